@@ -1,0 +1,13 @@
+// Lets the window system's pending events run from inside a long handler (a download's wait).
+#pragma once
+
+namespace tmall::runtime {
+
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Runs every event that is pending now and returns without waiting for new ones.
+  virtual void RunPending() = 0;
+};
+
+}  // namespace tmall::runtime

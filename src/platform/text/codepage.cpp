@@ -1,0 +1,74 @@
+#include "platform/text/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/text/strings.h"
+
+namespace tmall::text {
+
+namespace {
+std::string& CurrentCodePage() {
+  static std::string name = "GBK";
+  return name;
+}
+
+struct IconvCloser {
+  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+IconvHandle Open(const std::string& to, const std::string& from) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  return IconvHandle(cd);
+}
+
+// Converts, putting `replacement` for each input byte that does not convert.
+std::string Convert(const std::string& to, const std::string& from, std::string_view in,
+                    std::string_view replacement, bool utf8Input) {
+  const IconvHandle cd = Open(to, from);
+  if (!cd) return std::string(in);
+  std::string out;
+  out.reserve(in.size() * 3 / 2 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char buffer[4096];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    std::size_t dstLeft = sizeof buffer;
+    const std::size_t rc = iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft);
+    out.append(buffer, dst - buffer);
+    if (rc == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL (truncated at the end): replace one byte and go on.
+      out.append(replacement);
+      const std::size_t skip = utf8Input ? Utf8CharLength(std::string_view(src, srcLeft)) : 1;
+      src += skip;
+      srcLeft -= skip;
+      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+const std::string& AnsiCodePage() { return CurrentCodePage(); }
+
+bool IsKnownCodePage(const std::string& name) { return !name.empty() && Open("UTF-8", name) != nullptr; }
+
+bool SetAnsiCodePage(const std::string& name) {
+  if (!IsKnownCodePage(name)) return false;
+  CurrentCodePage() = name;
+  return true;
+}
+
+std::string FromAnsi(std::string_view bytes) {
+  return Convert("UTF-8", CurrentCodePage(), bytes, "\xEF\xBF\xBD", false);
+}
+
+std::string ToAnsi(std::string_view utf8) { return Convert(CurrentCodePage(), "UTF-8", utf8, "?", true); }
+
+}  // namespace tmall::text

@@ -1,0 +1,73 @@
+#include "platform/text/strings.h"
+
+namespace tmall::text {
+
+std::string_view TrimSpaces(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const auto hit = s.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(s, pos, hit - pos);
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(s, pos);
+  return out;
+}
+
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+namespace {
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+}  // namespace
+
+std::size_t Utf8CharLength(std::string_view s) {
+  if (s.empty()) return 0;
+  const std::size_t n = SequenceLength(static_cast<unsigned char>(s[0]));
+  if (n == 0 || n > s.size()) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!IsContinuation(static_cast<unsigned char>(s[i]))) return 1;
+  return n;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = SequenceLength(lead);
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return false;
+    if (n == 3) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if (lead == 0xE0 && c1 < 0xA0) return false;  // overlong
+      if (lead == 0xED && c1 > 0x9F) return false;  // surrogate
+    }
+    if (n == 4) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if (lead == 0xF0 && c1 < 0x90) return false;
+      if (lead == 0xF4 && c1 > 0x8F) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace tmall::text

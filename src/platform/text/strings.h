@@ -1,0 +1,24 @@
+// Exact, case-sensitive text helpers on UTF-8 strings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tmall::text {
+
+// Removes spaces (U+0020) at both ends only; tabs, line breaks and U+3000 stay.
+std::string_view TrimSpaces(std::string_view s);
+
+// Replaces every occurrence of `from`, left to right without overlap; the inserted text is not
+// scanned again. An empty `from` leaves the text unchanged.
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+bool Contains(std::string_view s, std::string_view part);
+
+// Byte length of the UTF-8 sequence that starts at s[0] (1 for a stray or truncated byte, 0 for "").
+std::size_t Utf8CharLength(std::string_view s);
+
+// Whether `s` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view s);
+
+}  // namespace tmall::text

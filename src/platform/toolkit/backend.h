@@ -1,0 +1,42 @@
+// What the model needs from a window system: the screen, a browser engine, a message box, and
+// the native window itself. The headless backend serves tests; the GTK backend serves users.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/runtime/event_pump.h"
+#include "platform/toolkit/types.h"
+
+namespace tmall::toolkit {
+
+class BrowserEngine;
+class BrowserHost;
+class Form;
+
+class Backend : public runtime::EventPump {
+ public:
+  ~Backend() override = default;
+
+  virtual float TwipsPerPixelX() const = 0;
+  virtual float TwipsPerPixelY() const = 0;
+  // The screen's size in pixels.
+  virtual PixelRect ScreenBounds() const = 0;
+  // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
+  // window system cannot tell.
+  virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;
+
+  virtual std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) = 0;
+
+  // A modal message with an OK button, titled `title`.
+  virtual void MessageBox(const std::string& text, const std::string& title) = 0;
+
+  // Builds the native window for the form and its controls, attaching a peer to each.
+  virtual void Show(Form& form) = 0;
+  // Runs the event loop until Quit.
+  virtual void Run() = 0;
+  virtual void Quit() = 0;
+};
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,47 @@
+// The embedded web browser: a control that hosts a browser engine supplied by the backend.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/toolkit/control.h"
+
+namespace tmall::toolkit {
+
+class BrowserHost;
+
+// What the backend's engine (WebKit, or a fake in tests) does for the host.
+class BrowserEngine {
+ public:
+  virtual ~BrowserEngine() = default;
+  virtual void Navigate(const std::string& url) = 0;  // starts loading and returns at once
+  virtual bool GoBack() = 0;                         // false when there is no page to go back to
+  virtual bool GoForward() = 0;
+  virtual void Stop() = 0;
+  virtual void Refresh() = 0;
+};
+
+class BrowserHost final : public Control {
+ public:
+  BrowserHost(std::string name, Control* parent);
+
+  void Navigate(const std::string& url);
+  bool GoBack();
+  bool GoForward();
+  void Stop();
+  void Refresh();
+
+  // The engine's status texts: the hovered link, else the loading state.
+  std::function<void(const std::string&)> StatusTextChange;
+  void RaiseStatusTextChange(const std::string& text) {
+    if (StatusTextChange) StatusTextChange(text);
+  }
+
+  BrowserEngine* Engine() const { return engine_.get(); }
+
+ private:
+  std::unique_ptr<BrowserEngine> engine_;
+};
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,76 @@
+#include "platform/toolkit/control.h"
+
+#include "platform/toolkit/form.h"
+
+namespace tmall::toolkit {
+
+Control::Control(Kind kind, std::string name, Control* parent)
+    : kind_(kind), name_(std::move(name)), parent_(parent) {}
+
+Control::~Control() = default;
+
+Form* Control::TopForm() {
+  Control* c = this;
+  while (c->parent_) c = c->parent_;
+  return c->kind_ == Kind::Form ? static_cast<Form*>(c) : nullptr;
+}
+
+Control* Control::Find(const std::string& name) const {
+  for (const auto& child : children_)
+    if (child->name_ == name) return child.get();
+  return nullptr;
+}
+
+void Control::Move(float left, float top, float width, float height) {
+  ApplyBounds(left, top, width, height, true);
+}
+
+void Control::SetBoundsFromNative(float left, float top, float width, float height) {
+  ApplyBounds(left, top, width, height, false);
+}
+
+void Control::ApplyBounds(float left, float top, float width, float height, bool tellPeer) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  const bool sized = width != width_ || height != height_;
+  const bool moved = left != left_ || top != top_;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (tellPeer && (sized || moved)) Notify(Aspect::Geometry);
+  if (sized) SizeChanged();
+}
+
+void Control::SizeChanged() {
+  if (Resize) Resize();
+}
+
+void Control::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Notify(Aspect::Visible);
+}
+
+void Control::SetBackColor(Color c) {
+  if (c == backColor_) return;
+  backColor_ = c;
+  Notify(Aspect::Colors);
+}
+
+void Control::SetForeColor(Color c) {
+  if (c == foreColor_) return;
+  foreColor_ = c;
+  Notify(Aspect::Colors);
+}
+
+void Control::SetAlign(int a) {
+  align_ = a;
+  if (parent_ && parent_->kind_ == Kind::Form) static_cast<Form*>(parent_)->ArrangeDocked();
+}
+
+void Control::Notify(Aspect aspect) {
+  if (peer_) peer_->Update(aspect);
+}
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,56 @@
+#include "platform/toolkit/controls.h"
+
+namespace tmall::toolkit {
+
+void CaptionedControl::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  Notify(Aspect::Caption);
+}
+
+void TextBox::SetText(std::string text) {
+  text_ = std::move(text);
+  Notify(Aspect::Text);
+}
+
+void ComboBox::SetText(std::string text) {
+  text_ = std::move(text);
+  listIndex_ = -1;
+  for (int i = 0; i < ListCount(); ++i)
+    if (items_[i] == text_) {
+      listIndex_ = i;
+      break;
+    }
+  Notify(Aspect::Text);
+}
+
+void ComboBox::SetListIndex(int index) {
+  if (index < -1 || index >= ListCount()) return;
+  listIndex_ = index;
+  if (index >= 0) text_ = items_[index];
+  Notify(Aspect::Selection);
+}
+
+void ComboBox::AddItem(std::string item, int index) {
+  if (index < 0 || index > ListCount()) index = ListCount();
+  items_.insert(items_.begin() + index, std::move(item));
+  if (listIndex_ >= index) ++listIndex_;
+  Notify(Aspect::Items);
+}
+
+void ComboBox::UserEdited(std::string text) {
+  text_ = std::move(text);
+  listIndex_ = -1;
+}
+
+void ComboBox::UserSelected(int index) {
+  if (index < 0 || index >= ListCount()) return;
+  listIndex_ = index;
+  text_ = items_[index];
+}
+
+void PictureBox::SetPicture(Image picture) {
+  picture_ = std::move(picture);
+  Notify(Aspect::Picture);
+}
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,102 @@
+// The ordinary controls: frames, text fields, editable combo boxes, buttons, picture boxes,
+// transparent click areas and labels. Methods named User* are how the backend reports what the
+// user did; they update the model and raise the control's events without echoing to the peer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/control.h"
+
+namespace tmall::toolkit {
+
+// Anything with a text caption (frame title, button face, label).
+class CaptionedControl : public Control {
+ public:
+  using Control::Control;
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+
+ private:
+  std::string caption_;
+};
+
+class Frame final : public CaptionedControl {
+ public:
+  Frame(std::string name, Control* parent) : CaptionedControl(Kind::Frame, std::move(name), parent) {}
+};
+
+class Label final : public CaptionedControl {
+ public:
+  Label(std::string name, Control* parent) : CaptionedControl(Kind::Label, std::move(name), parent) {}
+};
+
+class CommandButton final : public CaptionedControl {
+ public:
+  CommandButton(std::string name, Control* parent)
+      : CaptionedControl(Kind::Button, std::move(name), parent) {}
+  std::function<void()> Click;
+  void UserClicked() {
+    if (Click) Click();
+  }
+};
+
+class TextBox final : public Control {
+ public:
+  TextBox(std::string name, Control* parent) : Control(Kind::TextBox, std::move(name), parent) {}
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  std::function<void()> Click;
+  void UserEdited(std::string text) { text_ = std::move(text); }
+  void UserClicked() {
+    if (Click) Click();
+  }
+
+ private:
+  std::string text_;
+};
+
+class ComboBox final : public Control {
+ public:
+  ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {}
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  // −1 when no item is selected or the user has typed into the field.
+  int ListIndex() const { return listIndex_; }
+  void SetListIndex(int index);
+  const std::vector<std::string>& Items() const { return items_; }
+  int ListCount() const { return static_cast<int>(items_.size()); }
+  // Inserts at `index`, or appends when index is −1 or past the end.
+  void AddItem(std::string item, int index = -1);
+
+  void UserEdited(std::string text);
+  void UserSelected(int index);
+
+ private:
+  std::string text_;
+  int listIndex_ = -1;
+  std::vector<std::string> items_;
+};
+
+class PictureBox final : public Control {
+ public:
+  PictureBox(std::string name, Control* parent) : Control(Kind::PictureBox, std::move(name), parent) {}
+  const Image& Picture() const { return picture_; }
+  void SetPicture(Image picture);
+
+ private:
+  Image picture_;
+};
+
+// A transparent area that only takes clicks (no picture of its own).
+class ImageArea final : public Control {
+ public:
+  ImageArea(std::string name, Control* parent) : Control(Kind::ImageArea, std::move(name), parent) {}
+  std::function<void()> Click;
+  void UserClicked() {
+    if (Click) Click();
+  }
+};
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,117 @@
+#include "platform/toolkit/form.h"
+
+#include "platform/toolkit/backend.h"
+
+namespace tmall::toolkit {
+
+Form::Form(std::string name, Backend& backend) : Control(Kind::Form, std::move(name), nullptr), backend_(backend) {}
+
+Form::~Form() = default;
+
+void Form::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  Notify(Aspect::Caption);
+}
+
+void Form::SetIcon(Image icon) {
+  icon_ = std::move(icon);
+  Notify(Aspect::Picture);
+}
+
+float Form::TwipsPerPixelX() const { return backend_.TwipsPerPixelX(); }
+float Form::TwipsPerPixelY() const { return backend_.TwipsPerPixelY(); }
+
+void Form::SetWindowState(int state) {
+  if (state < kNormal || state > kMaximized || state == windowState_) return;
+  const int old = windowState_;
+  if (old == kNormal) {
+    hasRestore_ = true;
+    restoreLeft_ = Left();
+    restoreTop_ = Top();
+    restoreWidth_ = Width();
+    restoreHeight_ = Height();
+  }
+  windowState_ = state;
+  Notify(Aspect::WindowState);
+  if (state == kMaximized) {
+    const PixelRect area = backend_.WorkArea(*this).value_or(backend_.ScreenBounds());
+    SetBoundsFromNative(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
+                        area.height * TwipsPerPixelY());
+  } else if (state == kNormal && old == kMaximized && hasRestore_) {
+    SetBoundsFromNative(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+  }
+  // A state change is a resize even when the numbers stay (minimise, or a maximise that fits).
+  if (old != state) SizeChanged();
+}
+
+void Form::NativeBoundsChanged(float left, float top, float width, float height) {
+  SetBoundsFromNative(left, top, width, height);
+}
+
+void Form::NativeStateChanged(int state) {
+  if (state == windowState_) return;
+  const int old = windowState_;
+  windowState_ = state;
+  if (old == kMaximized && state == kNormal && hasRestore_)
+    SetBoundsFromNative(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+  SizeChanged();
+}
+
+void Form::SizeChanged() {
+  ArrangeDocked();
+  Control::SizeChanged();
+}
+
+void Form::ArrangeDocked() {
+  float top = 0, bottom = Height(), left = 0, right = Width();
+  for (const auto& child : Children()) {
+    Control& c = *child;
+    if (!c.Visible()) continue;
+    switch (c.GetAlign()) {
+      case kAlignTop:
+        c.Move(0, top, Width(), c.Height());
+        top += c.Height();
+        break;
+      case kAlignBottom:
+        bottom -= c.Height();
+        c.Move(0, bottom, Width(), c.Height());
+        break;
+      default:
+        break;
+    }
+  }
+  for (const auto& child : Children()) {
+    Control& c = *child;
+    if (!c.Visible()) continue;
+    const float h = bottom > top ? bottom - top : 0;
+    if (c.GetAlign() == kAlignLeft) {
+      c.Move(left, top, c.Width(), h);
+      left += c.Width();
+    } else if (c.GetAlign() == kAlignRight) {
+      right -= c.Width();
+      c.Move(right, top, c.Width(), h);
+    }
+  }
+}
+
+void Form::LoadForm() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (Load) Load();
+}
+
+void Form::Show() {
+  LoadForm();
+  if (shown_ || closed_) return;
+  shown_ = true;
+  backend_.Show(*this);
+}
+
+void Form::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (Unload) Unload();
+  backend_.Quit();
+}
+
+}  // namespace tmall::toolkit

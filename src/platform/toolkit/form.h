@@ -1,0 +1,68 @@
+// A top-level window: caption, icon, window state, and the native backend that shows it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/control.h"
+
+namespace tmall::toolkit {
+
+class Backend;
+
+class Form final : public Control {
+ public:
+  Form(std::string name, Backend& backend);
+  ~Form() override;
+
+  Backend& GetBackend() const { return backend_; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+  const Image& Icon() const { return icon_; }
+  void SetIcon(Image icon);
+  // Whether the window system draws a frame and title (false: borderless).
+  bool Decorated() const { return decorated_; }
+  void SetDecorated(bool decorated) { decorated_ = decorated; }
+
+  int GetWindowState() const { return windowState_; }
+  // Maximising sizes the window to the work area at once (so a layout right after sees the
+  // maximised size); restoring gives back the size it had before.
+  void SetWindowState(int state);
+
+  // Runs Load once; Show asks the backend for the native window.
+  std::function<void()> Load;
+  std::function<void()> Unload;
+  void LoadForm();
+  void Show();
+  bool Loaded() const { return loaded_; }
+  bool Shown() const { return shown_; }
+  // Closing the only window ends the program.
+  void Close();
+
+  // What the window system did on its own (the user's move, sizing loop, restore from the task bar).
+  void NativeBoundsChanged(float left, float top, float width, float height);
+  void NativeStateChanged(int state);
+
+  float TwipsPerPixelX() const;
+  float TwipsPerPixelY() const;
+
+  // Places the docked controls (top and bottom span the width, left and right run between them).
+  void ArrangeDocked();
+
+ protected:
+  void SizeChanged() override;
+
+ private:
+  Backend& backend_;
+  std::string caption_;
+  Image icon_;
+  bool decorated_ = false;
+  int windowState_ = kNormal;
+  bool hasRestore_ = false;
+  float restoreLeft_ = 0, restoreTop_ = 0, restoreWidth_ = 0, restoreHeight_ = 0;
+  bool loaded_ = false, shown_ = false, closed_ = false;
+};
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,51 @@
+#include "platform/toolkit/headless/headless_backend.h"
+
+namespace tmall::toolkit {
+
+void FakeBrowserEngine::Navigate(const std::string& url) {
+  calls.push_back("Navigate " + url);
+  navigations.push_back(url);
+  if (!history_.empty()) history_.resize(position_ + 1);
+  history_.push_back(url);
+  position_ = history_.size() - 1;
+}
+
+bool FakeBrowserEngine::GoBack() {
+  if (history_.empty() || position_ == 0) {
+    calls.push_back("GoBack failed");
+    return false;
+  }
+  --position_;
+  calls.push_back("GoBack");
+  return true;
+}
+
+bool FakeBrowserEngine::GoForward() {
+  if (history_.empty() || position_ + 1 >= history_.size()) {
+    calls.push_back("GoForward failed");
+    return false;
+  }
+  ++position_;
+  calls.push_back("GoForward");
+  return true;
+}
+
+HeadlessBackend::HeadlessBackend() = default;
+
+std::unique_ptr<BrowserEngine> HeadlessBackend::CreateBrowserEngine(BrowserHost& host) {
+  auto engine = std::make_unique<FakeBrowserEngine>();
+  lastBrowser_ = engine.get();
+  lastHost_ = &host;
+  return engine;
+}
+
+void HeadlessBackend::MessageBox(const std::string& text, const std::string& title) {
+  messages.push_back({text, title});
+}
+
+void HeadlessBackend::RunPending() {
+  ++pumpCount;
+  if (onPump) onPump();
+}
+
+}  // namespace tmall::toolkit

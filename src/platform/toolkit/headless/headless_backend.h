@@ -1,0 +1,68 @@
+// In-memory backend: a fixed screen, no native window, and a record of what the window system
+// was asked to do, for tests and benchmarks.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/browser.h"
+
+namespace tmall::toolkit {
+
+// A browser engine that keeps a history and records every call as text.
+class FakeBrowserEngine final : public BrowserEngine {
+ public:
+  void Navigate(const std::string& url) override;
+  bool GoBack() override;
+  bool GoForward() override;
+  void Stop() override { calls.push_back("Stop"); }
+  void Refresh() override { calls.push_back("Refresh"); }
+
+  std::vector<std::string> calls;  // "Navigate <url>", "GoBack", "GoBack failed", ...
+  std::vector<std::string> navigations;
+
+ private:
+  std::vector<std::string> history_;
+  std::size_t position_ = 0;  // index of the current page in history_, valid when non-empty
+};
+
+class HeadlessBackend final : public Backend {
+ public:
+  HeadlessBackend();
+
+  float TwipsPerPixelX() const override { return twipsPerPixel; }
+  float TwipsPerPixelY() const override { return twipsPerPixel; }
+  PixelRect ScreenBounds() const override { return screen; }
+  std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
+  std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
+  void MessageBox(const std::string& text, const std::string& title) override;
+  void Show(Form& form) override { shownForms.push_back(&form); }
+  void Run() override {}
+  void Quit() override { ++quitCount; }
+  void RunPending() override;
+
+  // The engine made for the most recent browser host.
+  FakeBrowserEngine* LastBrowser() const { return lastBrowser_; }
+  BrowserHost* LastBrowserHost() const { return lastHost_; }
+
+  float twipsPerPixel = 15;
+  PixelRect screen{0, 0, 1280, 800};
+  std::optional<PixelRect> workArea = PixelRect{0, 0, 1280, 770};  // nullopt: the query fails
+  struct Message {
+    std::string text, title;
+  };
+  std::vector<Message> messages;
+  std::vector<Form*> shownForms;
+  int quitCount = 0;
+  int pumpCount = 0;
+  std::function<void()> onPump;  // runs on every RunPending (events that arrive during a wait)
+
+ private:
+  FakeBrowserEngine* lastBrowser_ = nullptr;
+  BrowserHost* lastHost_ = nullptr;
+};
+
+}  // namespace tmall::toolkit
