@@ -1,0 +1,192 @@
+#include "platform/http/curl_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace tmall::http {
+
+namespace {
+
+constexpr char kUserAgent[] = "tmall-desktop/1.0";
+constexpr char kWebProtocols[] = "http,https";
+constexpr long kMaxRedirects = 10;
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* h) const { curl_url_cleanup(h); }
+};
+struct CurlStringDeleter {
+  void operator()(char* s) const { curl_free(s); }
+};
+
+// libcurl's process-wide state, set up before the first handle and torn down at exit.
+void EnsureCurlGlobal() {
+  static const struct Global {
+    Global() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~Global() { curl_global_cleanup(); }
+  } global;
+}
+
+// Spaces and control bytes around the url are not part of it.
+std::string_view TrimOuterBlanks(std::string_view s) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// True when libcurl parses the url and its scheme is http or https.
+bool IsWebUrl(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* rawScheme = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) return false;
+  const std::unique_ptr<char, CurlStringDeleter> scheme(rawScheme);
+  return std::strcmp(scheme.get(), "http") == 0 || std::strcmp(scheme.get(), "https") == 0;
+}
+
+}  // namespace
+
+struct CurlRequest::Handles {
+  std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
+  std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+  bool attached = false;
+  int state = 0;
+  CURLcode result = CURLE_OK;
+  std::string body;
+  std::size_t limit = kDefaultBodyLimit;
+
+  void Detach() {
+    if (attached) curl_multi_remove_handle(multi.get(), easy.get());
+    attached = false;
+  }
+
+  // Collects the body; refusing a chunk past the limit makes the transfer fail.
+  static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<Handles*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > self->limit - self->body.size()) return 0;
+    self->body.append(data, bytes);
+    self->state = 3;
+    return bytes;
+  }
+};
+
+CurlRequest::CurlRequest() {
+  EnsureCurlGlobal();
+  handles_ = std::make_unique<Handles>();
+}
+
+CurlRequest::~CurlRequest() { handles_->Detach(); }
+
+bool CurlRequest::Open(const std::string& method, const std::string& url, bool async) {
+  abort();
+  Handles& h = *handles_;
+  if (method != "GET" || !async || !h.multi || !h.easy) return false;
+  const std::string wire = EncodeUrlForWire(std::string(TrimOuterBlanks(url)));
+  if (!IsWebUrl(wire)) return false;
+
+  CURL* easy = h.easy.get();
+  curl_easy_reset(easy);
+  h.limit = bodyLimit_;
+  const bool ok =
+      curl_easy_setopt(easy, CURLOPT_URL, wire.c_str()) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kWebProtocols) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                       static_cast<curl_off_t>(std::min<std::size_t>(
+                           h.limit, std::numeric_limits<curl_off_t>::max()))) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Handles::WriteBody) == CURLE_OK &&
+      curl_easy_setopt(easy, CURLOPT_WRITEDATA, &h) == CURLE_OK;
+  if (!ok) return false;
+  h.state = 1;
+  return true;
+}
+
+bool CurlRequest::Send() {
+  Handles& h = *handles_;
+  if (h.state != 1 || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
+  h.attached = true;
+  h.state = 2;
+  return true;
+}
+
+int CurlRequest::ReadyState() {
+  Handles& h = *handles_;
+  if (!h.attached) return h.state;
+  int running = 0;
+  curl_multi_perform(h.multi.get(), &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(h.multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == h.easy.get()) {
+      h.result = message->data.result;
+      h.Detach();
+      h.state = kComplete;
+      break;
+    }
+  }
+  return h.state;
+}
+
+void CurlRequest::abort() {
+  Handles& h = *handles_;
+  h.Detach();
+  h.state = 0;
+  h.result = CURLE_OK;
+  h.body.clear();
+}
+
+std::string CurlRequest::ResponseBody() {
+  const Handles& h = *handles_;
+  if (h.state != kComplete || h.result != CURLE_OK) return {};
+  return h.body;
+}
+
+void CurlRequest::Wait(std::chrono::milliseconds limit) {
+  if (!handles_->multi) return;
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::numeric_limits<int>::max());
+  curl_multi_poll(handles_->multi.get(), nullptr, 0, static_cast<int>(ms), nullptr);
+}
+
+std::string EncodeUrlForWire(const std::string& url) {
+  std::size_t start = 0;
+  if (const auto schemeEnd = url.find("://"); schemeEnd != std::string::npos) {
+    start = std::min(url.find_first_of("/?#", schemeEnd + 3), url.size());
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = url.substr(0, start);
+  for (std::size_t i = start; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c == ' ' || c >= 0x80) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+RequestFactory MakeCurlRequestFactory() {
+  return [](std::string_view progId) -> std::unique_ptr<Request> {
+    if (progId == "MSXML2.XMLHTTP" || progId == "Microsoft.XMLHTTP") return std::make_unique<CurlRequest>();
+    return nullptr;
+  };
+}
+
+}  // namespace tmall::http

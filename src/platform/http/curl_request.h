@@ -1,0 +1,49 @@
+// The request object on libcurl's multi interface: an asynchronous GET that never blocks the
+// window system's thread except inside Wait.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/http/request.h"
+
+namespace tmall::http {
+
+class CurlRequest final : public Request {
+ public:
+  static constexpr std::size_t kDefaultBodyLimit = 32u << 20;  // 32 MiB
+
+  CurlRequest();
+  ~CurlRequest() override;
+  CurlRequest(const CurlRequest&) = delete;
+  CurlRequest& operator=(const CurlRequest&) = delete;
+
+  // Only "GET" with async true, and only an http or https url. Spaces around the url are dropped,
+  // spaces and bytes outside ASCII in its path, query and fragment are sent percent-encoded
+  // (existing %XX escapes stay as they are).
+  bool Open(const std::string& method, const std::string& url, bool async) override;
+  bool Send() override;
+  int ReadyState() override;
+  void abort() override;
+  std::string ResponseBody() override;
+  void Wait(std::chrono::milliseconds limit) override;
+
+  // A body longer than this makes the transfer fail (ResponseBody then gives nothing). Takes
+  // effect at the next Open.
+  void SetBodyLimit(std::size_t bytes) { bodyLimit_ = bytes; }
+
+ private:
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
+  std::size_t bodyLimit_ = kDefaultBodyLimit;
+};
+
+// Percent-encodes spaces and bytes outside ASCII after the url's authority; "%XX" stays as it is.
+// The host is left alone, so a UTF-8 host name still reaches the resolver as such.
+std::string EncodeUrlForWire(const std::string& url);
+
+// Gives a CurlRequest for both "MSXML2.XMLHTTP" and "Microsoft.XMLHTTP", nullptr for other names.
+RequestFactory MakeCurlRequestFactory();
+
+}  // namespace tmall::http
