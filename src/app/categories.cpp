@@ -1,0 +1,147 @@
+#include "app/categories.h"
+
+#include "platform/text/codepage.h"
+#include "platform/text/files.h"
+#include "platform/text/strings.h"
+
+namespace tmall::app {
+
+namespace {
+constexpr auto npos = std::string_view::npos;
+
+std::string_view TrimBlanks(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Position of the next comma or line end from `from`, or the text's size.
+std::size_t NextDelimiter(std::string_view s, std::size_t from) {
+  const auto at = s.find_first_of(",\r\n", from);
+  return at == npos ? s.size() : at;
+}
+
+void TakeField(std::string_view field, CategoryList& list) {
+  const auto hash = field.find('#');
+  if (hash == npos) return;
+  list.names.emplace_back(field.substr(0, hash));
+  list.codes.emplace_back(field.substr(hash + 1));
+}
+
+std::string PercentEncodeNonAscii(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+CategoryList ReadCategoryFile(std::string_view text) {
+  CategoryList list;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t start = pos;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    std::string_view field;
+    std::size_t end;
+    if (start < text.size() && text[start] == '"') {
+      // An unclosed quote ends with its line, so one stray quote cannot swallow the file.
+      auto close = text.find_first_of("\"\r\n", start + 1);
+      if (close == npos) close = text.size();
+      field = text.substr(start + 1, close - start - 1);
+      end = close < text.size() && text[close] == '"' ? NextDelimiter(text, close + 1) : close;
+    } else {
+      end = NextDelimiter(text, start);
+      field = TrimBlanks(text.substr(start, end - start));
+    }
+    if (end >= text.size()) {
+      pos = text.size();
+    } else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      pos = end + 2;
+    } else {
+      pos = end + 1;
+    }
+    TakeField(field, list);
+  }
+  return list;
+}
+
+CategoryList LoadCategoryFile(const std::string& path) {
+  const auto bytes = text::ReadWholeFile(path);
+  if (!bytes) return {};
+  return ReadCategoryFile(text::FromAnsi(*bytes));
+}
+
+std::string CategoryPageUrl(std::string_view makerHost) {
+  return "http://" + std::string(makerHost) + PercentEncodeNonAscii("/settb/淘宝栏目.htm");
+}
+
+std::vector<std::string> HarvestCategoryLines(std::string_view page) {
+  static constexpr std::string_view kOption = "<option";
+  static constexpr std::string_view kValue = "value=\"";
+  std::vector<std::string> lines;
+  // Cuts the page after its first "<option" and the one character that follows it; false when
+  // there is no "<option" or nothing follows it.
+  const auto cutAfterOption = [&page] {
+    const auto at = page.find(kOption);
+    if (at == npos) return false;
+    page.remove_prefix(at + kOption.size());
+    if (page.empty()) return false;
+    page.remove_prefix(text::Utf8CharLength(page));
+    return true;
+  };
+  if (!cutAfterOption()) return lines;  // the first option only marks the start
+  while (text::Contains(page, kOption)) {
+    if (!cutAfterOption()) break;
+    if (const auto value = page.find(kValue); value != npos) page.remove_prefix(value + kValue.size());
+    const auto quote = page.find('"');
+    if (quote == npos) break;
+    const std::string_view code = page.substr(0, quote);
+    // The name is what stands between the first ">" and the first "<" (1-based, 0 = not found).
+    const auto gt = page.find('>');
+    const auto lt = page.find('<');
+    const std::size_t g = gt == npos ? 0 : gt + 1;
+    const std::size_t l = lt == npos ? 0 : lt + 1;
+    std::string name;
+    if (l > g) name = page.substr(g, l - g - 1);
+    for (const std::string_view junk : {"&nbsp;", "\t", "\n", "\r"}) name = text::ReplaceAll(name, junk, "");
+    if (!text::TrimSpaces(name).empty()) lines.push_back(name + "#" + std::string(code));
+  }
+  return lines;
+}
+
+HarvestResult HarvestToFile(const std::string& pageText, const std::string& catPath, std::string* error) {
+  using Status = HarvestResult::Status;
+  if (text::TrimSpaces(pageText).empty()) return {Status::kNothingFetched, 0};
+  const auto lines = HarvestCategoryLines(pageText);
+  if (lines.empty()) return {Status::kNoEntries, 0};
+  std::string contents;
+  for (const auto& line : lines) contents += line + "\r\n";
+  if (!text::WriteFileAtomic(catPath, text::ToAnsi(contents), error)) return {Status::kWriteFailed, 0};
+  return {Status::kWritten, lines.size()};
+}
+
+std::string HarvestMessage(const HarvestResult& result) {
+  switch (result.status) {
+    case HarvestResult::Status::kWritten:
+      return "OK";
+    case HarvestResult::Status::kNothingFetched:
+      return "获取商城栏目失败，原有栏目未改变";
+    case HarvestResult::Status::kNoEntries:
+      return "商城栏目页中没有找到栏目，原有栏目未改变";
+    case HarvestResult::Status::kWriteFailed:
+      return "无法写入栏目文件 cat.txt，原有栏目未改变";
+  }
+  return "获取商城栏目失败，原有栏目未改变";
+}
+
+}  // namespace tmall::app

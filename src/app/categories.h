@@ -1,0 +1,58 @@
+// The category list: reading cat.txt at start-up and rebuilding it from the maker's category page.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tmall::app {
+
+// Items of the category combo box and their codes, in file order; codes[i] belongs to names[i].
+struct CategoryList {
+  std::vector<std::string> names, codes;
+};
+
+// Reads the text of a category file as delimited fields. A field ends at a comma or at the end
+// of a line (CR LF, LF or CR). A field whose first non-blank character is a double quote runs to
+// the closing quote (or, when there is none, to the end of its line) and is taken without the
+// quotes and as it stands; what follows the closing quote up to the next comma or line end is
+// dropped. An unquoted field loses its spaces and tabs at both ends; a double quote inside it is
+// an ordinary character. A field without "#" is skipped; otherwise the name is the text before
+// the first "#" and the code everything after it. The list grows with the file.
+CategoryList ReadCategoryFile(std::string_view utf8Text);
+
+// The start-up reader: the file at `path` in the ANSI code page. A missing or unreadable file
+// gives the empty list.
+CategoryList LoadCategoryFile(const std::string& path);
+
+// The category page on the maker's web server (host[:port]); the path's Chinese characters are
+// percent-encoded as UTF-8.
+std::string CategoryPageUrl(std::string_view makerHost);
+
+// The harvest: one "name#code" line (without line end) per usable <option> of the page, in page
+// order. The first <option> only marks the start and is never taken. Harvesting stops, keeping
+// what was found, at an "<option" that ends the page or where no double quote is left for a code.
+std::vector<std::string> HarvestCategoryLines(std::string_view pageText);
+
+struct HarvestResult {
+  enum class Status {
+    kWritten,         // the file was replaced with `count` entries
+    kNothingFetched,  // the download gave no text (or only spaces); the file is untouched
+    kNoEntries,       // the page held no usable <option>; the file is untouched
+    kWriteFailed,     // the new file could not be written; the old one is untouched
+  };
+  Status status = Status::kNothingFetched;
+  std::size_t count = 0;
+};
+
+// Harvests `pageText` and, only when it is not blank and gave at least one entry, replaces the
+// file at `catPath` in one atomic step with the lines in the ANSI code page, each ended by CR LF.
+// Otherwise the file stays as it was. On kWriteFailed, `error` (if given) tells why.
+HarvestResult HarvestToFile(const std::string& pageText, const std::string& catPath,
+                            std::string* error = nullptr);
+
+// The text of the message box the harvest command shows: "OK" only when the file was written.
+std::string HarvestMessage(const HarvestResult& result);
+
+}  // namespace tmall::app

@@ -1,0 +1,56 @@
+#include "app/commands.h"
+
+#include "platform/text/strings.h"
+
+namespace tmall::app {
+
+std::string EncodeUrlValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    switch (c) {
+      case '%': out += "%25"; break;
+      case '&': out += "%26"; break;
+      case '#': out += "%23"; break;
+      case '+': out += "%2B"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+SearchCommand ProductSearchCommand(std::string_view text2, int listIndex,
+                                   const std::vector<std::string>& codes, std::string_view slot0,
+                                   std::string_view slot3) {
+  SearchCommand command;
+  std::string_view query = text::TrimSpaces(text2);
+  if (query == kProductHint) {
+    command.clearHint = true;
+    query = {};
+  }
+  std::string_view code;
+  if (listIndex > 0 && static_cast<std::size_t>(listIndex) < codes.size()) code = codes[listIndex];
+  code = text::TrimSpaces(code);
+  if (query.empty() && code.empty()) {
+    command.url = slot0;
+    return command;
+  }
+  command.url = text::ReplaceAll(text::ReplaceAll(slot3, "{q}", EncodeUrlValue(query)), "{cat}",
+                                 EncodeUrlValue(code));
+  return command;
+}
+
+SearchCommand BrandSearchCommand(std::string_view text1, std::string_view combo4Text,
+                                 std::string_view slot4, std::string_view slot5) {
+  SearchCommand command;
+  std::string_view name = text::TrimSpaces(text1);
+  if (name == kBrandHint) {
+    command.clearHint = true;
+    name = {};
+  }
+  const std::string_view slot = combo4Text == kBrandSelector ? slot4 : slot5;
+  command.url = text::ReplaceAll(slot, "{zg}", EncodeUrlValue(name));
+  return command;
+}
+
+}  // namespace tmall::app

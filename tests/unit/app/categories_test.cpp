@@ -1,0 +1,221 @@
+#include "app/categories.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/text/files.h"
+
+namespace tmall::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "tm_cat_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const { return text::ReadWholeFile(Path(name)).value_or("<missing>"); }
+  fs::path dir_;
+};
+
+// --- reader ------------------------------------------------------------------------------------
+
+struct ReadCase {
+  const char* what;
+  std::string text;
+  std::vector<std::string> names, codes;
+};
+
+class ReadCategoryFileTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadCategoryFileTest, Reads) {
+  const auto& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const auto list = ReadCategoryFile(c.text);
+  EXPECT_EQ(list.names, c.names);
+  EXPECT_EQ(list.codes, c.codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadCategoryFileTest,
+    ::testing::Values(
+        ReadCase{"three lines", "所有分类#\r\n女装#16\r\n男装#30\r\n", {"所有分类", "女装", "男装"}, {"", "16", "30"}},
+        ReadCase{"second # belongs to the code", "女装#16#a\r\n", {"女装"}, {"16#a"}},
+        ReadCase{"no # and empty lines use no item", "标题\r\n\r\n女装#16\r\n\r\n男装#30", {"女装", "男装"}, {"16", "30"}},
+        ReadCase{"comma splits a name", "女装,精品#16\r\n", {"精品"}, {"16"}},
+        ReadCase{"comma splits a code too", "女装#16,17\r\n", {"女装"}, {"16"}},
+        ReadCase{"quoted field keeps comma and blanks", "\" 女装,精品 #16\"\r\nb#2\r\n", {" 女装,精品 ", "b"}, {"16", "2"}},
+        ReadCase{"text after the closing quote is dropped", "\"a#1\"xyz,b#2\r\n", {"a", "b"}, {"1", "2"}},
+        ReadCase{"unclosed quote ends with its line", "\"女装#16\r\nb#2\r\n", {"女装", "b"}, {"16", "2"}},
+        ReadCase{"unquoted blanks trimmed", "  女装#16 \t\r\n", {"女装"}, {"16"}},
+        ReadCase{"quote inside an unquoted field is kept", "女\"装#16\r\n", {"女\"装"}, {"16"}},
+        ReadCase{"LF and CR alone end lines", "a#1\nb#2\rc#3", {"a", "b", "c"}, {"1", "2", "3"}},
+        ReadCase{"empty name", "#5\r\n", {""}, {"5"}},
+        ReadCase{"empty text", "", {}, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ReadCategoryFile, GrowsPast101) {
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "n" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
+  const auto list = ReadCategoryFile(text);
+  ASSERT_EQ(list.names.size(), 150u);
+  ASSERT_EQ(list.codes.size(), 150u);
+  EXPECT_EQ(list.names[149], "n149");
+  EXPECT_EQ(list.codes[101], "101");
+}
+
+using LoadCategoryFileTest = TempDir;
+
+TEST_F(LoadCategoryFileTest, ConvertsFromGbk) {
+  Write("cat.txt", "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");  // 女装#16, 男装#30
+  const auto list = LoadCategoryFile(Path("cat.txt"));
+  EXPECT_EQ(list.names, (std::vector<std::string>{"女装", "男装"}));
+  EXPECT_EQ(list.codes, (std::vector<std::string>{"16", "30"}));
+}
+
+TEST_F(LoadCategoryFileTest, MissingFileOrFolderGivesNothing) {
+  EXPECT_TRUE(LoadCategoryFile(Path("none.txt")).names.empty());
+  EXPECT_TRUE(LoadCategoryFile(dir_.string()).names.empty());
+}
+
+TEST(LoadCategoryFile, ShippedStarterFile) {
+  const auto list = LoadCategoryFile(TM_STARTER_CAT_TXT);
+  ASSERT_EQ(list.names.size(), 35u);
+  EXPECT_EQ(list.names[0], "所有分类");
+  EXPECT_EQ(list.codes[0], "");
+  EXPECT_EQ(list.names[1], "女装/女士精品");
+  EXPECT_EQ(list.codes[1], "16");
+}
+
+// --- harvest -----------------------------------------------------------------------------------
+
+struct HarvestCase {
+  const char* what;
+  std::string page;
+  std::vector<std::string> lines;
+};
+
+class HarvestTest : public ::testing::TestWithParam<HarvestCase> {};
+
+TEST_P(HarvestTest, Harvests) {
+  const auto& c = GetParam();
+  SCOPED_TRACE(c.what);
+  EXPECT_EQ(HarvestCategoryLines(c.page), c.lines);
+}
+
+const std::string kHead = "<select><option value=\"0\">全部</option>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HarvestTest,
+    ::testing::Values(
+        HarvestCase{"a single option only marks the start", kHead + "</select>", {}},
+        HarvestCase{"two options", kHead + "<option value=\"16\">女装</option></select>", {"女装#16"}},
+        HarvestCase{"&nbsp; removed", kHead + "<option value=\"16\">&nbsp;&nbsp;女装</option>", {"女装#16"}},
+        HarvestCase{"only &nbsp; writes nothing", kHead + "<option value=\"16\">&nbsp;</option><option value=\"30\">男装</option>",
+                    {"男装#30"}},
+        HarvestCase{"tabs and line breaks removed, spaces kept", kHead + "<option value=\"16\">\r\n\t 女 装 </option>",
+                    {" 女 装 #16"}},
+        HarvestCase{"option without value gives way to the next", kHead + "<option>男装</option><option value=\"30\">女鞋</option>",
+                    {"女鞋#30"}},
+        HarvestCase{"page without options", "<html><body>没有</body></html>", {}},
+        HarvestCase{"short page", "abc", {}},
+        HarvestCase{"upper-case tags are not options", "<OPTION value=\"1\">a</OPTION><OPTION value=\"2\">b</OPTION>", {}},
+        HarvestCase{"<option at the very end keeps what was found", kHead + "<option value=\"16\">女装</option><option",
+                    {"女装#16"}},
+        HarvestCase{"<option at the end of the head", "<option", {}},
+        HarvestCase{"no quote left keeps what was found", kHead + "<option value=\"16\">女装</option><option x>男装</option>",
+                    {"女装#16"}},
+        HarvestCase{"the character after <option is a whole character",
+                    kHead + "<option中\"X\">女装</option>", {"女装#"}},
+        HarvestCase{"many options", kHead + "<option value=\"1\">a</option>\n<option value=\"2\">b</option>\n"
+                                            "<option value=\"3\">c</option></select>",
+                    {"a#1", "b#2", "c#3"}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+class HarvestToFileTest : public TempDir {
+ protected:
+  // An existing list that a failed harvest must leave byte for byte.
+  const std::string old_ = "\xC5\xAE\xD7\xB0#16\r\nold\xFF bytes";
+  void SetUp() override {
+    TempDir::SetUp();
+    Write("cat.txt", old_);
+  }
+  size_t FileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+};
+
+TEST_F(HarvestToFileTest, WritesGbkLinesWithCrLf) {
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option><option value=\"30\">男装</option>",
+                                    Path("cat.txt"));
+  EXPECT_EQ(result.status, HarvestResult::Status::kWritten);
+  EXPECT_EQ(result.count, 2u);
+  EXPECT_EQ(Read("cat.txt"), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
+  EXPECT_EQ(FileCount(), 1u);  // no temporary file left
+  EXPECT_EQ(HarvestMessage(result), "OK");
+}
+
+TEST_F(HarvestToFileTest, CreatesAMissingFile) {
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", Path("new.txt"));
+  EXPECT_EQ(result.status, HarvestResult::Status::kWritten);
+  EXPECT_EQ(Read("new.txt"), "\xC5\xAE\xD7\xB0#16\r\n");
+}
+
+struct KeepCase {
+  const char* what;
+  std::string page;
+  HarvestResult::Status status;
+};
+
+class HarvestKeepsFileTest : public HarvestToFileTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(HarvestKeepsFileTest, OldFileUntouched) {
+  const auto& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const auto result = HarvestToFile(c.page, Path("cat.txt"));
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.count, 0u);
+  EXPECT_EQ(Read("cat.txt"), old_);
+  EXPECT_EQ(FileCount(), 1u);
+  EXPECT_NE(HarvestMessage(result), "OK");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HarvestKeepsFileTest,
+    ::testing::Values(KeepCase{"failed download", "", HarvestResult::Status::kNothingFetched},
+                      KeepCase{"blank page", "   ", HarvestResult::Status::kNothingFetched},
+                      KeepCase{"page without options", "<html>404 Not Found</html>", HarvestResult::Status::kNoEntries},
+                      KeepCase{"only the first option", kHead, HarvestResult::Status::kNoEntries}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(HarvestToFileTest, UnwritableFolderIsReported) {
+  std::string error;
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", Path("no/such/cat.txt"), &error);
+  EXPECT_EQ(result.status, HarvestResult::Status::kWriteFailed);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(HarvestMessage(result), "无法写入栏目文件 cat.txt，原有栏目未改变");
+}
+
+TEST(HarvestMessage, OnePerOutcome) {
+  using S = HarvestResult::Status;
+  EXPECT_EQ(HarvestMessage({S::kWritten, 3}), "OK");
+  EXPECT_EQ(HarvestMessage({S::kNothingFetched, 0}), "获取商城栏目失败，原有栏目未改变");
+  EXPECT_EQ(HarvestMessage({S::kNoEntries, 0}), "商城栏目页中没有找到栏目，原有栏目未改变");
+}
+
+TEST(CategoryPageUrl, EncodesThePath) {
+  EXPECT_EQ(CategoryPageUrl("127.0.0.1:8080"), "http://127.0.0.1:8080/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm");
+}
+
+}  // namespace
+}  // namespace tmall::app
