@@ -22,14 +22,18 @@ Control* Control::Find(const std::string& name) const {
 }
 
 void Control::Move(float left, float top, float width, float height) {
-  ApplyBounds(left, top, width, height, true);
+  ApplyBounds(left, top, width, height, true, true);
 }
 
 void Control::SetBoundsFromNative(float left, float top, float width, float height) {
-  ApplyBounds(left, top, width, height, false);
+  ApplyBounds(left, top, width, height, false, true);
 }
 
-void Control::ApplyBounds(float left, float top, float width, float height, bool tellPeer) {
+bool Control::SetBoundsQuietly(float left, float top, float width, float height) {
+  return ApplyBounds(left, top, width, height, false, false);
+}
+
+bool Control::ApplyBounds(float left, float top, float width, float height, bool tellPeer, bool raise) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
   const bool sized = width != width_ || height != height_;
@@ -39,7 +43,8 @@ void Control::ApplyBounds(float left, float top, float width, float height, bool
   width_ = width;
   height_ = height;
   if (tellPeer && (sized || moved)) Notify(Aspect::Geometry);
-  if (sized) SizeChanged();
+  if (sized && raise) SizeChanged();
+  return sized;
 }
 
 void Control::SizeChanged() {

@@ -80,10 +80,12 @@ class Control {
   void Notify(Aspect aspect);
   // Sets the geometry without telling the peer (the change came from the native side).
   void SetBoundsFromNative(float left, float top, float width, float height);
+  // Sets the geometry without telling the peer and without raising Resize; true if the size changed.
+  bool SetBoundsQuietly(float left, float top, float width, float height);
   virtual void SizeChanged();
 
  private:
-  void ApplyBounds(float left, float top, float width, float height, bool tellPeer);
+  bool ApplyBounds(float left, float top, float width, float height, bool tellPeer, bool raise);
 
   Kind kind_;
   std::string name_;

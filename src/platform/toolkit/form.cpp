@@ -35,13 +35,13 @@ void Form::SetWindowState(int state) {
   Notify(Aspect::WindowState);
   if (state == kMaximized) {
     const PixelRect area = backend_.WorkArea(*this).value_or(backend_.ScreenBounds());
-    SetBoundsFromNative(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
-                        area.height * TwipsPerPixelY());
+    SetBoundsQuietly(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
+                     area.height * TwipsPerPixelY());
   } else if (state == kNormal && old == kMaximized && hasRestore_) {
-    SetBoundsFromNative(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+    SetBoundsQuietly(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
   }
-  // A state change is a resize even when the numbers stay (minimise, or a maximise that fits).
-  if (old != state) SizeChanged();
+  // A state change is one resize, also when the numbers stay (minimise, or a maximise that fits).
+  SizeChanged();
 }
 
 void Form::NativeBoundsChanged(float left, float top, float width, float height) {
@@ -53,7 +53,7 @@ void Form::NativeStateChanged(int state) {
   const int old = windowState_;
   windowState_ = state;
   if (old == kMaximized && state == kNormal && hasRestore_)
-    SetBoundsFromNative(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+    SetBoundsQuietly(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
   SizeChanged();
 }
 

@@ -1,0 +1,155 @@
+#include "app/main_window.h"
+
+#include "app/layout.h"
+#include "platform/toolkit/backend.h"
+#include "platform/text/files.h"
+
+namespace tmall::app {
+
+using toolkit::Rgb;
+
+namespace {
+const toolkit::Color kFrameBack = Rgb(255, 224, 192);
+const toolkit::Color kColouredButton = Rgb(255, 255, 192);
+}  // namespace
+
+TestOCX_new::TestOCX_new(MainWindowDeps deps)
+    : deps_(std::move(deps)),
+      form_(std::make_unique<toolkit::Form>("TestOCX_new", deps_.backend)),
+      urlTemplates_(deps_.settings) {
+  BuildControls();
+  form_->Load = [this] { Form_Load(); };
+  form_->Resize = [this] { Form_Resize(); };
+}
+
+TestOCX_new::~TestOCX_new() = default;
+
+void TestOCX_new::BuildControls() {
+  toolkit::Form& f = *form_;
+  f.SetDecorated(false);
+  f.SetBackColor(Rgb(236, 233, 216));
+  f.SetCaption(kProductTitle);
+  f.SetIcon(deps_.icon);
+  // First placed centred on the screen.
+  const auto screen = deps_.backend.ScreenBounds();
+  const float w = 15360, h = 9780;
+  f.Move((screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h);
+
+  Frame1 = &f.Add<toolkit::Frame>("Frame1");
+  Frame1->Move(120, 480, 15135, 855);
+  Frame1->SetBackColor(kFrameBack);
+
+  Picture2 = &Frame1->Add<toolkit::PictureBox>("Picture2");
+  Picture2->Move(120, 240, 2415, 495);
+  Picture2->SetPicture(deps_.toolbarPicture);
+  // Click areas over the toolbar faces, 480 twips apart and 495 wide.
+  const auto area = [&](const char* name, int index, void (TestOCX_new::*handler)()) {
+    auto& a = Picture2->Add<toolkit::ImageArea>(name);
+    a.Move(480.0f * index, 0, 495, 495);
+    a.Click = [this, handler] { (this->*handler)(); };
+    return &a;
+  };
+  Image7 = area("Image7", 0, &TestOCX_new::Image7_Click);
+  Image6 = area("Image6", 1, &TestOCX_new::Image6_Click);
+  Image3 = area("Image3", 2, &TestOCX_new::Image3_Click);
+  Image4 = area("Image4", 3, &TestOCX_new::Image4_Click);
+  Image2 = area("Image2", 4, &TestOCX_new::Image2_Click);
+
+  Frame3 = &Frame1->Add<toolkit::Frame>("Frame3");
+  Frame3->Move(2640, 120, 6615, 735);
+  Frame3->SetCaption("商城商品搜索");
+  Frame3->SetBackColor(kFrameBack);
+  Combo1 = &Frame3->Add<toolkit::ComboBox>("Combo1");
+  Combo1->Move(120, 240, 1935, 300);
+  Combo1->SetText("全部");
+  Text2 = &Frame3->Add<toolkit::TextBox>("Text2");
+  Text2->Move(2160, 240, 2415, 375);
+  Text2->SetText("输入商品名");
+  Text2->Click = [this] { Text2_Click(); };
+  Command5 = &Frame3->Add<toolkit::CommandButton>("Command5");
+  Command5->Move(4680, 240, 735, 375);
+  Command5->SetCaption("搜 索");
+  Command5->Click = [this] { Command5_Click(); };
+  Command7 = &Frame3->Add<toolkit::CommandButton>("Command7");
+  Command7->Move(5520, 240, 975, 375);
+  Command7->SetCaption("TOP店铺");
+  Command7->SetBackColor(kColouredButton);
+  Command7->Click = [this] { Command7_Click(); };
+
+  Frame2 = &Frame1->Add<toolkit::Frame>("Frame2");
+  Frame2->Move(9360, 120, 5655, 735);
+  Frame2->SetCaption("品牌搜索");
+  Frame2->SetBackColor(kFrameBack);
+  Combo4 = &Frame2->Add<toolkit::ComboBox>("Combo4");
+  Combo4->Move(120, 240, 855, 300);
+  Combo4->AddItem("品牌");
+  Combo4->AddItem("店铺");
+  Combo4->SetText("品牌");
+  Text1 = &Frame2->Add<toolkit::TextBox>("Text1");
+  Text1->Move(1080, 240, 2175, 390);
+  Text1->SetText("输入品牌名称");
+  Text1->Click = [this] { Text1_Click(); };
+  Command2 = &Frame2->Add<toolkit::CommandButton>("Command2");
+  Command2->Move(3360, 240, 615, 375);
+  Command2->SetCaption("搜 索");
+  Command2->Click = [this] { Command2_Click(); };
+  Command6 = &Frame2->Add<toolkit::CommandButton>("Command6");
+  Command6->Move(4080, 240, 1335, 375);
+  Command6->SetCaption("商城品牌大全");
+  Command6->SetBackColor(kColouredButton);
+  Command6->Click = [this] { Command6_Click(); };
+
+  WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
+  WebBrowser1->Move(120, 1440, 0, 0);
+  WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
+
+  Text3 = &f.Add<toolkit::TextBox>("Text3");
+  Text3->Move(120, 0, 0, 270);
+  Text3->SetBackColor(Rgb(224, 224, 224));
+
+  Command3 = &f.Add<toolkit::CommandButton>("Command3");
+  Command3->Move(7440, 7800, 1935, 615);
+  Command3->SetCaption("得到商城栏目");
+  Command3->SetVisible(false);
+  Command3->Click = [this] { Command3_Click(); };
+}
+
+void TestOCX_new::Form_Load() {
+  // Remote configuration, before the window is first shown.
+  const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
+  urlTemplates_.ApplyConfiguration(page);
+  form_->SetWindowState(toolkit::kMaximized);
+  Form_Resize();
+  Navigate(0);
+  LoadCategories();
+}
+
+void TestOCX_new::Form_Resize() {
+  // Each line reads the window's size anew: an assignment may resize it.
+  WebBrowser1->SetWidth(ComputeLayout(form_->Width(), form_->Height()).browserWidth);
+  WebBrowser1->SetHeight(ComputeLayout(form_->Width(), form_->Height()).browserHeight);
+  Text3->SetWidth(ComputeLayout(form_->Width(), form_->Height()).statusWidth);
+  Text3->SetTop(ComputeLayout(form_->Width(), form_->Height()).statusTop);
+}
+
+void TestOCX_new::WebBrowser1_StatusTextChange(const std::string& text) { Text3->SetText(text); }
+
+void TestOCX_new::Navigate(int slot) { WebBrowser1->Navigate(urlTemplates_[slot]); }
+
+void TestOCX_new::Command7_Click() { Navigate(1); }
+void TestOCX_new::Command6_Click() { Navigate(2); }
+void TestOCX_new::Image2_Click() { Navigate(0); }
+void TestOCX_new::Image7_Click() { WebBrowser1->GoBack(); }     // no history: nothing happens
+void TestOCX_new::Image6_Click() { WebBrowser1->GoForward(); }  // likewise
+void TestOCX_new::Image3_Click() { WebBrowser1->Stop(); }
+void TestOCX_new::Image4_Click() { WebBrowser1->Refresh(); }
+void TestOCX_new::Text2_Click() { Text2->SetText(""); }
+void TestOCX_new::Text1_Click() { Text1->SetText(""); }
+
+// Filled in with the category list and search commands.
+void TestOCX_new::Command5_Click() {}
+void TestOCX_new::Command2_Click() {}
+void TestOCX_new::Command3_Click() {}
+void TestOCX_new::LoadCategories() {}
+
+}  // namespace tmall::app

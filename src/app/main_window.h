@@ -1,0 +1,84 @@
+// The main window: its control tree, start-up, layout, status line and command handlers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/url_templates.h"
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/form.h"
+
+namespace tmall::app {
+
+// The product title, shown in the caption and on message boxes.
+inline constexpr const char* kProductTitle = "天猫商城 桌面购物客户端";
+
+struct MainWindowDeps {
+  toolkit::Backend& backend;
+  Settings settings;
+  std::string programFolder;
+  // Downloads a URL as text (empty on failure); waitMode 2 is short, anything else long.
+  std::function<std::string(const std::string& url, int waitMode)> fetch;
+  toolkit::Image toolbarPicture;
+  toolkit::Image icon;
+};
+
+class TestOCX_new {
+ public:
+  explicit TestOCX_new(MainWindowDeps deps);
+  ~TestOCX_new();
+
+  toolkit::Form& Form() { return *form_; }
+
+  void Form_Load();
+  void Form_Resize();
+  void WebBrowser1_StatusTextChange(const std::string& text);
+
+  void Command5_Click();
+  void Command2_Click();
+  void Command7_Click();
+  void Command6_Click();
+  void Command3_Click();
+  void Image2_Click();
+  void Image7_Click();
+  void Image6_Click();
+  void Image3_Click();
+  void Image4_Click();
+  void Text2_Click();
+  void Text1_Click();
+
+  UrlTemplates& Templates() { return urlTemplates_; }
+  const std::vector<std::string>& CategoryCodes() const { return categoryCodes_; }
+
+  // The controls, by their instance names.
+  toolkit::Frame* Frame1 = nullptr;
+  toolkit::PictureBox* Picture2 = nullptr;
+  toolkit::ImageArea *Image7 = nullptr, *Image6 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image2 = nullptr;
+  toolkit::Frame* Frame3 = nullptr;
+  toolkit::ComboBox* Combo1 = nullptr;
+  toolkit::TextBox* Text2 = nullptr;
+  toolkit::CommandButton *Command5 = nullptr, *Command7 = nullptr;
+  toolkit::Frame* Frame2 = nullptr;
+  toolkit::ComboBox* Combo4 = nullptr;
+  toolkit::TextBox* Text1 = nullptr;
+  toolkit::CommandButton *Command2 = nullptr, *Command6 = nullptr;
+  toolkit::BrowserHost* WebBrowser1 = nullptr;
+  toolkit::TextBox* Text3 = nullptr;
+  toolkit::CommandButton* Command3 = nullptr;
+
+ private:
+  void BuildControls();
+  void Navigate(int slot);
+  void LoadCategories();
+
+  MainWindowDeps deps_;
+  std::unique_ptr<toolkit::Form> form_;
+  UrlTemplates urlTemplates_;
+  std::vector<std::string> categoryCodes_;
+};
+
+}  // namespace tmall::app

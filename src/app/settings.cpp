@@ -1,0 +1,108 @@
+#include "app/settings.h"
+
+#include <cctype>
+#include <ostream>
+#include <sstream>
+
+#include "platform/text/codepage.h"
+#include "platform/text/files.h"
+
+namespace tmall::app {
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// host or host:port, letters, digits, '-' and '.' only, so nothing can change the URL built on it.
+bool IsHost(std::string_view v) {
+  if (v.empty()) return false;
+  const auto colon = v.find(':');
+  const std::string_view host = v.substr(0, colon);
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+  if (colon != std::string_view::npos) {
+    const std::string_view port = v.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (std::stoi(std::string(port)) > 65535) return false;
+  }
+  return true;
+}
+
+// A publisher identifier goes into a query: only characters that need no escaping.
+bool IsPid(std::string_view v) {
+  for (char c : v)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+  return true;
+}
+
+}  // namespace
+
+Settings ParseSettings(const std::string& text, const std::string& fileName, std::ostream& errors) {
+  Settings s;
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  const auto report = [&](const std::string& why) { errors << fileName << ":" << lineNo << ": " << why << "\n"; };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    const std::string_view line = TrimBlanks(raw);
+    if (line.empty() || line.front() == '#') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      report("expected 'key = value'");
+      continue;
+    }
+    const std::string key(TrimBlanks(line.substr(0, eq)));
+    const std::string value(TrimBlanks(line.substr(eq + 1)));
+    struct Host {
+      const char* name;
+      std::string Settings::*field;
+    };
+    static const Host hosts[] = {{"maker_host", &Settings::makerHost},
+                                 {"search_host", &Settings::searchHost},
+                                 {"channel_host", &Settings::channelHost}};
+    static const Host pids[] = {{"search_pid", &Settings::searchPid}, {"channel_pid", &Settings::channelPid}};
+    bool known = false;
+    for (const auto& h : hosts)
+      if (key == h.name) {
+        known = true;
+        if (IsHost(value))
+          s.*h.field = value;
+        else
+          report("bad value for " + key + ": expected host or host:port, got '" + value + "'");
+      }
+    for (const auto& p : pids)
+      if (key == p.name) {
+        known = true;
+        if (IsPid(value))
+          s.*p.field = value;
+        else
+          report("bad value for " + key + ": only letters, digits, '_', '-' and '.' are allowed");
+      }
+    if (key == "codepage") {
+      known = true;
+      if (text::IsKnownCodePage(value))
+        s.codepage = value;
+      else
+        report("bad value for codepage: iconv does not know '" + value + "'");
+    }
+    if (!known) report("unknown key '" + key + "'");
+  }
+  return s;
+}
+
+Settings LoadSettings(const std::string& path, std::ostream& errors) {
+  const auto text = text::ReadWholeFile(path);
+  if (!text) return Settings{};
+  return ParseSettings(*text, path, errors);
+}
+
+}  // namespace tmall::app

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/main_window.h"
+#include "platform/toolkit/headless/headless_backend.h"
+
+namespace tmall::app {
+namespace {
+
+using toolkit::HeadlessBackend;
+
+TEST(Layout, Rule) {
+  const struct {
+    float w, h;
+    BrowserLayout expected;
+  } cases[] = {
+      {19200, 11550, {18990, 9750, 18990, 11220}},
+      {211, 1801, {1, 1, 1, 1471}},
+      {210, 1800, {210, 1800, 210, 1470}},  // strict tests: exactly 210 / 1800 take the whole size
+      {100, 331, {100, 331, 100, 1}},
+      {100, 330, {100, 330, 100, 330}},
+      {0, 0, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto got = ComputeLayout(c.w, c.h);
+    EXPECT_EQ(got.browserWidth, c.expected.browserWidth) << c.w << "x" << c.h;
+    EXPECT_EQ(got.browserHeight, c.expected.browserHeight) << c.w << "x" << c.h;
+    EXPECT_EQ(got.statusWidth, c.expected.statusWidth) << c.w << "x" << c.h;
+    EXPECT_EQ(got.statusTop, c.expected.statusTop) << c.w << "x" << c.h;
+  }
+}
+
+struct Harness {
+  explicit Harness(std::string page = "") : configPage(std::move(page)) {
+    settings.makerHost = "maker.test";
+    settings.channelHost = "channel.test";
+  }
+  TestOCX_new& Start() {
+    window = std::make_unique<TestOCX_new>(MainWindowDeps{
+        backend, settings, "/nonexistent-folder", [this](const std::string& url, int mode) {
+          fetches.push_back(url + " mode " + std::to_string(mode));
+          return configPage;
+        },
+        {}, {}});
+    window->Form().Show();
+    return *window;
+  }
+  HeadlessBackend backend;
+  Settings settings;
+  std::string configPage;
+  std::vector<std::string> fetches;
+  std::unique_ptr<TestOCX_new> window;
+};
+
+TEST(MainWindow, StartsMaximisedOnTheConfiguredHomePage) {
+  Harness h("http://maker.test/home#0#淘宝商城");
+  h.backend.workArea = toolkit::PixelRect{0, 0, 1280, 770};
+  auto& w = h.Start();
+  EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
+  EXPECT_EQ(w.Form().GetWindowState(), toolkit::kMaximized);
+  EXPECT_EQ(h.backend.LastBrowser()->navigations, std::vector<std::string>{"http://maker.test/home"});
+  EXPECT_EQ(w.WebBrowser1->Width(), 1280 * 15 - 210);
+  EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
+  EXPECT_EQ(w.Text3->Top(), 770 * 15 - 330);
+  EXPECT_EQ(w.Text3->Width(), 1280 * 15 - 210);
+  EXPECT_EQ(w.WebBrowser1->Left(), 120);
+  EXPECT_EQ(w.Text3->Height(), 270);
+  ASSERT_EQ(h.backend.shownForms.size(), 1u);
+}
+
+TEST(MainWindow, FailedConfigurationOpensTheFallbackHomePage) {
+  Harness h("");
+  h.Start();
+  EXPECT_EQ(h.backend.LastBrowser()->navigations,
+            std::vector<std::string>{"http://channel.test/go/chn/tbk_channel/tmall_new.php?pid=&eventid=101334"});
+}
+
+TEST(MainWindow, ResizeRelaysOutTheBrowserAndStatusField) {
+  Harness h;
+  auto& w = h.Start();
+  w.Form().SetWindowState(toolkit::kNormal);
+  w.Form().NativeBoundsChanged(0, 0, 9000, 6000);  // the user's sizing loop
+  EXPECT_EQ(w.WebBrowser1->Width(), 8790);
+  EXPECT_EQ(w.WebBrowser1->Height(), 4200);
+  EXPECT_EQ(w.Text3->Top(), 5670);
+  w.Form().SetWidth(200);
+  EXPECT_EQ(w.WebBrowser1->Width(), 200);
+  EXPECT_EQ(w.Text3->Width(), 200);
+}
+
+TEST(MainWindow, StatusFieldShowsExactlyTheLastStatusText) {
+  Harness h;
+  auto& w = h.Start();
+  h.backend.LastBrowserHost()->RaiseStatusTextChange("正在打开网页 http://a/...");
+  EXPECT_EQ(w.Text3->Text(), "正在打开网页 http://a/...");
+  h.backend.LastBrowserHost()->RaiseStatusTextChange("");
+  EXPECT_EQ(w.Text3->Text(), "");
+}
+
+TEST(MainWindow, ControlTreeAsDesigned) {
+  Harness h;
+  auto& w = h.Start();
+  const struct {
+    toolkit::Control* c;
+    float l, t, wd, ht;
+  } cases[] = {
+      {w.Frame1, 120, 480, 15135, 855},  {w.Picture2, 120, 240, 2415, 495}, {w.Image7, 0, 0, 495, 495},
+      {w.Image6, 480, 0, 495, 495},      {w.Image3, 960, 0, 495, 495},      {w.Image4, 1440, 0, 495, 495},
+      {w.Image2, 1920, 0, 495, 495},     {w.Frame3, 2640, 120, 6615, 735},  {w.Combo1, 120, 240, 1935, 300},
+      {w.Text2, 2160, 240, 2415, 375},   {w.Command5, 4680, 240, 735, 375}, {w.Command7, 5520, 240, 975, 375},
+      {w.Frame2, 9360, 120, 5655, 735},  {w.Combo4, 120, 240, 855, 300},    {w.Text1, 1080, 240, 2175, 390},
+      {w.Command2, 3360, 240, 615, 375}, {w.Command6, 4080, 240, 1335, 375}, {w.Command3, 7440, 7800, 1935, 615},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.c->Left(), c.l) << c.c->Name();
+    EXPECT_EQ(c.c->Top(), c.t) << c.c->Name();
+    EXPECT_EQ(c.c->Width(), c.wd) << c.c->Name();
+    EXPECT_EQ(c.c->Height(), c.ht) << c.c->Name();
+  }
+  EXPECT_EQ(w.Picture2->Parent(), w.Frame1);
+  EXPECT_EQ(w.Combo1->Parent(), w.Frame3);
+  EXPECT_EQ(w.Text1->Parent(), w.Frame2);
+  EXPECT_FALSE(w.Command3->Visible());
+  EXPECT_EQ(w.Combo1->Text(), "全部");
+  EXPECT_EQ(w.Combo4->Text(), "品牌");
+  EXPECT_EQ(w.Text2->Text(), "输入商品名");
+  EXPECT_EQ(w.Text1->Text(), "输入品牌名称");
+  EXPECT_EQ(w.Form().BackColor(), toolkit::Rgb(236, 233, 216));
+  EXPECT_FALSE(w.Form().Decorated());
+}
+
+}  // namespace
+}  // namespace tmall::app

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+
+#include "app/settings.h"
+#include "app/url_templates.h"
+
+namespace tmall::app {
+namespace {
+
+Settings TestSettings() {
+  Settings s;
+  s.makerHost = "maker.test";
+  s.searchHost = "search.test";
+  s.channelHost = "channel.test";
+  s.searchPid = "mm_1";
+  s.channelPid = "mm_2";
+  return s;
+}
+
+std::array<std::string, 7> Slots(const UrlTemplates& t) {
+  std::array<std::string, 7> out;
+  for (int i = 0; i < 7; ++i) out[i] = t[i];
+  return out;
+}
+
+TEST(UrlTemplates, DesignDefaultsAndFallbackSet) {
+  UrlTemplates t(TestSettings());
+  EXPECT_EQ(t[0], "http://maker.test/soft/tmall_index.htm");
+  EXPECT_EQ(t[1], "http://maker.test/topdp.asp");
+  EXPECT_EQ(t[2], "http://maker.test/pinpai.asp");
+  EXPECT_EQ(t[3],
+            "http://search.test/search?q={q}&cat={cat}&user_type=1&isprepay=1&promoted_service4=4&tab=mall"
+            "&isrse=yes&unid=0&mode=63&pid=mm_1&p4p_str=&ppath=&cps=yes&from=compass");
+  EXPECT_EQ(t[4], "http://maker.test/f_pp.asp?zg={zg}");
+  EXPECT_EQ(t[5], "http://maker.test/enterwd.asp?zg={zg}");
+  EXPECT_EQ(t[6], "");
+  const auto defaults = Slots(t);
+  t.Set(1, "changed");
+  t.Set(6, "http://spare/");
+  t.WriteFallback();
+  EXPECT_EQ(t[0], "http://channel.test/go/chn/tbk_channel/tmall_new.php?pid=mm_2&eventid=101334");
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(t[i], defaults[i]) << i;
+  EXPECT_EQ(t[6], "http://spare/");  // not written by the fallback
+}
+
+TEST(UrlTemplates, ConfigurationPages) {
+  const UrlTemplates base(TestSettings());
+  UrlTemplates fallback(TestSettings());
+  fallback.WriteFallback();
+  const std::string M = "淘宝商城";
+  struct Case {
+    const char* what;
+    std::string page;
+    std::array<std::string, 7> expected;
+  };
+  auto with = [&](std::array<std::string, 7> s, std::initializer_list<std::pair<int, std::string>> changes) {
+    for (const auto& [slot, v] : changes) s[slot] = v;
+    return s;
+  };
+  const auto d = Slots(base);
+  const auto f = Slots(fallback);
+  const Case cases[] = {
+      {"empty text (failed download) gives the fallback", "", f},
+      {"pairs without the marker give the fallback", "http://x/#0#", f},
+      {"marker, no '#': nothing changes", M, d},
+      {"one pair", "http://x/#0#" + M, with(d, {{0, "http://x/"}})},
+      {"marker inside a value", "http://x/?" + M + "#1#", with(d, {{1, "http://x/?" + M}})},
+      {"line break after '#' belongs to the next value", M + "#9#\r\nhttp://y/#2#",
+       with(d, {{2, "\r\nhttp://y/"}})},
+      {"1.5 and 2.5 select slot 2, 3.5 slot 4", "http://a/#1.5#http://b/#2.5#http://c/#3.5#" + M,
+       with(d, {{2, "http://b/"}, {4, "http://c/"}})},
+      {"a later pair for the same slot wins", "http://a/#1#http://b/#1#" + M, with(d, {{1, "http://b/"}})},
+      {"an empty value empties its slot", "#3#" + M, with(d, {{3, ""}})},
+      {"text after the last '#' is ignored", "http://a/#0#trailing " + M, with(d, {{0, "http://a/"}})},
+      {"slot not a number is skipped, later pairs applied", "http://a/#x#http://b/#4#" + M,
+       with(d, {{4, "http://b/"}})},
+      {"slots out of range are skipped", "http://a/#-1#http://b/#7#http://c/#6.4#http://e/#-0.4#" + M,
+       with(d, {{6, "http://c/"}, {0, "http://e/"}})},
+      {"a last value without a slot is skipped", "http://a/#5#" + M + "http://b/#", with(d, {{5, "http://a/"}})},
+      {"javascript: and file: never reach the browser",
+       "javascript:alert(1)#0#file:///etc/passwd#1# javascript:x#2#" + M,
+       d},
+      {"https and capital schemes are accepted, stored unchanged",
+       "HTTPS://a/#0#\t\nHttp://b/#1#" + M, with(d, {{0, "HTTPS://a/"}, {1, "\t\nHttp://b/"}})},
+  };
+  for (const auto& c : cases) {
+    UrlTemplates t(TestSettings());
+    t.ApplyConfiguration(c.page);
+    EXPECT_EQ(Slots(t), c.expected) << c.what << " page: " << c.page;
+  }
+}
+
+TEST(UrlTemplates, AcceptableValues) {
+  EXPECT_TRUE(IsAcceptableTemplateValue(""));
+  EXPECT_TRUE(IsAcceptableTemplateValue(" \r\n\t"));
+  EXPECT_TRUE(IsAcceptableTemplateValue("hTtP://x"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("http:/x"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("ftp://x"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("\xE3\x80\x80http://x"));  // only ASCII blanks are skipped
+}
+
+TEST(UrlTemplates, EndpointUrls) {
+  EXPECT_EQ(UrlTemplates::ConfigurationUrl(TestSettings()), "http://maker.test/soft/tmall.htm");
+  EXPECT_EQ(UrlTemplates::CategoryPageUrl(TestSettings()), "http://maker.test/settb/淘宝栏目.htm");
+}
+
+TEST(Settings, DefaultsValuesAndReportedErrors) {
+  std::ostringstream errors;
+  const Settings s = ParseSettings(
+      "# comment\n"
+      "maker_host = 127.0.0.1:8080\n"
+      "  search_host=search.test  \r\n"
+      "channel_host = bad/host\n"
+      "search_pid = mm_12_34\n"
+      "channel_pid = a&b\n"
+      "codepage = NOPE\n"
+      "colour = blue\n"
+      "no equals sign\n",
+      "settings.ini", errors);
+  EXPECT_EQ(s.makerHost, "127.0.0.1:8080");
+  EXPECT_EQ(s.searchHost, "search.test");
+  EXPECT_EQ(s.channelHost, "www.taobao.com");
+  EXPECT_EQ(s.searchPid, "mm_12_34");
+  EXPECT_EQ(s.channelPid, "");
+  EXPECT_EQ(s.codepage, "GBK");
+  const std::string e = errors.str();
+  for (const char* expected : {"settings.ini:4: bad value for channel_host", "settings.ini:6: bad value for channel_pid",
+                               "settings.ini:7: bad value for codepage", "settings.ini:8: unknown key 'colour'",
+                               "settings.ini:9: expected"})
+    EXPECT_NE(e.find(expected), std::string::npos) << expected << "\n" << e;
+  for (const char* host : {"", "a b", "a:", "a:99999", "a:x"}) {
+    std::ostringstream err;
+    EXPECT_EQ(ParseSettings(std::string("maker_host = ") + host, "s", err).makerHost, "www.example.com") << host;
+    EXPECT_FALSE(err.str().empty()) << host;
+  }
+}
+
+TEST(Settings, MissingFileGivesDefaultsSilently) {
+  std::ostringstream errors;
+  const Settings s = LoadSettings("/nonexistent/settings.ini", errors);
+  EXPECT_EQ(s.makerHost, "www.example.com");
+  EXPECT_EQ(s.codepage, "GBK");
+  EXPECT_TRUE(errors.str().empty());
+}
+
+}  // namespace
+}  // namespace tmall::app

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <cmath>
+
+#include "platform/text/codepage.h"
+#include "platform/text/convert.h"
+#include "platform/text/files.h"
+#include "platform/text/strings.h"
+
+namespace tmall::text {
+namespace {
+
+TEST(Strings, TrimRemovesOnlySpacesAtBothEnds) {
+  EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+  EXPECT_EQ(TrimSpaces("\ta \t"), "\ta \t");
+  EXPECT_EQ(TrimSpaces("\xE3\x80\x80x\xE3\x80\x80"), "\xE3\x80\x80x\xE3\x80\x80");  // U+3000 stays
+  EXPECT_EQ(TrimSpaces("   "), "");
+}
+
+TEST(Strings, ReplaceAllIsLeftToRightWithoutRescanning) {
+  EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(ReplaceAll("{q}{q}", "{q}", "{q}x"), "{q}x{q}x");
+  EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
+  EXPECT_EQ(ReplaceAll("Q{q}", "{Q}", "x"), "Q{q}");  // case-sensitive
+}
+
+TEST(Strings, Utf8CharLength) {
+  EXPECT_EQ(Utf8CharLength("a"), 1u);
+  EXPECT_EQ(Utf8CharLength("淘"), 3u);
+  EXPECT_EQ(Utf8CharLength("\xE6\xB7"), 1u);  // truncated sequence counts as one byte
+  EXPECT_EQ(Utf8CharLength(""), 0u);
+}
+
+TEST(Convert, HalvesGoToTheEvenNeighbour) {
+  const struct {
+    double in;
+    int out;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
+  for (const auto& c : cases) EXPECT_EQ(*ToInt32(c.in), c.out) << c.in;
+}
+
+TEST(Convert, OutOfRangeIsAFailure) {
+  EXPECT_EQ(*ToInt16(32767.4), 32767);
+  EXPECT_FALSE(ToInt16(32767.5));  // rounds to 32768
+  EXPECT_FALSE(ToInt16(-32769));
+  EXPECT_FALSE(ToInt32(std::nan("")));
+}
+
+TEST(Convert, ParseNumber) {
+  EXPECT_EQ(*ParseNumber(" 2.5\r\n"), 2.5);
+  EXPECT_EQ(*ParseNumber("+3"), 3);
+  EXPECT_FALSE(ParseNumber("x"));
+  EXPECT_FALSE(ParseNumber("1x"));
+  EXPECT_FALSE(ParseNumber(""));
+  EXPECT_FALSE(ParseNumber("inf"));
+}
+
+TEST(CodePage, GbkRoundTripAndBadBytes) {
+  ASSERT_TRUE(SetAnsiCodePage("GBK"));
+  const std::string gbk = "\xCC\xD4\xB1\xA6";  // 淘宝
+  EXPECT_EQ(FromAnsi(gbk), "淘宝");
+  EXPECT_EQ(ToAnsi("淘宝"), gbk);
+  EXPECT_EQ(FromAnsi("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(ToAnsi("a\xF0\x9F\x98\x80z"), "a?z");  // an emoji GBK lacks is one '?'
+  EXPECT_FALSE(SetAnsiCodePage("NO-SUCH-CODEPAGE"));
+  EXPECT_EQ(AnsiCodePage(), "GBK");
+}
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tm_text_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path dir;
+};
+
+TEST_F(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
+  const auto path = (dir / "cat.txt").string();
+  std::ofstream(path) << "old";
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(path, "new", &error)) << error;
+  EXPECT_EQ(*ReadWholeFile(path), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
+  const auto path = (dir / "missing-folder" / "cat.txt").string();
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+  EXPECT_NE(error.find("temporary"), std::string::npos);
+  EXPECT_FALSE(ReadWholeFile(path));
+}
+
+}  // namespace
+}  // namespace tmall::text

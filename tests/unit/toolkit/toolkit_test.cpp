@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/headless/headless_backend.h"
+
+namespace tmall::toolkit {
+namespace {
+
+struct RecordingPeer : Peer {
+  explicit RecordingPeer(std::vector<Aspect>& log) : log(log) {}
+  void Update(Aspect a) override { log.push_back(a); }
+  std::vector<Aspect>& log;
+};
+
+TEST(Form, SizeAssignmentsRaiseResizeBeforeReturningAndNest) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  std::vector<float> seen;
+  form.Resize = [&] {
+    seen.push_back(form.Width());
+    if (form.Width() < 4444) form.SetWidth(4444);  // a correction nests a second resize
+  };
+  form.SetWidth(4000);
+  EXPECT_EQ(seen, (std::vector<float>{4000, 4444}));
+  EXPECT_EQ(form.Width(), 4444);
+  form.SetLeft(100);  // a move alone is no resize
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(Form, MaximiseTakesTheWorkAreaAndRestoreGivesTheSizeBack) {
+  HeadlessBackend backend;
+  backend.workArea = PixelRect{0, 30, 1280, 740};
+  Form form("f", backend);
+  form.Move(1000, 2000, 15360, 9780);
+  int resizes = 0;
+  form.Resize = [&] { ++resizes; };
+  form.SetWindowState(kMaximized);
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(form.Width(), 1280 * 15);
+  EXPECT_EQ(form.Height(), 740 * 15);
+  EXPECT_EQ(form.Top(), 30 * 15);
+  form.SetWindowState(kNormal);
+  EXPECT_EQ(resizes, 2);
+  EXPECT_EQ(form.Left(), 1000);
+  EXPECT_EQ(form.Width(), 15360);
+  EXPECT_EQ(form.Height(), 9780);
+}
+
+TEST(Form, MaximiseFallsBackToTheScreenWhenTheWorkAreaIsUnknown) {
+  HeadlessBackend backend;
+  backend.workArea.reset();
+  Form form("f", backend);
+  form.SetWindowState(kMaximized);
+  EXPECT_EQ(form.Width(), 1280 * 15);
+  EXPECT_EQ(form.Height(), 800 * 15);
+}
+
+TEST(Form, MinimiseIsAResizeWithoutNewNumbers) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  form.Move(0, 0, 6000, 5000);
+  int resizes = 0;
+  form.Resize = [&] { ++resizes; };
+  form.SetWindowState(kMinimized);
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(form.Width(), 6000);
+  form.NativeStateChanged(kNormal);  // restored from the task bar
+  EXPECT_EQ(resizes, 2);
+  EXPECT_EQ(form.GetWindowState(), kNormal);
+}
+
+TEST(Form, NativeChangesUpdateTheModelWithoutEchoingToThePeer) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  std::vector<Aspect> log;
+  form.AttachPeer(std::make_unique<RecordingPeer>(log));
+  int resizes = 0;
+  form.Resize = [&] { ++resizes; };
+  form.NativeBoundsChanged(15, 30, 9000, 6000);
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(form.Width(), 9000);
+  EXPECT_TRUE(log.empty());
+  form.SetWidth(9500);
+  EXPECT_EQ(log, std::vector<Aspect>{Aspect::Geometry});
+}
+
+TEST(Form, DockedControlsFollowTheFormSize) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  form.Move(0, 0, 6000, 4000);
+  auto& top = form.Add<Frame>("top");
+  top.Move(0, 0, 10, 405);
+  top.SetAlign(kAlignTop);
+  auto& bottom = form.Add<Frame>("bottom");
+  bottom.Move(0, 0, 10, 105);
+  bottom.SetAlign(kAlignBottom);
+  auto& left = form.Add<Frame>("left");
+  left.Move(0, 0, 105, 10);
+  left.SetAlign(kAlignLeft);
+  auto& right = form.Add<Frame>("right");
+  right.Move(0, 0, 105, 10);
+  right.SetAlign(kAlignRight);
+  int leftResizes = 0;
+  left.Resize = [&] { ++leftResizes; };
+  form.SetHeight(5000);
+  EXPECT_EQ(top.Width(), 6000);
+  EXPECT_EQ(bottom.Top(), 5000 - 105);
+  EXPECT_EQ(left.Top(), 405);
+  EXPECT_EQ(left.Height(), 5000 - 405 - 105);
+  EXPECT_EQ(right.Left(), 6000 - 105);
+  EXPECT_EQ(leftResizes, 1);
+  EXPECT_EQ(form.Find("left"), &left);
+  EXPECT_EQ(form.Find("nothing"), nullptr);
+}
+
+TEST(ComboBox, TypingClearsTheSelectionAndPickingSetsTheText) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  auto& combo = form.Add<ComboBox>("c");
+  combo.AddItem("a");
+  combo.AddItem("b");
+  EXPECT_EQ(combo.ListIndex(), -1);
+  combo.UserSelected(1);
+  EXPECT_EQ(combo.ListIndex(), 1);
+  EXPECT_EQ(combo.Text(), "b");
+  combo.UserEdited("b ");
+  EXPECT_EQ(combo.ListIndex(), -1);
+  combo.AddItem("first", 0);
+  EXPECT_EQ(combo.Items().front(), "first");
+  combo.UserSelected(5);  // out of range is ignored
+  EXPECT_EQ(combo.ListIndex(), -1);
+}
+
+TEST(BrowserHost, ForwardsToTheBackendsEngine) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  auto& browser = form.Add<BrowserHost>("b");
+  ASSERT_EQ(backend.LastBrowserHost(), &browser);
+  EXPECT_FALSE(browser.GoBack());
+  browser.Navigate("http://a/");
+  browser.Navigate("http://b/");
+  EXPECT_TRUE(browser.GoBack());
+  EXPECT_TRUE(browser.GoForward());
+  EXPECT_FALSE(browser.GoForward());
+  std::string status = "unset";
+  browser.StatusTextChange = [&](const std::string& t) { status = t; };
+  browser.RaiseStatusTextChange("");
+  EXPECT_EQ(status, "");
+  EXPECT_EQ(backend.LastBrowser()->navigations, (std::vector<std::string>{"http://a/", "http://b/"}));
+}
+
+TEST(Form, LoadRunsOnceAndCloseQuits) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  int loads = 0, unloads = 0;
+  form.Load = [&] { ++loads; };
+  form.Unload = [&] { ++unloads; };
+  form.Show();
+  form.Show();
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(backend.shownForms.size(), 1u);
+  form.Close();
+  form.Close();
+  EXPECT_EQ(unloads, 1);
+  EXPECT_EQ(backend.quitCount, 1);
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
