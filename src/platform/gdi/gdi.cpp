@@ -1,0 +1,212 @@
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace tmall::gdi {
+namespace {
+
+enum class Kind { Bitmap, StockBitmap, ScreenDc, MemoryDc, SurfaceDc };
+
+struct Object {
+  Kind kind;
+  toolkit::Image pixels;  // bitmaps and surfaces
+  HGDIOBJ link = 0;       // bitmap: the device context holding it; memory DC: its bitmap
+};
+
+constexpr HGDIOBJ kStockBitmap = 1;
+
+class Table {
+ public:
+  Table() {
+    objects_.emplace(kStockBitmap, Object{Kind::StockBitmap, Pixels(1, 1, 0xFF000000), 0});
+  }
+
+  HGDIOBJ Add(Object object) {
+    do {
+      next_ = next_ == std::numeric_limits<HGDIOBJ>::max() ? kFirst : next_ + 1;
+    } while (objects_.contains(next_));
+    objects_.emplace(next_, std::move(object));
+    return next_;
+  }
+
+  Object* Find(HGDIOBJ h) {
+    const auto it = objects_.find(h);
+    return it == objects_.end() ? nullptr : &it->second;
+  }
+  Object* Find(HGDIOBJ h, Kind kind) {
+    Object* o = Find(h);
+    return o && o->kind == kind ? o : nullptr;
+  }
+  Object* FindBitmap(HGDIOBJ h) {
+    Object* o = Find(h);
+    return o && (o->kind == Kind::Bitmap || o->kind == Kind::StockBitmap) ? o : nullptr;
+  }
+  void Remove(HGDIOBJ h) { objects_.erase(h); }
+
+  // The pixels a device context draws on, or null (screen, unknown handle).
+  toolkit::Image* PixelsOf(HDC hdc) {
+    Object* o = Find(hdc);
+    if (!o) return nullptr;
+    if (o->kind == Kind::SurfaceDc) return &o->pixels;
+    if (o->kind != Kind::MemoryDc) return nullptr;
+    Object* bitmap = FindBitmap(o->link);
+    return bitmap ? &bitmap->pixels : nullptr;
+  }
+
+  std::size_t Count(bool bitmapsOnly) const {
+    return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(), [&](const auto& e) {
+      return e.second.kind == Kind::Bitmap || (!bitmapsOnly && e.second.kind != Kind::StockBitmap);
+    }));
+  }
+
+  static toolkit::Image Pixels(int width, int height, std::uint32_t fill) {
+    toolkit::Image image{width, height, {}};
+    image.pixels.assign(static_cast<std::size_t>(width) * height, fill);
+    return image;
+  }
+
+ private:
+  static constexpr HGDIOBJ kFirst = 0x100;
+  std::unordered_map<HGDIOBJ, Object> objects_;
+  HGDIOBJ next_ = kFirst - 1;
+};
+
+Table& Objects() {
+  static Table table;
+  return table;
+}
+
+bool ValidSize(int width, int height) {
+  return width > 0 && height > 0 && static_cast<long long>(width) * height <= (1LL << 28);
+}
+
+}  // namespace
+
+HDC GetDC(HWND hwnd) { return hwnd == 0 ? Objects().Add(Object{Kind::ScreenDc, {}, 0}) : 0; }
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+  if (hwnd != 0 || !Objects().Find(hdc, Kind::ScreenDc)) return 0;
+  Objects().Remove(hdc);
+  return 1;
+}
+
+HDC CreateCompatibleDC(HDC) {
+  return Objects().Add(Object{Kind::MemoryDc, {}, kStockBitmap});
+}
+
+bool DeleteDC(HDC hdc) {
+  Object* dc = Objects().Find(hdc, Kind::MemoryDc);
+  if (!dc) return false;
+  if (Object* bitmap = Objects().Find(dc->link, Kind::Bitmap)) bitmap->link = 0;
+  Objects().Remove(hdc);
+  return true;
+}
+
+HBITMAP CreateBitmapFromImage(const toolkit::Image& image) {
+  if (!ValidSize(image.width, image.height) ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
+    return 0;
+  return Objects().Add(Object{Kind::Bitmap, image, 0});
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+  if (!ValidSize(width, height)) return 0;
+  return Objects().Add(Object{Kind::Bitmap, Table::Pixels(width, height, 0xFF000000), 0});
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  Object* dc = Objects().Find(hdc, Kind::MemoryDc);
+  Object* bitmap = Objects().FindBitmap(object);
+  if (!dc || !bitmap) return 0;
+  const HGDIOBJ previous = dc->link;
+  if (object == previous) return previous;
+  if (bitmap->kind == Kind::Bitmap && bitmap->link != 0) return 0;  // held by another device context
+  if (Object* old = Objects().Find(previous, Kind::Bitmap)) old->link = 0;
+  if (bitmap->kind == Kind::Bitmap) bitmap->link = hdc;
+  dc->link = object;
+  return previous;
+}
+
+int GetObjectA(HGDIOBJ object, int size, BITMAP* out) {
+  const Object* bitmap = Objects().FindBitmap(object);
+  if (!bitmap || !out || size < static_cast<int>(sizeof(BITMAP))) return 0;
+  *out = BITMAP{};
+  out->bmWidth = bitmap->pixels.width;
+  out->bmHeight = bitmap->pixels.height;
+  out->bmWidthBytes = bitmap->pixels.width * 4;
+  out->bmPlanes = 1;
+  out->bmBitsPixel = 32;
+  return static_cast<int>(sizeof(BITMAP));
+}
+
+bool DeleteObject(HGDIOBJ object) {
+  const Object* bitmap = Objects().Find(object, Kind::Bitmap);
+  if (!bitmap || bitmap->link != 0) return false;
+  Objects().Remove(object);
+  return true;
+}
+
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop) {
+  if (rop != SRCCOPY || !Objects().Find(dest) || !Objects().Find(src)) return false;
+  toolkit::Image* to = Objects().PixelsOf(dest);
+  const toolkit::Image* from = Objects().PixelsOf(src);
+  if (!to || !from) return true;  // nothing to draw on or from (the screen)
+  // Clip the block to the destination, then to the source, moving both origins together.
+  long long x0 = x, y0 = y, sx = srcX, sy = srcY;
+  long long x1 = x0 + std::max(width, 0), y1 = y0 + std::max(height, 0);
+  const auto clip = [](long long& lo, long long& hi, long long& other, long long limit) {
+    if (lo < 0) { other -= lo; lo = 0; }
+    hi = std::min(hi, limit);
+  };
+  clip(x0, x1, sx, to->width);
+  clip(y0, y1, sy, to->height);
+  if (sx < 0) { x0 -= sx; sx = 0; }
+  if (sy < 0) { y0 -= sy; sy = 0; }
+  x1 = std::min(x1, x0 + (from->width - sx));
+  y1 = std::min(y1, y0 + (from->height - sy));
+  if (x1 <= x0 || y1 <= y0) return true;
+  const bool same = to == from;
+  const toolkit::Image copy = same ? *from : toolkit::Image{};
+  const toolkit::Image& source = same ? copy : *from;
+  for (long long row = 0; row < y1 - y0; ++row) {
+    const auto* in = &source.pixels[static_cast<std::size_t>((sy + row) * source.width + sx)];
+    auto* out = &to->pixels[static_cast<std::size_t>((y0 + row) * to->width + x0)];
+    std::copy(in, in + (x1 - x0), out);
+  }
+  return true;
+}
+
+std::size_t LiveObjectCount() { return Objects().Count(false); }
+std::size_t LiveBitmapCount() { return Objects().Count(true); }
+
+std::uint32_t GetPixel(HDC hdc, int x, int y) {
+  const toolkit::Image* image = Objects().PixelsOf(hdc);
+  if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height) return 0;
+  return image->At(x, y);
+}
+
+toolkit::Image ReadPixels(HDC hdc) {
+  const toolkit::Image* image = Objects().PixelsOf(hdc);
+  return image ? *image : toolkit::Image{};
+}
+
+Surface::Surface(int width, int height, std::uint32_t fill) {
+  hdc_ = Objects().Add(Object{Kind::SurfaceDc, {}, 0});
+  Resize(width, height, fill);
+}
+
+Surface::~Surface() { Objects().Remove(hdc_); }
+
+int Surface::Width() const { return Objects().PixelsOf(hdc_)->width; }
+int Surface::Height() const { return Objects().PixelsOf(hdc_)->height; }
+
+void Surface::Resize(int width, int height, std::uint32_t fill) {
+  const bool valid = ValidSize(width, height);
+  *Objects().PixelsOf(hdc_) = Table::Pixels(valid ? width : 0, valid ? height : 0, fill);
+}
+
+std::span<std::uint32_t> Surface::Pixels() { return Objects().PixelsOf(hdc_)->pixels; }
+
+}  // namespace tmall::gdi

@@ -1,0 +1,97 @@
+// The drawing layer: bitmaps and device contexts on 32-bit pixel buffers, kept in one handle table.
+// A handle is a table key; a zero, stale or foreign handle (or one of the wrong kind) is a checked
+// miss that the call reports, never undefined behaviour. Handles are never reused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/toolkit/types.h"
+
+namespace tmall::gdi {
+
+using HGDIOBJ = std::int32_t;
+using HBITMAP = HGDIOBJ;
+using HDC = HGDIOBJ;
+using HWND = std::int32_t;
+
+constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+
+// What GetObjectA fills in for a bitmap (24 bytes).
+struct BITMAP {
+  std::int32_t bmType = 0;
+  std::int32_t bmWidth = 0;
+  std::int32_t bmHeight = 0;
+  std::int32_t bmWidthBytes = 0;
+  std::uint16_t bmPlanes = 0;
+  std::uint16_t bmBitsPixel = 0;
+  std::uint32_t bmBits = 0;  // no pointer to the bits here: pixels stay inside the table
+};
+static_assert(sizeof(BITMAP) == 24);
+
+// The screen's device context (hwnd 0 only); release it with ReleaseDC. Drawing on it is clipped
+// to nothing: the screen is shown through the controls' surfaces.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+
+// A memory device context; it starts holding a 1 x 1 stock bitmap. `hdc` may be 0.
+HDC CreateCompatibleDC(HDC hdc);
+bool DeleteDC(HDC hdc);
+
+// A bitmap with the picture's pixels (0xAARRGGBB); 0 for an empty picture.
+HBITMAP CreateBitmapFromImage(const toolkit::Image& image);
+// A bitmap of width x height opaque black pixels; 0 when either is not positive.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+
+// Selects a bitmap into a memory device context and returns the bitmap it held, or 0 when the
+// device context or bitmap is unknown, the bitmap is held by another device context, or the
+// device context takes no bitmaps (screen, surface).
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+
+// Fills `out` with a bitmap's description; returns the bytes written, 0 for anything but a bitmap
+// or a buffer smaller than BITMAP.
+int GetObjectA(HGDIOBJ object, int size, BITMAP* out);
+
+// Deletes a bitmap. Fails for a bitmap still selected into a device context, the stock bitmap and
+// every handle that is not a bitmap.
+bool DeleteObject(HGDIOBJ object);
+
+// Copies a width x height block from the source to the destination; only SRCCOPY. The copy is
+// clipped to both device contexts' pixels. False when either device context is unknown.
+bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop);
+
+// Objects now in the table (bitmaps and device contexts, not the stock bitmap).
+std::size_t LiveObjectCount();
+std::size_t LiveBitmapCount();
+
+// A pixel of whatever a device context draws on, 0xAARRGGBB; 0 when out of range or unknown.
+std::uint32_t GetPixel(HDC hdc, int x, int y);
+
+// A copy of the pixels a device context draws on (its selected bitmap, or its surface).
+toolkit::Image ReadPixels(HDC hdc);
+
+// A control's drawing surface: width x height pixels with a device context of its own, which
+// BitBlt draws on like any other. The surface owns the table entry and removes it when destroyed.
+class Surface {
+ public:
+  Surface(int width, int height, std::uint32_t fill = 0xFF000000);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  HDC Hdc() const { return hdc_; }
+  int Width() const;
+  int Height() const;
+  // Changes the size; the pixels become `fill`.
+  void Resize(int width, int height, std::uint32_t fill = 0xFF000000);
+  // The pixels row by row, for the backend to show and for painting code that fills areas.
+  std::span<std::uint32_t> Pixels();
+  std::uint32_t Pixel(int x, int y) const { return GetPixel(hdc_, x, y); }
+  toolkit::Image Snapshot() const { return ReadPixels(hdc_); }
+
+ private:
+  HDC hdc_ = 0;
+};
+
+}  // namespace tmall::gdi

@@ -1,0 +1,22 @@
+// PNG pictures to and from 32-bit pixels (0xAARRGGBB).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit/types.h"
+
+namespace tmall::gdi {
+
+// The largest picture DecodePng accepts, each way.
+constexpr int kMaxPngSide = 4096;
+
+// The picture in `bytes`, or nullopt when they are no complete PNG or it is larger than
+// kMaxPngSide x kMaxPngSide.
+std::optional<toolkit::Image> DecodePng(std::string_view bytes);
+
+// A PNG file of the picture (RGB when every pixel is opaque, else RGBA); empty on failure.
+std::string EncodePng(const toolkit::Image& image);
+
+}  // namespace tmall::gdi

@@ -1,0 +1,214 @@
+#include "skin/property_bag.h"
+
+#include <bit>
+#include <cstring>
+#include <optional>
+
+namespace tmall::skin {
+namespace {
+
+constexpr std::string_view kMagic = "PBAG";
+constexpr std::uint16_t kVersion = 1;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Reads little-endian fields; every read checks what is left and fails from then on.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  bool Ok() const { return ok_; }
+  bool AtEnd() const { return ok_ && rest_.empty(); }
+
+  std::string_view Bytes(std::size_t n) {
+    if (!ok_ || n > rest_.size()) {
+      ok_ = false;
+      return {};
+    }
+    const auto out = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return out;
+  }
+  template <class T>
+  T Int() {
+    const auto b = Bytes(sizeof(T));
+    std::make_unsigned_t<T> v = 0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+      v |= static_cast<std::make_unsigned_t<T>>(static_cast<unsigned char>(b[i])) << (8 * i);
+    return static_cast<T>(v);
+  }
+  double Double() { return std::bit_cast<double>(Int<std::uint64_t>()); }
+  std::size_t Left() const { return rest_.size(); }
+  void Fail() { ok_ = false; }
+
+ private:
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+class Writer {
+ public:
+  template <class T>
+  void Int(T v) {
+    auto u = static_cast<std::make_unsigned_t<T>>(v);
+    for (std::size_t i = 0; i < sizeof(T); ++i) out_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+  }
+  void Double(double v) { Int(std::bit_cast<std::uint64_t>(v)); }
+  void Bytes(std::string_view s) { out_.append(s); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+std::optional<PropertyValue> ReadValue(Reader& r) {
+  using Kind = PropertyValue::Kind;
+  switch (static_cast<Kind>(r.Int<std::uint8_t>())) {
+    case Kind::Empty: return PropertyValue();
+    case Kind::Text: return PropertyValue(std::string(r.Bytes(r.Int<std::uint32_t>())));
+    case Kind::Boolean: return PropertyValue(Bool16{r.Int<std::int16_t>()});
+    case Kind::Int16: return PropertyValue(r.Int<std::int16_t>());
+    case Kind::Int32: return PropertyValue(r.Int<std::int32_t>());
+    case Kind::Double: return PropertyValue(r.Double());
+    case Kind::Picture: {
+      const auto png = r.Bytes(r.Int<std::uint32_t>());
+      if (!r.Ok()) return std::nullopt;
+      auto picture = Picture::FromPng(std::string(png));
+      if (!picture) return std::nullopt;
+      return PropertyValue(std::move(*picture));
+    }
+    case Kind::Font: {
+      Font f;
+      f.family = std::string(r.Bytes(r.Int<std::uint16_t>()));
+      f.size = r.Double();
+      f.weight = r.Int<std::int16_t>();
+      f.flags = r.Int<std::uint8_t>();
+      f.charset = r.Int<std::int16_t>();
+      return PropertyValue(std::move(f));
+    }
+  }
+  return std::nullopt;  // unknown kind
+}
+
+void WriteValue(Writer& w, const PropertyValue& value) {
+  w.Int(static_cast<std::uint8_t>(value.GetKind()));
+  std::visit(
+      [&w](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          w.Int(static_cast<std::uint32_t>(v.size()));
+          w.Bytes(v);
+        } else if constexpr (std::is_same_v<T, Bool16>) {
+          w.Int(v.value);
+        } else if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t>) {
+          w.Int(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          w.Double(v);
+        } else if constexpr (std::is_same_v<T, Picture>) {
+          w.Int(static_cast<std::uint32_t>(v.Png().size()));
+          w.Bytes(v.Png());
+        } else if constexpr (std::is_same_v<T, Font>) {
+          w.Int(static_cast<std::uint16_t>(v.family.size()));
+          w.Bytes(v.family);
+          w.Double(v.size);
+          w.Int(v.weight);
+          w.Int(v.flags);
+          w.Int(v.charset);
+        }
+      },
+      value.Get());
+}
+
+}  // namespace
+
+bool PropertyBag::ValidName(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  for (const char c : name)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+void PropertyBag::Clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+bool PropertyBag::SetContents(std::string_view bytes) {
+  Clear();
+  Reader r(bytes);
+  if (r.Bytes(kMagic.size()) != kMagic || r.Int<std::uint16_t>() != kVersion) return false;
+  const auto count = r.Int<std::uint32_t>();
+  // The smallest entry takes 4 bytes, so a count beyond that cannot be met.
+  if (!r.Ok() || count > r.Left() / 4) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto name = r.Bytes(r.Int<std::uint16_t>());
+    if (!r.Ok() || !ValidName(name)) break;
+    auto value = ReadValue(r);
+    if (!value || !r.Ok()) {
+      r.Fail();
+      break;
+    }
+    Put(name, std::move(*value));
+  }
+  if (!r.AtEnd()) {
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+std::string PropertyBag::Contents() const {
+  Writer w;
+  w.Bytes(kMagic);
+  w.Int(kVersion);
+  w.Int(static_cast<std::uint32_t>(entries_.size()));
+  for (const Entry& e : entries_) {
+    w.Int(static_cast<std::uint16_t>(e.name.size()));
+    w.Bytes(e.name);
+    WriteValue(w, e.value);
+  }
+  return w.Take();
+}
+
+const PropertyBag::Entry* PropertyBag::Find(std::string_view name) const {
+  const auto it = index_.find(Lower(name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+PropertyValue PropertyBag::ReadProperty(std::string_view name) const { return ReadProperty(name, PropertyValue()); }
+
+PropertyValue PropertyBag::ReadProperty(std::string_view name, const PropertyValue& defaultValue) const {
+  const Entry* e = Find(name);
+  return e ? e->value : defaultValue;
+}
+
+bool PropertyBag::WriteProperty(std::string_view name, PropertyValue value, const PropertyValue& defaultValue) {
+  if (!ValidName(name)) return false;
+  if (!(value == defaultValue)) {
+    Put(name, std::move(value));
+    return true;
+  }
+  const auto it = index_.find(Lower(name));
+  if (it == index_.end()) return true;
+  const std::size_t gone = it->second;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(gone));
+  index_.erase(it);
+  for (auto& [key, at] : index_)
+    if (at > gone) --at;
+  return true;
+}
+
+void PropertyBag::Put(std::string_view name, PropertyValue value) {
+  const auto [it, added] = index_.emplace(Lower(name), entries_.size());
+  if (added) {
+    entries_.push_back(Entry{std::string(name), std::move(value)});
+  } else {
+    entries_[it->second] = Entry{std::string(name), std::move(value)};
+  }
+}
+
+}  // namespace tmall::skin

@@ -1,0 +1,60 @@
+// A store of named values whose whole contents convert to and from one byte string. Skin files and
+// the controls' saved settings both use it. Names compare without regard to ASCII letter case.
+//
+// Contents format (integers little-endian):
+//   "PBAG", uint16 version 1, uint32 entry count, then per entry:
+//   uint16 name length (1..255) + name (printable ASCII), uint8 kind, payload:
+//   0 empty: nothing; 1 text: uint32 length + UTF-8; 2 Boolean: int16; 3 int16; 4 int32;
+//   5 double: float64; 6 picture: uint32 length + PNG file; 7 font: uint16 length + UTF-8 family,
+//   float64 size, int16 weight, uint8 flags, int16 charset.
+// The contents end exactly after the last entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "skin/property_value.h"
+
+namespace tmall::skin {
+
+class PropertyBag {
+ public:
+  struct Entry {
+    std::string name;
+    PropertyValue value;
+  };
+
+  // Replaces the values with those encoded in `bytes`. Bytes that do not decode in full (short,
+  // an unknown kind, a bad name, a length past the end, trailing bytes, a picture that does not
+  // decode or is too large) leave the bag empty and give false. A later entry with a name already
+  // seen replaces the earlier one.
+  bool SetContents(std::string_view bytes);
+  std::string Contents() const;
+
+  // The stored value; an empty value (which converts to 0) when the name is missing.
+  PropertyValue ReadProperty(std::string_view name) const;
+  PropertyValue ReadProperty(std::string_view name, const PropertyValue& defaultValue) const;
+
+  // Stores `value`, unless it equals `defaultValue`: then the name is removed, so a read with that
+  // default yields the value again. False (nothing stored) for a name the contents cannot hold.
+  bool WriteProperty(std::string_view name, PropertyValue value, const PropertyValue& defaultValue);
+
+  // The entries in the order they were first stored.
+  const std::vector<Entry>& Entries() const { return entries_; }
+  bool Empty() const { return entries_.empty(); }
+  void Clear();
+
+  static bool ValidName(std::string_view name);
+
+ private:
+  void Put(std::string_view name, PropertyValue value);
+  const Entry* Find(std::string_view name) const;
+
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> entry
+};
+
+}  // namespace tmall::skin

@@ -1,0 +1,91 @@
+// One value of a property bag and the conversions its readers apply.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <concepts>
+#include <variant>
+
+#include "platform/gdi/gdi.h"
+#include "platform/toolkit/types.h"
+
+namespace tmall::skin {
+
+// A 16-bit Boolean: True = -1, False = 0.
+struct Bool16 {
+  std::int16_t value = 0;
+  bool operator==(const Bool16&) const = default;
+};
+constexpr std::int16_t kTrue = -1;
+constexpr std::int16_t kFalse = 0;
+
+struct Font {
+  std::string family;  // UTF-8
+  double size = 0;     // points
+  std::int16_t weight = 400;
+  std::uint8_t flags = 0;  // kItalic | kUnderline | kStrikethrough
+  std::int16_t charset = 0;
+  static constexpr std::uint8_t kItalic = 1, kUnderline = 2, kStrikethrough = 4;
+  bool operator==(const Font&) const = default;
+};
+
+// A picture, kept as the PNG file's bytes. Its pixels are decoded when asked for, so a bag holds no
+// more memory than its bytes however large the pictures it names.
+class Picture {
+ public:
+  // nullopt when the bytes are no PNG or the picture is too large (see gdi::DecodePng).
+  static std::optional<Picture> FromPng(std::string png);
+  static std::optional<Picture> FromImage(const toolkit::Image& image);
+
+  const std::string& Png() const { return png_; }
+  toolkit::Image Pixels() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool operator==(const Picture& other) const { return png_ == other.png_; }
+
+ private:
+  Picture(std::string png, int width, int height) : png_(std::move(png)), width_(width), height_(height) {}
+  std::string png_;
+  int width_ = 0, height_ = 0;
+};
+
+class PropertyValue {
+ public:
+  enum class Kind : std::uint8_t { Empty = 0, Text, Boolean, Int16, Int32, Double, Picture, Font };
+  using Variant = std::variant<std::monostate, std::string, Bool16, std::int16_t, std::int32_t, double, Picture, Font>;
+
+  PropertyValue() = default;
+  // Any of the kinds converts: PropertyValue(std::int16_t{3}), PropertyValue("text"), ...
+  template <class T>
+    requires(!std::same_as<std::remove_cvref_t<T>, PropertyValue> && std::constructible_from<Variant, T>)
+  PropertyValue(T&& v) : value_(std::forward<T>(v)) {}
+
+  Kind GetKind() const { return static_cast<Kind>(value_.index()); }
+  bool IsEmpty() const { return GetKind() == Kind::Empty; }
+  const Variant& Get() const { return value_; }
+  template <class T>
+  const T* As() const { return std::get_if<T>(&value_); }
+
+  // Numbers round half to even; a value outside the range, or one that is no number, gives
+  // nullopt. Empty converts to 0, a Boolean to -1 or 0, a text holding a number to that number.
+  std::optional<std::int16_t> ToInt16() const;
+  // As ToInt16; a picture gives the handle of a new bitmap made for this one conversion, which the
+  // caller owns (it hands it to a bitmap holder).
+  std::optional<std::int32_t> ToInt32() const;
+  // A colour is an int32 (0x00BBGGRR, or a system colour with the top bit set); no picture.
+  std::optional<toolkit::Color> ToColor() const;
+  // A number or Boolean as a 16-bit Boolean (non-zero is True).
+  std::optional<std::int16_t> ToBool16() const;
+
+  // Equal kinds compare their contents; numbers and Booleans compare by value across kinds.
+  bool operator==(const PropertyValue& other) const;
+
+ private:
+  std::optional<double> Number() const;
+  Variant value_;
+};
+
+}  // namespace tmall::skin

@@ -1,0 +1,46 @@
+// The skin file: one stored byte array (a 12-byte record: int16 type 0x2011, int16 dims 1,
+// int32 count, int32 lower bound 0, then count bytes) holding a property bag's contents with every
+// picture, offset and colour of the window chrome. Anything after the array is not read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/toolkit/types.h"
+#include "skin/cls_bitmap.h"
+#include "skin/property_bag.h"
+
+namespace tmall::skin {
+
+// Every key a skin holds, in the letter case the chrome reads them.
+inline constexpr std::array<std::string_view, 33> kSkinKeys = {
+    "TOPLEFT",   "TOPMID",   "TOPRIGHT",  "CLOSE",    "CLOSE2",   "CLOSE3",    "MAX",
+    "MAX2",      "MAX3",     "RES1",      "RES2",     "RES3",     "MIN",       "MIN2",
+    "MIN3",      "ONTOP1",   "ONTOP3",    "XOFFSET",  "XOFFSET2", "YOFFSET",   "FROMRIGHT",
+    "FROMTOP",   "ICONSPACE", "FORECOLOR", "BackColor", "PARENTBACKCOLOR", "LEFTTOP", "LEFTMID",
+    "RIGHTTOP",  "RIGHTMID", "LEFTBOT",   "RIGHTBOT", "BOTTOM"};
+
+// The file's bytes around a bag's contents, and back. Unwrap gives nullopt for anything that does
+// not start with a complete record.
+std::string WrapSkinContents(std::string_view contents);
+std::optional<std::string_view> UnwrapSkinContents(std::string_view file);
+
+// Reads the skin file at `path` (opened for reading only) into a new bag. An empty path, a file
+// that cannot be read, or bytes that are no skin give an empty bag. A missing file is created
+// empty, when the folder allows it; if not, nothing is read.
+PropertyBag LoadSkinBag(const std::string& path);
+
+// One skin key into a holder: the picture becomes a new bitmap that the holder owns; a missing key
+// empties the holder. A value of another kind fails the read and leaves the holder as it was.
+// True when the holder now shows a bitmap.
+bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder);
+
+// An offset (16 bits) or a colour (32 bits): a missing key gives 0; a value that does not convert
+// fails the read (false) and leaves `value` as it was.
+bool ReadSkinOffset(const PropertyBag& bag, std::string_view key, std::int16_t& value);
+bool ReadSkinColor(const PropertyBag& bag, std::string_view key, toolkit::Color& value);
+
+}  // namespace tmall::skin
