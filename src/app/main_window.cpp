@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/categories.h"
+#include "app/commands.h"
 #include "app/layout.h"
 #include "platform/toolkit/backend.h"
 #include "platform/text/files.h"
@@ -146,10 +148,33 @@ void TestOCX_new::Image4_Click() { WebBrowser1->Refresh(); }
 void TestOCX_new::Text2_Click() { Text2->SetText(""); }
 void TestOCX_new::Text1_Click() { Text1->SetText(""); }
 
-// Filled in with the category list and search commands.
-void TestOCX_new::Command5_Click() {}
-void TestOCX_new::Command2_Click() {}
-void TestOCX_new::Command3_Click() {}
-void TestOCX_new::LoadCategories() {}
+void TestOCX_new::Command5_Click() {
+  const SearchCommand c = ProductSearchCommand(Text2->Text(), Combo1->ListIndex(), categoryCodes_, urlTemplates_[0],
+                                               urlTemplates_[3]);
+  if (c.clearHint) Text2->SetText("");
+  WebBrowser1->Navigate(c.url);
+}
+
+void TestOCX_new::Command2_Click() {
+  const SearchCommand c = BrandSearchCommand(Text1->Text(), Combo4->Text(), urlTemplates_[4], urlTemplates_[5]);
+  if (c.clearHint) Text1->SetText("");
+  WebBrowser1->Navigate(c.url);
+}
+
+// Rebuilds cat.txt from the maker's category page; the list shown now stays until the next start.
+void TestOCX_new::Command3_Click() {
+  const std::string page = deps_.fetch ? deps_.fetch(CategoryPageUrl(deps_.settings.makerHost), 1) : "";
+  std::string error;
+  const HarvestResult result = HarvestToFile(page, text::JoinPath(deps_.programFolder, "cat.txt"), &error);
+  std::string message = HarvestMessage(result);
+  if (!error.empty()) message += "\n" + error;
+  deps_.backend.MessageBox(message, kProductTitle);
+}
+
+void TestOCX_new::LoadCategories() {
+  CategoryList list = LoadCategoryFile(text::JoinPath(deps_.programFolder, "cat.txt"));
+  for (auto& name : list.names) Combo1->AddItem(std::move(name));
+  categoryCodes_ = std::move(list.codes);
+}
 
 }  // namespace tmall::app

@@ -72,8 +72,4 @@ bool IsAcceptableTemplateValue(std::string_view value) {
 
 std::string UrlTemplates::ConfigurationUrl(const Settings& settings) { return Maker(settings, "/soft/tmall.htm"); }
 
-std::string UrlTemplates::CategoryPageUrl(const Settings& settings) {
-  return Maker(settings, "/settb/淘宝栏目.htm");
-}
-
 }  // namespace tmall::app

@@ -36,7 +36,6 @@ class UrlTemplates {
   void ApplyPairs(std::string_view page);
 
   static std::string ConfigurationUrl(const Settings& settings);
-  static std::string CategoryPageUrl(const Settings& settings);
 
  private:
   Settings settings_;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,14 +40,15 @@ TEST(Layout, Rule) {
 
 struct Harness {
   explicit Harness(std::string page = "") : configPage(std::move(page)) {
+    pages["http://maker.test/soft/tmall.htm"] = configPage;
     settings.makerHost = "maker.test";
     settings.channelHost = "channel.test";
   }
   TestOCX_new& Start() {
     window = std::make_unique<TestOCX_new>(MainWindowDeps{
-        backend, settings, "/nonexistent-folder", [this](const std::string& url, int mode) {
+        backend, settings, folder, [this](const std::string& url, int mode) {
           fetches.push_back(url + " mode " + std::to_string(mode));
-          return configPage;
+          return pages[url];
         },
         {}, {}});
     window->Form().Show();
@@ -51,6 +57,8 @@ struct Harness {
   HeadlessBackend backend;
   Settings settings;
   std::string configPage;
+  std::string folder = "/nonexistent-folder";
+  std::map<std::string, std::string> pages;
   std::vector<std::string> fetches;
   std::unique_ptr<TestOCX_new> window;
 };
@@ -130,6 +138,95 @@ TEST(MainWindow, ControlTreeAsDesigned) {
   EXPECT_EQ(w.Text1->Text(), "输入品牌名称");
   EXPECT_EQ(w.Form().BackColor(), toolkit::Rgb(236, 233, 216));
   EXPECT_FALSE(w.Form().Decorated());
+}
+
+// A program folder of its own, with a cat.txt in GBK.
+class WindowWithFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("tm_window_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    h.folder = dir.string();
+    // 女装#16, 男装#30, 手机#1512 in GBK, CR LF.
+    std::ofstream(dir / "cat.txt", std::ios::binary)
+        << "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n\xCA\xD6\xBB\xFA#1512\r\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::vector<std::string>& Navigations() { return h.backend.LastBrowser()->navigations; }
+  std::filesystem::path dir;
+  Harness h{"淘宝商城"};
+};
+
+TEST_F(WindowWithFolder, StartUpFillsTheCategoryList) {
+  auto& w = h.Start();
+  EXPECT_EQ(w.Combo1->Items(), (std::vector<std::string>{"女装", "男装", "手机"}));
+  EXPECT_EQ(w.CategoryCodes(), (std::vector<std::string>{"16", "30", "1512"}));
+  EXPECT_EQ(w.Combo1->Text(), "全部");
+}
+
+TEST_F(WindowWithFolder, CommandsNavigateTheBrowser) {
+  auto& w = h.Start();
+  const std::string search =
+      "http://s.taobao.com/search?q=&cat=1512&user_type=1&isprepay=1&promoted_service4=4&tab=mall&isrse=yes"
+      "&unid=0&mode=63&pid=&p4p_str=&ppath=&cps=yes&from=compass";
+  w.Command5_Click();  // hint still there, no category: home page, hint cleared
+  EXPECT_EQ(w.Text2->Text(), "");
+  EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
+  w.Combo1->UserSelected(2);
+  w.Command5->UserClicked();
+  EXPECT_EQ(Navigations().back(), search);
+  w.Text1->UserEdited("  M&M ");
+  w.Command2->UserClicked();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/f_pp.asp?zg=M%26M");
+  w.Combo4->UserSelected(1);
+  w.Command2->UserClicked();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/enterwd.asp?zg=M%26M");
+  w.Command7->UserClicked();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/topdp.asp");
+  w.Command6->UserClicked();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/pinpai.asp");
+  w.Image2->UserClicked();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
+  w.Text1->UserClicked();
+  EXPECT_EQ(w.Text1->Text(), "");
+  w.Text2->UserEdited("typed");
+  w.Text2->UserClicked();
+  EXPECT_EQ(w.Text2->Text(), "");
+}
+
+TEST_F(WindowWithFolder, ToolbarActsOnTheBrowserAndBackWithoutHistoryDoesNothing) {
+  auto& w = h.Start();
+  auto& calls = h.backend.LastBrowser()->calls;
+  calls.clear();
+  w.Image7->UserClicked();  // only the start page: nothing to go back to
+  w.Image6->UserClicked();
+  w.Image3->UserClicked();
+  w.Image4->UserClicked();
+  EXPECT_EQ(calls, (std::vector<std::string>{"GoBack failed", "GoForward failed", "Stop", "Refresh"}));
+  w.Command7_Click();
+  w.Image7_Click();
+  EXPECT_EQ(calls.back(), "GoBack");
+}
+
+TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
+  auto& w = h.Start();
+  const std::string catUrl = "http://maker.test/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm";
+  const auto before = std::filesystem::file_size(dir / "cat.txt");
+  w.Command3_Click();  // nothing fetched
+  ASSERT_EQ(h.backend.messages.size(), 1u);
+  EXPECT_NE(h.backend.messages[0].text, "OK");
+  EXPECT_EQ(h.backend.messages[0].title, kProductTitle);
+  EXPECT_EQ(std::filesystem::file_size(dir / "cat.txt"), before);
+  EXPECT_EQ(h.fetches.back(), catUrl + " mode 1");
+
+  h.pages[catUrl] = "<select><option value=\"0\">所有</option><option value=\"50\">&nbsp;鞋</option></select>";
+  w.Command3_Click();
+  ASSERT_EQ(h.backend.messages.size(), 2u);
+  EXPECT_EQ(h.backend.messages[1].text, "OK");
+  std::ifstream in(dir / "cat.txt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "\xD0\xAC#50\r\n");
+  EXPECT_EQ(w.Combo1->ListCount(), 3);  // the list shown stays until the next start
 }
 
 }  // namespace

@@ -104,7 +104,6 @@ TEST(UrlTemplates, AcceptableValues) {
 
 TEST(UrlTemplates, EndpointUrls) {
   EXPECT_EQ(UrlTemplates::ConfigurationUrl(TestSettings()), "http://maker.test/soft/tmall.htm");
-  EXPECT_EQ(UrlTemplates::CategoryPageUrl(TestSettings()), "http://maker.test/settb/淘宝栏目.htm");
 }
 
 TEST(Settings, DefaultsValuesAndReportedErrors) {
