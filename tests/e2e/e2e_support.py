@@ -1,0 +1,236 @@
+"""Support for end-to-end tests: a loopback HTTP server that records what it was asked, a silent
+server, the program copied into a folder of its own, Xvfb screenshots and xdotool input."""
+
+import http.server
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+
+class Recorder(http.server.ThreadingHTTPServer):
+    """Serves `pages` (path -> (status, body bytes, content type)) and records each request."""
+
+    daemon_threads = True
+
+    def __init__(self):
+        self.pages = {}
+        self.requests = []  # (path, {key: [decoded values]}) in arrival order
+        self.lock = threading.Condition()
+        super().__init__(("127.0.0.1", 0), _Handler)
+        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+        self.thread.start()
+
+    @property
+    def host(self):
+        return "127.0.0.1:%d" % self.server_address[1]
+
+    def page(self, path, body, status=200, ctype="text/html; charset=gbk"):
+        self.pages[path] = (status, body, ctype)
+
+    def wait_for(self, predicate, timeout):
+        """Waits until a recorded request satisfies `predicate`; returns it or None."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                for r in self.requests:
+                    if predicate(r):
+                        return r
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.lock.wait(left)
+
+    def paths(self):
+        with self.lock:
+            return [p for p, _ in self.requests]
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        raw_path, _, query = self.path.partition("?")
+        path = urllib.parse.unquote(raw_path)
+        args = urllib.parse.parse_qs(query, keep_blank_values=True)
+        with self.server.lock:
+            self.server.requests.append((path, args))
+            self.server.lock.notify_all()
+        status, body, ctype = self.server.pages.get(
+            path, (200, b"<html><body style='background:#ffffff'>ok</body></html>", "text/html"))
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class SilentServer:
+    """Accepts connections and never answers; counts them."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(16)
+        self.connections = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    @property
+    def host(self):
+        return "127.0.0.1:%d" % self.sock.getsockname()[1]
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.connections.append(conn)
+
+    def stop(self):
+        self.sock.close()
+        for c in self.connections:
+            c.close()
+
+
+def closed_port_host():
+    """host:port on which nothing listens."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return "127.0.0.1:%d" % port
+
+
+class Xvfb:
+    """A private X display for one test class."""
+
+    def __init__(self, width=1280, height=800):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(r, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(r)
+        self.display = ":" + number.decode().strip()
+
+    def env(self):
+        e = dict(os.environ)
+        e["DISPLAY"] = self.display
+        e.pop("WAYLAND_DISPLAY", None)
+        return e
+
+    def screenshot(self):
+        """The whole screen as (width, height, bytes of RGB pixels)."""
+        ppm = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env(), check=True,
+                             capture_output=True).stdout
+        return parse_ppm(ppm)
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+def parse_ppm(data):
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+    assert fields[0] == b"P6" and maxval == 255
+    return width, height, data[pos:pos + width * height * 3]
+
+
+def pixel(shot, x, y):
+    width, _, data = shot
+    i = (y * width + x) * 3
+    return tuple(data[i:i + 3])
+
+
+class Program:
+    """The real program in a folder of its own, with a settings.ini."""
+
+    def __init__(self, exe, settings, extra_files=()):
+        self.dir = tempfile.mkdtemp(prefix="tm_e2e_")
+        build = os.path.dirname(exe)
+        shutil.copy(exe, self.dir)
+        for name in ("skin.jss", "cat.txt") + tuple(extra_files):
+            if os.path.exists(os.path.join(build, name)):
+                shutil.copy(os.path.join(build, name), self.dir)
+        with open(os.path.join(self.dir, "settings.ini"), "w", encoding="utf-8") as f:
+            for k, v in settings.items():
+                f.write("%s = %s\n" % (k, v))
+        self.exe = os.path.join(self.dir, os.path.basename(exe))
+        self.proc = None
+
+    def start(self, display):
+        env = display.env()
+        env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
+        env["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
+        env["HOME"] = self.dir
+        self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
+        self.proc = subprocess.Popen([self.exe], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
+        self.display = display
+
+    def stderr(self):
+        with open(os.path.join(self.dir, "stderr.txt"), encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(), check=True,
+                              capture_output=True, text=True).stdout
+
+    def window_geometry(self, timeout=30):
+        """(x, y, width, height) of the program's window once it is mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                                 env=self.display.env(), capture_output=True, text=True).stdout.split()
+            if out:
+                geo = self.xdotool("getwindowgeometry", "--shell", out[0])
+                vals = dict(line.split("=", 1) for line in geo.split())
+                return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+            time.sleep(0.2)
+        raise AssertionError("the window did not show; stderr:\n" + self.stderr())
+
+    def click(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", 1)
