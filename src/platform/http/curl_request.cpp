@@ -44,6 +44,28 @@ std::string_view TrimOuterBlanks(std::string_view s) {
   return s;
 }
 
+// Percent-encodes spaces and bytes outside ASCII after the url's authority; "%XX" stays as it is.
+// The host is left alone, so a UTF-8 host name still reaches the resolver as such.
+std::string EncodeUrlForWire(const std::string& url) {
+  std::size_t start = 0;
+  if (const auto schemeEnd = url.find("://"); schemeEnd != std::string::npos) {
+    start = std::min(url.find_first_of("/?#", schemeEnd + 3), url.size());
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = url.substr(0, start);
+  for (std::size_t i = start; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c == ' ' || c >= 0x80) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // True when libcurl parses the url and its scheme is http or https.
 bool IsWebUrl(const std::string& url) {
   const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
@@ -160,26 +182,6 @@ void CurlRequest::Wait(std::chrono::milliseconds limit) {
   if (!handles_->multi) return;
   const auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::numeric_limits<int>::max());
   curl_multi_poll(handles_->multi.get(), nullptr, 0, static_cast<int>(ms), nullptr);
-}
-
-std::string EncodeUrlForWire(const std::string& url) {
-  std::size_t start = 0;
-  if (const auto schemeEnd = url.find("://"); schemeEnd != std::string::npos) {
-    start = std::min(url.find_first_of("/?#", schemeEnd + 3), url.size());
-  }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = url.substr(0, start);
-  for (std::size_t i = start; i < url.size(); ++i) {
-    const auto c = static_cast<unsigned char>(url[i]);
-    if (c == ' ' || c >= 0x80) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 RequestFactory MakeCurlRequestFactory() {

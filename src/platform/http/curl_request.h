@@ -39,10 +39,6 @@ class CurlRequest final : public Request {
   std::size_t bodyLimit_ = kDefaultBodyLimit;
 };
 
-// Percent-encodes spaces and bytes outside ASCII after the url's authority; "%XX" stays as it is.
-// The host is left alone, so a UTF-8 host name still reaches the resolver as such.
-std::string EncodeUrlForWire(const std::string& url);
-
 // Gives a CurlRequest for both "MSXML2.XMLHTTP" and "Microsoft.XMLHTTP", nullptr for other names.
 RequestFactory MakeCurlRequestFactory();
 
