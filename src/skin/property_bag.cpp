@@ -202,6 +202,12 @@ bool PropertyBag::WriteProperty(std::string_view name, PropertyValue value, cons
   return true;
 }
 
+bool PropertyBag::WriteProperty(std::string_view name, PropertyValue value) {
+  if (!ValidName(name)) return false;
+  Put(name, std::move(value));
+  return true;
+}
+
 void PropertyBag::Put(std::string_view name, PropertyValue value) {
   const auto [it, added] = index_.emplace(Lower(name), entries_.size());
   if (added) {

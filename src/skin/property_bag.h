@@ -41,6 +41,8 @@ class PropertyBag {
   // Stores `value`, unless it equals `defaultValue`: then the name is removed, so a read with that
   // default yields the value again. False (nothing stored) for a name the contents cannot hold.
   bool WriteProperty(std::string_view name, PropertyValue value, const PropertyValue& defaultValue);
+  // Stores `value` whatever it is (for tools that build bags).
+  bool WriteProperty(std::string_view name, PropertyValue value);
 
   // The entries in the order they were first stored.
   const std::vector<Entry>& Entries() const { return entries_; }

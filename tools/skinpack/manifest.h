@@ -1,0 +1,28 @@
+// The skin manifest: the text a skin author writes, one key a line, that skinpack turns into a bag.
+// See README.md for the format.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skin/property_bag.h"
+
+namespace tmall::skinpack {
+
+struct ManifestResult {
+  skin::PropertyBag bag;
+  std::vector<std::string> errors;  // "FILE:LINE: what is wrong", in line order
+};
+
+// Reads the manifest at `path`; picture files are relative to its folder.
+ManifestResult ReadManifest(const std::string& path);
+
+// The manifest line that stores `value` under `name` (`pictureFile` names a picture's file).
+std::string ManifestLine(const std::string& name, const skin::PropertyValue& value, const std::string& pictureFile);
+
+// KIND and VALUE as `skinpack list` shows them.
+std::string_view KindName(skin::PropertyValue::Kind kind);
+std::string ListValue(const skin::PropertyValue& value);
+
+}  // namespace tmall::skinpack
