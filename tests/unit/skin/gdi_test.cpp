@@ -1,0 +1,171 @@
+#include "platform/gdi/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gdi/png.h"
+#include "skin_test_util.h"
+
+namespace tmall::gdi {
+namespace {
+
+using skin::testing::Pattern;
+namespace testing = skin::testing;
+
+struct BlitCase {
+  const char* what;
+  int x, y, w, h, sx, sy;
+};
+
+// Every destination pixel is either the source pixel it maps to (when both lie inside their
+// pixels) or untouched.
+TEST(GdiBitBlt, ClipsToDestinationAndSource) {
+  const BlitCase cases[] = {
+      {"inside", 1, 1, 2, 2, 0, 0},          {"left and top outside", -2, -1, 4, 3, 0, 0},
+      {"right and bottom outside", 3, 2, 5, 5, 0, 0}, {"negative source origin", 0, 0, 4, 3, -2, -1},
+      {"source past its edge", 0, 0, 4, 3, 2, 1}, {"empty block", 0, 0, 0, 3, 0, 0},
+      {"negative size", 0, 0, -3, 3, 0, 0},   {"huge block", -1000000, -1000000, 2000000000, 2000000000, 0, 0},
+      {"all outside", 10, 10, 3, 3, 0, 0},
+  };
+  const toolkit::Image source = Pattern(3, 3);
+  const HBITMAP bitmap = CreateBitmapFromImage(source);
+  const HDC src = CreateCompatibleDC(0);
+  ASSERT_NE(SelectObject(src, bitmap), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface dest(5, 4, 0xFF112233);
+    ASSERT_TRUE(BitBlt(dest.Hdc(), c.x, c.y, c.w, c.h, src, c.sx, c.sy, SRCCOPY));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) {
+        const int fx = c.sx + x - c.x, fy = c.sy + y - c.y;
+        const bool copied = x >= c.x && y >= c.y && x - c.x < c.w && y - c.y < c.h && fx >= 0 && fy >= 0 && fx < 3 && fy < 3;
+        EXPECT_EQ(dest.Pixel(x, y), copied ? source.At(fx, fy) : 0xFF112233u) << x << "," << y;
+      }
+  }
+  DeleteDC(src);
+  DeleteObject(bitmap);
+}
+
+TEST(GdiBitBlt, OnlySourceCopyAndKnownDeviceContexts) {
+  Surface dest(2, 2, 0xFF000000);
+  const HDC src = CreateCompatibleDC(0);
+  EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, src, 0, 0, 0x00EE0086));  // SRCPAINT
+  EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, 0, 0, 0, SRCCOPY));
+  EXPECT_FALSE(BitBlt(0, 0, 0, 2, 2, src, 0, 0, SRCCOPY));
+  DeleteDC(src);
+  EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, src, 0, 0, SRCCOPY));  // stale
+  EXPECT_EQ(dest.Pixel(0, 0), 0xFF000000u);
+}
+
+TEST(GdiHandles, StaleForeignAndWrongKindHandlesMiss) {
+  const std::size_t before = LiveObjectCount();
+  const HBITMAP bitmap = CreateBitmapFromImage(Pattern(4, 2));
+  const HDC dc = CreateCompatibleDC(0);
+  const HDC other = CreateCompatibleDC(0);
+  ASSERT_NE(bitmap, 0);
+  EXPECT_EQ(LiveObjectCount(), before + 3);
+
+  EXPECT_FALSE(DeleteObject(dc)) << "a device context is no bitmap";
+  EXPECT_FALSE(DeleteDC(bitmap)) << "a bitmap is no device context";
+  EXPECT_EQ(ReleaseDC(0, dc), 0) << "only the screen's device context is released";
+  EXPECT_EQ(SelectObject(bitmap, dc), 0);
+
+  const HGDIOBJ stock = SelectObject(dc, bitmap);
+  EXPECT_NE(stock, 0);
+  EXPECT_EQ(SelectObject(other, bitmap), 0) << "a bitmap lives in one device context at a time";
+  EXPECT_FALSE(DeleteObject(bitmap)) << "still selected";
+  EXPECT_FALSE(DeleteObject(stock)) << "the stock bitmap is never deleted";
+  EXPECT_EQ(SelectObject(dc, stock), bitmap);
+
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 4);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(GetObjectA(bitmap, sizeof bm - 1, &bm), 0);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_FALSE(DeleteObject(bitmap)) << "stale";
+  EXPECT_EQ(GetObjectA(bitmap, sizeof bm, &bm), 0);
+  EXPECT_EQ(SelectObject(dc, bitmap), 0);
+  for (const HGDIOBJ foreign : {0, -5, 0x7FFFFFFF}) {
+    EXPECT_FALSE(DeleteObject(foreign));
+    EXPECT_FALSE(DeleteDC(foreign));
+    EXPECT_EQ(SelectObject(foreign, stock), 0);
+    EXPECT_EQ(GetPixel(foreign, 0, 0), 0u);
+  }
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_FALSE(DeleteDC(dc));
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(GdiHandles, DeletingDeviceContextReleasesItsBitmap) {
+  const HBITMAP bitmap = CreateBitmapFromImage(Pattern(2, 2));
+  const HDC dc = CreateCompatibleDC(0);
+  SelectObject(dc, bitmap);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteObject(bitmap));
+}
+
+TEST(GdiHandles, ScreenDeviceContextComesAndGoes) {
+  const std::size_t before = LiveObjectCount();
+  const HDC screen = GetDC(0);
+  EXPECT_NE(screen, 0);
+  EXPECT_EQ(GetDC(7), 0);
+  EXPECT_EQ(ReleaseDC(0, screen), 1);
+  EXPECT_EQ(ReleaseDC(0, screen), 0);
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+TEST(GdiSurface, HasItsOwnDeviceContextUntilDestroyed) {
+  HDC hdc = 0;
+  {
+    Surface surface(3, 2, 0xFF0000FF);
+    hdc = surface.Hdc();
+    EXPECT_EQ(surface.Snapshot().pixels, std::vector<std::uint32_t>(6, 0xFF0000FF));
+    surface.Pixels()[4] = 0xFFABCDEF;
+    EXPECT_EQ(surface.Pixel(1, 1), 0xFFABCDEFu);
+    EXPECT_EQ(SelectObject(hdc, 1), 0) << "a surface takes no bitmap";
+    surface.Resize(7, 5);
+    EXPECT_EQ(surface.Width(), 7);
+    EXPECT_EQ(surface.Height(), 5);
+  }
+  Surface other(1, 1);
+  EXPECT_FALSE(BitBlt(hdc, 0, 0, 1, 1, other.Hdc(), 0, 0, SRCCOPY));
+}
+
+TEST(GdiPng, RoundTripsOpaqueAndTranslucentPictures) {
+  toolkit::Image translucent = Pattern(5, 3);
+  translucent.pixels[7] = 0x80FF0000;
+  for (const toolkit::Image& img : {Pattern(5, 3), translucent}) {
+    const auto back = DecodePng(EncodePng(img));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, img.width);
+    EXPECT_EQ(back->height, img.height);
+    EXPECT_EQ(back->pixels, img.pixels);
+  }
+}
+
+TEST(GdiPng, RejectsWhatDoesNotDecodeOrIsTooLarge) {
+  const std::string good = EncodePng(Pattern(40, 30));
+  std::string badCrc = good;
+  badCrc[good.size() / 2] ^= 0x55;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"nothing", ""},
+      {"text", "hello, world"},
+      {"signature only", good.substr(0, 8)},
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"damaged data", badCrc},
+      {"too wide", testing::RawGrayPng(kMaxPngSide + 1, 1)},
+      {"too tall", testing::RawGrayPng(1, kMaxPngSide + 1)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(DecodePng(c.bytes)) << c.what;
+  EXPECT_TRUE(DecodePng(testing::RawGrayPng(kMaxPngSide, 1))) << "the largest size is allowed";
+  EXPECT_EQ(EncodePng(toolkit::Image{}), "");
+}
+
+}  // namespace
+}  // namespace tmall::gdi

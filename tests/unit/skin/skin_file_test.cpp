@@ -1,0 +1,168 @@
+#include "skin/skin_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "skin_test_util.h"
+
+namespace tmall::skin {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Runs `check` where file permissions hold: in a child process without root's rights when the
+// tests run as root. Its result is the child's exit status.
+int Unprivileged(const std::function<int()>& check) {
+  if (::geteuid() != 0) return check();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+class SkinFile : public ::testing::Test {
+ protected:
+  SkinFile() { std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755)); }
+  std::string SkinWith(const PropertyBag& bag) {
+    const std::string path = dir.File("skin.jss");
+    WriteFile(path, WrapSkinContents(bag.Contents()));
+    return path;
+  }
+  TempDir dir;
+};
+
+TEST_F(SkinFile, MissingFileIsLeftBehindEmpty) {
+  const std::string path = dir.File("skin.jss");
+  EXPECT_TRUE(LoadSkinBag(path).Empty());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_TRUE(LoadSkinBag("").Empty());
+}
+
+TEST_F(SkinFile, MissingFileInAFolderWeMayNotWriteReadsNothing) {
+  const std::filesystem::path locked = dir.Path() / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms(0555));
+  const std::string path = (locked / "skin.jss").string();
+  EXPECT_EQ(Unprivileged([&] { return LoadSkinBag(path).Empty() ? 0 : 1; }), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SkinFile, ReadOnlySkinIsStillRead) {
+  PropertyBag bag;
+  bag.WriteProperty("FROMTOP", PropertyValue(std::int16_t{3}));
+  const std::string path = SkinWith(bag);
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  EXPECT_EQ(Unprivileged([&] {
+              std::int16_t fromTop = 0;
+              return ReadSkinOffset(LoadSkinBag(path), "FROMTOP", fromTop) && fromTop == 3 ? 0 : 1;
+            }),
+            0);
+}
+
+TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBag) {
+  PropertyBag one;
+  one.WriteProperty("FROMTOP", PropertyValue(std::int16_t{3}));
+  const std::string contents = one.Contents();
+  const auto record = [&](std::uint16_t type, std::uint16_t dims, std::uint32_t count, std::uint32_t lbound) {
+    return Bytes().U16(type).U16(dims).U32(count).U32(lbound).Raw(contents).Str();
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"text", "TOPLEFT = picture\r\n"},
+      {"bag without its record", contents},
+      {"short record", record(0x2011, 1, 0, 0).substr(0, 10)},
+      {"other type", record(0x2008, 1, static_cast<std::uint32_t>(contents.size()), 0)},
+      {"two dimensions", record(0x2011, 2, static_cast<std::uint32_t>(contents.size()), 0)},
+      {"lower bound 1", record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 1)},
+      {"count past the end", record(0x2011, 1, static_cast<std::uint32_t>(contents.size() + 1), 0)},
+      {"huge count", record(0x2011, 1, 0xFFFFFFF0u, 0)},
+      {"array that is no bag", Bytes().U16(0x2011).U16(1).U32(4).U32(0).Raw("abcd").Str()},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.File("skin.jss"), c.bytes);
+    EXPECT_TRUE(LoadSkinBag(dir.File("skin.jss")).Empty()) << c.what;
+  }
+  WriteFile(dir.File("skin.jss"), record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 0) + "junk after");
+  EXPECT_FALSE(LoadSkinBag(dir.File("skin.jss")).Empty()) << "bytes after the array are not read";
+}
+
+TEST_F(SkinFile, MissingKeyReadsAsZero) {
+  const PropertyBag bag = LoadSkinBag(SkinWith(PropertyBag()));
+  std::int16_t offset = 7;
+  toolkit::Color color = 0x123456;
+  EXPECT_TRUE(ReadSkinOffset(bag, "XOFFSET", offset));
+  EXPECT_EQ(offset, 0);
+  EXPECT_TRUE(ReadSkinColor(bag, "FORECOLOR", color));
+  EXPECT_EQ(color, 0u);
+  clsBitmap holder;
+  holder.LoadResource(gdi::CreateBitmapFromImage(testing::Pattern(20, 16)));
+  EXPECT_FALSE(ReadSkinPicture(bag, "TOPLEFT", holder));
+  EXPECT_EQ(holder.hdc(), 0);
+}
+
+TEST_F(SkinFile, OffsetOutside16BitsFailsOnlyItsOwnRead) {
+  PropertyBag bag;
+  bag.WriteProperty("XOFFSET", PropertyValue(std::int32_t{40000}));
+  bag.WriteProperty("YOFFSET", PropertyValue(std::int16_t{5}));
+  bag.WriteProperty("FORECOLOR", PropertyValue(std::string("white")));
+  const PropertyBag read = LoadSkinBag(SkinWith(bag));
+  std::int16_t x = 11, y = 0;
+  toolkit::Color fore = 0xFFFFFF;
+  EXPECT_FALSE(ReadSkinOffset(read, "XOFFSET", x));
+  EXPECT_EQ(x, 11);
+  EXPECT_TRUE(ReadSkinOffset(read, "YOFFSET", y));
+  EXPECT_EQ(y, 5);
+  EXPECT_FALSE(ReadSkinColor(read, "FORECOLOR", fore));
+  EXPECT_EQ(fore, 0xFFFFFFu);
+}
+
+// A handle-shaped number from a file must not make a holder take over (and later delete) a
+// bitmap that belongs to someone else.
+TEST_F(SkinFile, NumberUnderAPictureKeyNamesNoBitmap) {
+  const gdi::HBITMAP someoneElses = gdi::CreateBitmapFromImage(testing::Pattern(2, 2));
+  PropertyBag bag;
+  bag.WriteProperty("TOPLEFT", PropertyValue(std::int32_t{someoneElses}));
+  {
+    clsBitmap holder;
+    EXPECT_FALSE(ReadSkinPicture(bag, "TOPLEFT", holder));
+    EXPECT_EQ(holder.hdc(), 0);
+  }
+  EXPECT_TRUE(gdi::DeleteObject(someoneElses)) << "still alive after the holder is gone";
+}
+
+TEST(DefaultSkin, HoldsEveryKey) {
+  const PropertyBag bag = LoadSkinBag(TM_DEFAULT_SKIN);
+  ASSERT_EQ(bag.Entries().size(), kSkinKeys.size());
+  for (const std::string_view key : kSkinKeys) {
+    SCOPED_TRACE(std::string(key));
+    const PropertyValue v = bag.ReadProperty(key);
+    const bool number = key.find("OFFSET") != key.npos || key == "FROMRIGHT" || key == "FROMTOP" || key == "ICONSPACE";
+    const bool color = key == "FORECOLOR" || key == "BackColor" || key == "PARENTBACKCOLOR";
+    EXPECT_EQ(v.GetKind(), number  ? PropertyValue::Kind::Int16
+                           : color ? PropertyValue::Kind::Int32
+                                   : PropertyValue::Kind::Picture);
+  }
+  EXPECT_EQ(bag.ReadProperty("BackColor").ToColor(), toolkit::Rgb(90, 126, 220));
+  EXPECT_EQ(bag.ReadProperty("PARENTBACKCOLOR").ToColor(), toolkit::Rgb(236, 233, 216));
+  EXPECT_EQ(bag.ReadProperty("FORECOLOR").ToColor(), toolkit::Rgb(255, 255, 255));
+  clsBitmap left;
+  ASSERT_TRUE(ReadSkinPicture(bag, "TOPLEFT", left));
+  EXPECT_EQ(left.Height(), 28);
+}
+
+}  // namespace
+}  // namespace tmall::skin

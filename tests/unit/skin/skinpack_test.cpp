@@ -1,0 +1,149 @@
+// Runs the built skinpack tool as a user would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/text/files.h"
+#include "skin/skin_file.h"
+#include "skin_test_util.h"
+
+namespace tmall::skin {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the tool did not exit normally (a crash)
+  std::string out, err;
+};
+
+class Skinpack : public ::testing::Test {
+ protected:
+  ToolRun Tool(const std::string& args) {
+    const std::string out = dir.File("stdout"), err = dir.File("stderr");
+    const int raw = std::system((std::string(TM_SKINPACK) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text::ReadWholeFile(out).value_or(""),
+               text::ReadWholeFile(err).value_or("")};
+  }
+  static std::string Q(const std::string& s) { return "'" + s + "'"; }
+  static std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  TempDir dir;
+};
+
+TEST_F(Skinpack, ListsEveryKeyOfTheDefaultSkin) {
+  const ToolRun r = Tool("list " + Q(TM_DEFAULT_SKIN));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> keys;
+  for (const std::string& line : Lines(r.out)) {
+    const auto tab = line.find('\t');
+    keys.insert(line.substr(0, tab));
+    const std::string kindAndValue = line.substr(tab + 1);
+    EXPECT_TRUE(kindAndValue.starts_with("picture\t") || kindAndValue.starts_with("int16\t") ||
+                kindAndValue.starts_with("int32\t"))
+        << line;
+  }
+  EXPECT_EQ(keys, std::set<std::string>(kSkinKeys.begin(), kSkinKeys.end()));
+  EXPECT_NE(r.out.find("TOPLEFT\tpicture\t8x28\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("BackColor\tint32\t14450266\n"), std::string::npos) << "RGB(90, 126, 220)";
+  EXPECT_NE(r.out.find("PARENTBACKCOLOR\tint32\t14215660\n"), std::string::npos) << "RGB(236, 233, 216)";
+}
+
+TEST_F(Skinpack, ExtractThenBuildGivesTheSameFile) {
+  const std::string out = dir.File("unpacked");
+  ASSERT_EQ(Tool("extract " + Q(TM_DEFAULT_SKIN) + " " + Q(out)).status, 0);
+  const ToolRun build = Tool("build " + Q(out + "/skin.manifest") + " -o " + Q(dir.File("again.jss")));
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(text::ReadWholeFile(dir.File("again.jss")), text::ReadWholeFile(TM_DEFAULT_SKIN));
+  EXPECT_TRUE(std::filesystem::exists(out + "/TOPLEFT.png"));
+}
+
+TEST_F(Skinpack, EveryKindSurvivesExtractAndBuild) {
+  WriteFile(dir.File("p.png"), testing::PatternPng(3, 2));
+  WriteFile(dir.File("m.txt"),
+            "# all kinds\n"
+            "\"Two Words\" text \"tab\\there \\\"quoted\\\" \\x01\"\n"
+            "Flag boolean true\n"
+            "Small int16 -32768\n"
+            "System int32 0x80000012\n"
+            "Ratio double -0.1\n"
+            "Pic picture p.png\n"
+            "Font font \"WenQuanYi Zen Hei\" 11.25 700 3 134\n"
+            "Nothing empty\n");
+  ASSERT_EQ(Tool("build " + Q(dir.File("m.txt")) + " -o " + Q(dir.File("a.jss"))).status, 0);
+  const ToolRun list = Tool("list " + Q(dir.File("a.jss")));
+  EXPECT_EQ(list.out,
+            "Two Words\ttext\ttab\\there \\\"quoted\\\" \\x01\n"
+            "Flag\tboolean\ttrue\n"
+            "Small\tint16\t-32768\n"
+            "System\tint32\t-2147483630\n"
+            "Ratio\tdouble\t-0.1\n"
+            "Pic\tpicture\t3x2\n"
+            "Font\tfont\t\"WenQuanYi Zen Hei\" 11.25 700 3 134\n"
+            "Nothing\tempty\t\n");
+  ASSERT_EQ(Tool("extract " + Q(dir.File("a.jss")) + " " + Q(dir.File("x"))).status, 0);
+  ASSERT_EQ(Tool("build " + Q(dir.File("x/skin.manifest")) + " -o " + Q(dir.File("b.jss"))).status, 0);
+  EXPECT_EQ(text::ReadWholeFile(dir.File("a.jss")), text::ReadWholeFile(dir.File("b.jss")));
+}
+
+TEST_F(Skinpack, BadManifestsNameFileAndLine) {
+  WriteFile(dir.File("text.png"), "not a picture");
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"FROMTOP int16 40000", "40000 is out of range for int16"},
+      {"FROMTOP int32 99999999999", "out of range for int32"},
+      {"FROMTOP int16 4.5", "is not a whole number"},
+      {"FORECOLOR color 256 0 0", "256 is out of range"},
+      {"TOPLEFT picture missing.png", "cannot read picture"},
+      {"TOPLEFT picture text.png", "is not a PNG picture"},
+      {"TOPLEFT bitmap a.bmp", "unknown kind 'bitmap'"},
+      {"TOPLEFT", "expected KEY KIND VALUE"},
+      {"FROMTOP int16", "int16 takes one whole number"},
+      {"Caption text \"open", "unterminated quoted text"},
+      {"xoffset int16 1", "key 'xoffset' is already set on line 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string manifest = dir.File("bad.manifest");
+    WriteFile(manifest, std::string("# first line\nXOFFSET int16 3\n") + c.line + "\n");
+    const ToolRun r = Tool("build " + Q(manifest) + " -o " + Q(dir.File("out.jss")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(manifest + ":3: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.jss"))) << "nothing written";
+  }
+}
+
+TEST_F(Skinpack, FileThatIsNoSkinGetsAMessage) {
+  const std::string skin = text::ReadWholeFile(TM_DEFAULT_SKIN).value();
+  WriteFile(dir.File("half.jss"), skin.substr(0, skin.size() / 2));
+  WriteFile(dir.File("text.jss"), "hello");
+  WriteFile(dir.File("empty.jss"), "");
+  for (const char* name : {"half.jss", "text.jss", "empty.jss"}) {
+    for (const std::string& command : {std::string("list "), std::string("extract ")}) {
+      SCOPED_TRACE(command + name);
+      const ToolRun r = Tool(command + Q(dir.File(name)) + (command == "extract " ? " " + Q(dir.File("x")) : ""));
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("is not a skin file"), std::string::npos) << r.err;
+    }
+  }
+  const ToolRun missing = Tool("list " + Q(dir.File("missing.jss")));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing.jss"))) << "listing creates no file";
+  EXPECT_EQ(Tool("").status, 2);
+  EXPECT_EQ(Tool("build only-one-argument").status, 2);
+}
+
+}  // namespace
+}  // namespace tmall::skin
