@@ -1,0 +1,42 @@
+// libFuzzer target: any bytes, as bag contents or as a skin file, must decode or be rejected
+// cleanly, and whatever decodes must write back to contents that decode to the same.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/gdi/gdi.h"
+#include "skin/property_bag.h"
+#include "skin/skin_file.h"
+
+namespace {
+
+using tmall::skin::PropertyBag;
+
+void Check(std::string_view bytes) {
+  PropertyBag bag;
+  if (!bag.SetContents(bytes)) {
+    if (!bag.Empty()) std::abort();
+    return;
+  }
+  const std::string contents = bag.Contents();
+  PropertyBag again;
+  if (!again.SetContents(contents) || again.Contents() != contents) std::abort();
+  for (const auto& entry : bag.Entries()) {
+    const auto& value = bag.ReadProperty(entry.name);
+    (void)value.ToInt16();
+    (void)value.ToColor();
+    (void)value.ToBool16();
+    if (const auto handle = value.ToInt32(); handle && value.As<tmall::skin::Picture>()) {
+      if (!tmall::gdi::DeleteObject(*handle)) std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Check(bytes);
+  if (const auto contents = tmall::skin::UnwrapSkinContents(bytes)) Check(*contents);
+  return 0;
+}
