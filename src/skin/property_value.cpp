@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/png.h"
 #include "platform/text/convert.h"
 

@@ -9,7 +9,6 @@
 #include <concepts>
 #include <variant>
 
-#include "platform/gdi/gdi.h"
 #include "platform/toolkit/types.h"
 
 namespace tmall::skin {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/gdi/gdi.h"
 #include "skin_test_util.h"
 
 namespace tmall::skin {
