@@ -44,7 +44,10 @@ class CommandButton final : public CaptionedControl {
 
 class TextBox final : public Control {
  public:
-  TextBox(std::string name, Control* parent) : Control(Kind::TextBox, std::move(name), parent) {}
+  // Text fields start on the window background (white), not the form's face colour.
+  TextBox(std::string name, Control* parent) : Control(Kind::TextBox, std::move(name), parent) {
+    SetBackColor(Rgb(255, 255, 255));
+  }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   std::function<void()> Click;
@@ -59,7 +62,9 @@ class TextBox final : public Control {
 
 class ComboBox final : public Control {
  public:
-  ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {}
+  ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {
+    SetBackColor(Rgb(255, 255, 255));
+  }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   // −1 when no item is selected or the user has typed into the field.

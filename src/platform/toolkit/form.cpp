@@ -44,6 +44,11 @@ void Form::SetWindowState(int state) {
   SizeChanged();
 }
 
+std::optional<TwipsRect> Form::RestoreBounds() const {
+  if (!hasRestore_) return std::nullopt;
+  return TwipsRect{restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_};
+}
+
 void Form::NativeBoundsChanged(float left, float top, float width, float height) {
   SetBoundsFromNative(left, top, width, height);
 }

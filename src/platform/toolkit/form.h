@@ -30,6 +30,9 @@ class Form final : public Control {
   // Maximising sizes the window to the work area at once (so a layout right after sees the
   // maximised size); restoring gives back the size it had before.
   void SetWindowState(int state);
+  // The normal-state bounds a restore from maximised goes back to; nullopt before the first
+  // maximise or minimise.
+  std::optional<TwipsRect> RestoreBounds() const;
 
   // Runs Load once; Show asks the backend for the native window.
   std::function<void()> Load;

@@ -20,6 +20,11 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// A rectangle in twips (single precision), as the model keeps geometry.
+struct TwipsRect {
+  float left = 0, top = 0, width = 0, height = 0;
+};
+
 // A picture as 32-bit pixels, 0xAARRGGBB, row by row from the top left.
 struct Image {
   int width = 0, height = 0;
