@@ -1,0 +1,151 @@
+#include "platform/toolkit/gtk/gtk_backend.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_peers.h"
+#include "platform/toolkit/gtk/gtk_style.h"
+#include "platform/toolkit/gtk/webkit_engine.h"
+
+namespace tmall::toolkit {
+
+using gtk::FormPeer;
+using gtk::WidgetPeer;
+
+struct GtkBackend::Context {
+  gtk::GObjectPtr<WebKitWebContext> web;  // made with the first browser
+};
+
+std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot) {
+  // The program places and sizes its own window, which only X11 (or XWayland) allows.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    if (whyNot) {
+      const char* display = g_getenv("DISPLAY");
+      *whyNot = std::string("cannot open the display") + (display && *display ? std::string(" ") + display : "");
+    }
+    return nullptr;
+  }
+  gtk::InstallApplicationStyle();
+  return std::unique_ptr<GtkBackend>(new GtkBackend());
+}
+
+GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {
+  const double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
+  if (dpi > 0) twipsPerPixel_ = static_cast<float>(1440.0 / dpi);
+}
+
+GtkBackend::~GtkBackend() = default;
+
+PixelRect GtkBackend::ScreenBounds() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkRectangle all{0, 0, 0, 0};
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+    if (i == 0)
+      all = r;
+    else
+      gdk_rectangle_union(&all, &r, &all);
+  }
+  return {all.x, all.y, all.width, all.height};
+}
+
+std::optional<PixelRect> GtkBackend::WorkArea(const Form& form) const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = nullptr;
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer()))
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(peer->Window())))
+      monitor = gdk_display_get_monitor_at_window(display, window);
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle r;
+  gdk_monitor_get_workarea(monitor, &r);
+  if (r.width <= 0 || r.height <= 0) return std::nullopt;
+  return PixelRect{r.x, r.y, r.width, r.height};
+}
+
+std::unique_ptr<BrowserEngine> GtkBackend::CreateBrowserEngine(BrowserHost& host) {
+  if (!context_->web) context_->web = gtk::CreateWebContext();
+  return std::make_unique<gtk::WebKitEngine>(host, context_->web.get());
+}
+
+void GtkBackend::MessageBox(const std::string& text, const std::string& title) {
+  // Over the program's window when one is up.
+  GtkWindow* parent = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    if (gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL &&
+        !GTK_IS_DIALOG(w) && (!parent || gtk_window_is_active(w)))
+      parent = w;
+  }
+  g_list_free(toplevels);
+  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
+                                             text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+void GtkBackend::Show(Form& form) {
+  if (form.GetPeer()) return;
+  auto peer = std::make_unique<FormPeer>(form, gtk::Scale{twipsPerPixel_, twipsPerPixel_});
+  FormPeer& ref = *peer;
+  form.AttachPeer(std::move(peer));
+  ref.Present();
+}
+
+void GtkBackend::Run() {
+  if (quitRequested_) return;
+  gtk_main();
+}
+
+void GtkBackend::Quit() {
+  quitRequested_ = true;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkBackend::RunPending() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const {
+  if (auto* form = dynamic_cast<FormPeer*>(control.GetPeer())) {
+    GtkWidget* widget = GTK_WIDGET(form->Window());
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_mapped(widget)) return std::nullopt;
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return PixelRect{x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
+  }
+  auto* peer = dynamic_cast<WidgetPeer*>(control.GetPeer());
+  if (!peer || !gtk_widget_get_mapped(peer->Widget())) return std::nullopt;
+  GtkWidget* toplevel = gtk_widget_get_toplevel(peer->Widget());
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(peer->Widget(), toplevel, 0, 0, &x, &y)) return std::nullopt;
+  GtkAllocation a;
+  gtk_widget_get_allocation(peer->Widget(), &a);
+  return PixelRect{x, y, a.width, a.height};
+}
+
+unsigned long GtkBackend::NativeWindowId(const Form& form) const {
+  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  GdkWindow* window = peer ? gtk_widget_get_window(GTK_WIDGET(peer->Window())) : nullptr;
+  return window ? gdk_x11_window_get_xid(window) : 0;
+}
+
+std::string GtkBackend::BrowserUri(const BrowserHost& host) const {
+  auto* engine = dynamic_cast<gtk::WebKitEngine*>(host.Engine());
+  return engine ? engine->Uri() : "";
+}
+
+std::string GtkBackend::BrowserTitle(const BrowserHost& host) const {
+  auto* engine = dynamic_cast<gtk::WebKitEngine*>(host.Engine());
+  return engine ? engine->Title() : "";
+}
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,55 @@
+// The native backend: GTK 3 on X11, with WebKitGTK as the browser engine.
+//
+//   std::string why;
+//   auto backend = tmall::toolkit::GtkBackend::Create(&why);
+//   if (!backend) { std::fprintf(stderr, "%s\n", why.c_str()); return 1; }
+//   tmall::toolkit::Form form("Main", *backend);  ...  form.Show();  backend->Run();
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/backend.h"
+
+namespace tmall::toolkit {
+
+class Control;
+
+class GtkBackend final : public Backend {
+ public:
+  // Opens the display (X11 only); nullptr and a reason ("cannot open the display ...") when
+  // there is none.
+  static std::unique_ptr<GtkBackend> Create(std::string* whyNot = nullptr);
+  ~GtkBackend() override;
+
+  float TwipsPerPixelX() const override { return twipsPerPixel_; }
+  float TwipsPerPixelY() const override { return twipsPerPixel_; }
+  PixelRect ScreenBounds() const override;
+  std::optional<PixelRect> WorkArea(const Form& form) const override;
+  std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
+  void MessageBox(const std::string& text, const std::string& title) override;
+  void Show(Form& form) override;
+  void Run() override;
+  // Ends Run; called before Run, it makes Run return at once.
+  void Quit() override;
+  void RunPending() override;
+
+  // What the window system shows, for tests: a control's widget relative to its window's
+  // top-left corner, or a form's window on the screen; nullopt when not shown.
+  std::optional<PixelRect> NativeBounds(const Control& control) const;
+  // The X window of a shown form; 0 when not shown.
+  unsigned long NativeWindowId(const Form& form) const;
+  // The address and the title of the page the browser's web view shows.
+  std::string BrowserUri(const BrowserHost& host) const;
+  std::string BrowserTitle(const BrowserHost& host) const;
+
+ private:
+  GtkBackend();
+  struct Context;
+  std::unique_ptr<Context> context_;
+  float twipsPerPixel_ = 15;
+  bool quitRequested_ = false;
+};
+
+}  // namespace tmall::toolkit

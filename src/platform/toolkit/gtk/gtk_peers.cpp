@@ -1,0 +1,485 @@
+#include "platform/toolkit/gtk/gtk_peers.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/gtk/gtk_image.h"
+#include "platform/toolkit/gtk/gtk_style.h"
+#include "platform/toolkit/gtk/webkit_engine.h"
+
+namespace tmall::toolkit::gtk {
+
+PixelRect ToPixels(float left, float top, float width, float height, Scale scale) {
+  auto px = [](float twips, float perPixel) { return static_cast<int>(std::lround(twips / perPixel)); };
+  return {px(left, scale.x), px(top, scale.y), px(width, scale.x), px(height, scale.y)};
+}
+
+PixelRect ToPixels(const Control& c, Scale scale) { return ToPixels(c.Left(), c.Top(), c.Width(), c.Height(), scale); }
+
+namespace {
+
+void PaintColor(cairo_t* cr, Color color) {
+  if (color & 0x80000000u) return;  // a system colour: the theme's background stays
+  cairo_set_source_rgb(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);
+  cairo_paint(cr);
+}
+
+// A label that never asks for more room than its control was given.
+void Shrinkable(GtkWidget* label) {
+  if (GTK_IS_LABEL(label)) gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+// Frames and picture boxes: a GtkLayout (which asks no size of its own and clips its children)
+// painted in the back colour, children at pixel positions relative to the control's top-left.
+class ContainerPeer : public WidgetPeer {
+ public:
+  ContainerPeer(Control& control, Scale scale) : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale) {
+    Connect(Widget(), "draw", G_CALLBACK(OnDraw));
+  }
+  GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    if (aspect == Aspect::Colors) gtk_widget_queue_draw(Widget());
+  }
+  virtual void Paint(cairo_t* cr) { PaintColor(cr, control_.BackColor()); }
+
+ private:
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    static_cast<ContainerPeer*>(self)->Paint(cr);
+    return FALSE;  // the children draw on top
+  }
+};
+
+// A frame's caption and border come from a GtkFrame filling the whole control, so its children
+// stand relative to the frame's outer corner, caption included.
+class FramePeer final : public ContainerPeer {
+ public:
+  FramePeer(Frame& frame, Scale scale) : ContainerPeer(frame, scale), frame_(frame) {
+    border_ = Own(gtk_frame_new(nullptr));
+    gtk_layout_put(ChildLayout(), border_.get(), 0, 0);
+    gtk_widget_show(border_.get());
+  }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    ContainerPeer::Sync(aspect);
+    if (aspect == Aspect::Caption) {
+      gtk_frame_set_label(GTK_FRAME(border_.get()), frame_.Caption().empty() ? nullptr : frame_.Caption().c_str());
+      Shrinkable(gtk_frame_get_label_widget(GTK_FRAME(border_.get())));
+    } else if (aspect == Aspect::Colors) {
+      SetWidgetCss(border_.get(), css_, ColorRules("frame", 0x80000000u, frame_.ForeColor()));
+    }
+  }
+  void Resized(int width, int height) override { gtk_widget_set_size_request(border_.get(), width, height); }
+
+ private:
+  Frame& frame_;
+  GObjectPtr<GtkWidget> border_;
+  GObjectPtr<GtkCssProvider> css_;
+};
+
+// Shows the picture at its own size from the top-left corner, clipped to the box.
+class PicturePeer final : public ContainerPeer {
+ public:
+  PicturePeer(PictureBox& box, Scale scale) : ContainerPeer(box, scale), box_(box) {}
+
+ protected:
+  void Sync(Aspect aspect) override {
+    ContainerPeer::Sync(aspect);
+    if (aspect == Aspect::Picture) {
+      surface_ = ToSurface(box_.Picture());
+      gtk_widget_queue_draw(Widget());
+    }
+  }
+  void Paint(cairo_t* cr) override {
+    ContainerPeer::Paint(cr);
+    if (!surface_) return;
+    cairo_set_source_surface(cr, surface_.get(), 0, 0);
+    cairo_paint(cr);
+  }
+
+ private:
+  PictureBox& box_;
+  SurfacePtr surface_;
+};
+
+// Entries ask for one character's width, so the designed width is all they get.
+GtkWidget* NarrowEntry(GtkWidget* entry) {
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+  return entry;
+}
+
+class TextPeer final : public WidgetPeer {
+ public:
+  TextPeer(TextBox& box, Scale scale) : WidgetPeer(box, NarrowEntry(gtk_entry_new()), scale), box_(box) {
+    Connect(Widget(), "changed", G_CALLBACK(OnChanged));
+    Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+  }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    GtkEntry* entry = GTK_ENTRY(Widget());
+    if (aspect == Aspect::Text && box_.Text() != gtk_entry_get_text(entry)) {
+      syncing_ = true;
+      gtk_entry_set_text(entry, box_.Text().c_str());
+      syncing_ = false;
+    } else if (aspect == Aspect::Colors) {
+      SetWidgetCss(Widget(), css_, ColorRules("entry", box_.BackColor(), box_.ForeColor()));
+    }
+  }
+
+ private:
+  static void OnChanged(GtkEditable* editable, gpointer self) {
+    auto* peer = static_cast<TextPeer*>(self);
+    if (!peer->syncing_) peer->box_.UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+  }
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->button == 1) static_cast<TextPeer*>(self)->box_.UserClicked();
+    return FALSE;
+  }
+  TextBox& box_;
+  GObjectPtr<GtkCssProvider> css_;
+};
+
+class ComboPeer final : public WidgetPeer {
+ public:
+  ComboPeer(ComboBox& box, Scale scale) : WidgetPeer(box, gtk_combo_box_text_new_with_entry(), scale), box_(box) {
+    entry_ = GTK_ENTRY(NarrowEntry(gtk_bin_get_child(GTK_BIN(Widget()))));
+    Connect(Widget(), "changed", G_CALLBACK(OnPicked));
+    Connect(entry_, "changed", G_CALLBACK(OnTyped));
+  }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(Widget());
+    syncing_ = true;
+    if (aspect == Aspect::Items) {
+      gtk_combo_box_text_remove_all(combo);
+      for (const std::string& item : box_.Items()) gtk_combo_box_text_append_text(combo, item.c_str());
+    }
+    if (aspect == Aspect::Items || aspect == Aspect::Text || aspect == Aspect::Selection) {
+      if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != box_.ListIndex())
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), box_.ListIndex());
+      if (box_.Text() != gtk_entry_get_text(entry_)) gtk_entry_set_text(entry_, box_.Text().c_str());
+    }
+    if (aspect == Aspect::Colors)
+      SetWidgetCss(GTK_WIDGET(entry_), css_, ColorRules("entry", box_.BackColor(), box_.ForeColor()));
+    syncing_ = false;
+  }
+
+ private:
+  // Picking an item from the list.
+  static void OnPicked(GtkComboBox* combo, gpointer self) {
+    auto* peer = static_cast<ComboPeer*>(self);
+    const int index = gtk_combo_box_get_active(combo);
+    if (!peer->syncing_ && index >= 0) peer->box_.UserSelected(index);
+  }
+  // Typing into the field (GTK has already dropped the selection by then).
+  static void OnTyped(GtkEditable* editable, gpointer self) {
+    auto* peer = static_cast<ComboPeer*>(self);
+    if (!peer->syncing_ && gtk_combo_box_get_active(GTK_COMBO_BOX(peer->Widget())) < 0)
+      peer->box_.UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
+  }
+  ComboBox& box_;
+  GtkEntry* entry_ = nullptr;
+  GObjectPtr<GtkCssProvider> css_;
+};
+
+class ButtonPeer final : public WidgetPeer {
+ public:
+  ButtonPeer(CommandButton& button, Scale scale)
+      : WidgetPeer(button, gtk_button_new_with_label(""), scale), button_(button) {
+    Connect(Widget(), "clicked", G_CALLBACK(OnClicked));
+  }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    if (aspect == Aspect::Caption) {
+      gtk_button_set_label(GTK_BUTTON(Widget()), button_.Caption().c_str());
+      Shrinkable(gtk_bin_get_child(GTK_BIN(Widget())));
+    } else if (aspect == Aspect::Colors) {
+      SetWidgetCss(Widget(), css_, ColorRules("button", button_.BackColor(), button_.ForeColor()));
+    }
+  }
+
+ private:
+  static void OnClicked(GtkButton*, gpointer self) { static_cast<ButtonPeer*>(self)->button_.UserClicked(); }
+  CommandButton& button_;
+  GObjectPtr<GtkCssProvider> css_;
+};
+
+class LabelPeer final : public WidgetPeer {
+ public:
+  LabelPeer(Label& label, Scale scale) : WidgetPeer(label, gtk_label_new(""), scale), label_(label) {
+    gtk_label_set_xalign(GTK_LABEL(Widget()), 0);
+    gtk_label_set_yalign(GTK_LABEL(Widget()), 0);
+    Shrinkable(Widget());
+  }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    if (aspect == Aspect::Caption)
+      gtk_label_set_text(GTK_LABEL(Widget()), label_.Caption().c_str());
+    else if (aspect == Aspect::Colors)
+      SetWidgetCss(Widget(), css_, ColorRules("label", label_.BackColor(), label_.ForeColor()));
+  }
+
+ private:
+  Label& label_;
+  GObjectPtr<GtkCssProvider> css_;
+};
+
+// An input-only area: takes clicks, draws nothing, so the picture under it shows.
+class ClickAreaPeer final : public WidgetPeer {
+ public:
+  ClickAreaPeer(ImageArea& area, Scale scale) : WidgetPeer(area, gtk_event_box_new(), scale), area_(area) {
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(Widget()), FALSE);
+    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
+    Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+  }
+
+ private:
+  static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+    if (event->button == 1 && event->type == GDK_BUTTON_PRESS) static_cast<ClickAreaPeer*>(self)->pressed_ = true;
+    return TRUE;
+  }
+  // A click is a press and a release of the left button over the area.
+  static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+    auto* peer = static_cast<ClickAreaPeer*>(self);
+    if (event->button != 1 || !peer->pressed_) return TRUE;
+    peer->pressed_ = false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    if (event->x >= 0 && event->y >= 0 && event->x < a.width && event->y < a.height) peer->area_.UserClicked();
+    return TRUE;
+  }
+  ImageArea& area_;
+  bool pressed_ = false;
+};
+
+std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
+  switch (control.GetKind()) {
+    case Control::Kind::Frame:
+      return std::make_unique<FramePeer>(static_cast<Frame&>(control), scale);
+    case Control::Kind::PictureBox:
+      return std::make_unique<PicturePeer>(static_cast<PictureBox&>(control), scale);
+    case Control::Kind::TextBox:
+      return std::make_unique<TextPeer>(static_cast<TextBox&>(control), scale);
+    case Control::Kind::ComboBox:
+      return std::make_unique<ComboPeer>(static_cast<ComboBox&>(control), scale);
+    case Control::Kind::Button:
+      return std::make_unique<ButtonPeer>(static_cast<CommandButton&>(control), scale);
+    case Control::Kind::Label:
+      return std::make_unique<LabelPeer>(static_cast<Label&>(control), scale);
+    case Control::Kind::ImageArea:
+      return std::make_unique<ClickAreaPeer>(static_cast<ImageArea&>(control), scale);
+    case Control::Kind::Browser:
+      if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(control).Engine()))
+        return std::make_unique<WidgetPeer>(control, engine->Widget(), scale);
+      return nullptr;
+    case Control::Kind::Form:
+      break;
+  }
+  return nullptr;
+}
+
+void BuildChildren(Control& parent, GtkLayout* layout, Scale scale) {
+  for (const auto& child : parent.Children()) {
+    std::unique_ptr<WidgetPeer> peer = MakePeer(*child, scale);
+    if (!peer) continue;
+    peer->PlaceIn(layout);
+    if (GtkLayout* inner = peer->ChildLayout()) BuildChildren(*child, inner, scale);
+    child->AttachPeer(std::move(peer));
+  }
+}
+
+}  // namespace
+
+WidgetPeer::WidgetPeer(Control& control, GtkWidget* widget, Scale scale)
+    : control_(control), scale_(scale), widget_(Own(widget)) {}
+
+WidgetPeer::~WidgetPeer() { Disconnect(); }
+
+void WidgetPeer::Connect(gpointer instance, const char* signal, GCallback callback) {
+  g_signal_connect(instance, signal, callback, this);
+  connected_.emplace_back(G_OBJECT(g_object_ref(instance)));
+}
+
+void WidgetPeer::Disconnect() {
+  for (const auto& instance : connected_) g_signal_handlers_disconnect_by_data(instance.get(), this);
+  connected_.clear();
+}
+
+void WidgetPeer::PlaceIn(GtkLayout* parent) {
+  parent_ = parent;
+  const PixelRect r = ToPixels(control_, scale_);
+  gtk_layout_put(parent, Widget(), r.left, r.top);
+  ApplyGeometry();
+  for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Picture, Aspect::Items, Aspect::Text, Aspect::Selection})
+    Sync(a);
+  gtk_widget_set_visible(Widget(), control_.Visible());
+}
+
+void WidgetPeer::Update(Aspect aspect) {
+  if (aspect == Aspect::Geometry)
+    ApplyGeometry();
+  else if (aspect == Aspect::Visible)
+    gtk_widget_set_visible(Widget(), control_.Visible());
+  else
+    Sync(aspect);
+}
+
+void WidgetPeer::ApplyGeometry() {
+  const PixelRect r = ToPixels(control_, scale_);
+  if (parent_) gtk_layout_move(parent_, Widget(), r.left, r.top);
+  gtk_widget_set_size_request(Widget(), r.width, r.height);
+  Resized(r.width, r.height);
+}
+
+// ---- the window ----
+
+FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
+  window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  root_ = Own(gtk_layout_new(nullptr, nullptr));
+  gtk_container_add(GTK_CONTAINER(window_.get()), root_.get());
+  gtk_window_set_decorated(Window(), form.Decorated());
+  gtk_window_set_resizable(Window(), TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(window_.get());
+  wmMaximizes_ = GDK_IS_X11_SCREEN(screen) &&
+                 gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
+  g_signal_connect(window_.get(), "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
+  g_signal_connect(window_.get(), "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(root_.get(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
+                     PaintColor(cr, static_cast<FormPeer*>(self)->form_.BackColor());
+                     return FALSE;
+                   }),
+                   this);
+}
+
+FormPeer::~FormPeer() {
+  // Nothing may reach the model while the widgets go away.
+  g_signal_handlers_disconnect_by_data(window_.get(), this);
+  g_signal_handlers_disconnect_by_data(root_.get(), this);
+  DisconnectTree(form_);
+  gtk_widget_destroy(window_.get());
+}
+
+void FormPeer::DisconnectTree(Control& control) {
+  for (const auto& child : control.Children()) {
+    if (auto* peer = dynamic_cast<WidgetPeer*>(child->GetPeer())) peer->Disconnect();
+    if (child->GetKind() == Control::Kind::Browser)
+      if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(*child).Engine())) engine->Disconnect();
+    DisconnectTree(*child);
+  }
+}
+
+void FormPeer::Present() {
+  BuildChildren(form_, GTK_LAYOUT(root_.get()), scale_);
+  Update(Aspect::Caption);
+  Update(Aspect::Picture);
+  // The normal-state geometry first; a maximised or minimised form then changes state from it.
+  const auto restore = form_.RestoreBounds();
+  if (form_.GetWindowState() != kNormal && restore && wmMaximizes_)
+    MoveResize(ToPixels(restore->left, restore->top, restore->width, restore->height, scale_));
+  else
+    MoveResize(ToPixels(form_, scale_));
+  if (form_.GetWindowState() != kNormal) ApplyState();
+  gtk_widget_show(root_.get());
+  gtk_widget_set_visible(window_.get(), form_.Visible());
+}
+
+void FormPeer::Update(Aspect aspect) {
+  switch (aspect) {
+    case Aspect::Geometry:
+      ApplyGeometry();
+      break;
+    case Aspect::WindowState:
+      ApplyState();
+      break;
+    case Aspect::Caption:
+      gtk_window_set_title(Window(), form_.Caption().c_str());
+      break;
+    case Aspect::Picture:
+      gtk_window_set_icon(Window(), ToPixbuf(form_.Icon()).get());
+      break;
+    case Aspect::Colors:
+      gtk_widget_queue_draw(root_.get());
+      break;
+    case Aspect::Visible:
+      gtk_widget_set_visible(window_.get(), form_.Visible());
+      break;
+    default:
+      break;
+  }
+}
+
+void FormPeer::MoveResize(const PixelRect& r) {
+  gtk_window_move(Window(), r.left, r.top);
+  gtk_window_resize(Window(), r.width > 0 ? r.width : 1, r.height > 0 ? r.height : 1);
+}
+
+void FormPeer::ApplyGeometry() {
+  // A maximised window keeps the size the window manager gave it.
+  if (wmMaximizes_ && (maximized_ || form_.GetWindowState() == kMaximized)) return;
+  MoveResize(ToPixels(form_, scale_));
+}
+
+void FormPeer::ApplyState() {
+  const int state = form_.GetWindowState();
+  if (state == kMinimized) {
+    gtk_window_iconify(Window());
+    return;
+  }
+  if (iconified_) gtk_window_deiconify(Window());
+  if (wmMaximizes_) {
+    if (state == kMaximized)
+      gtk_window_maximize(Window());
+    else
+      gtk_window_unmaximize(Window());
+    return;
+  }
+  // No window manager maximises: the window takes the work area itself, and gives it back.
+  if (state == kMaximized) {
+    const PixelRect area = form_.GetBackend().WorkArea(form_).value_or(form_.GetBackend().ScreenBounds());
+    MoveResize(area);
+  } else if (const auto restore = form_.RestoreBounds()) {
+    MoveResize(ToPixels(restore->left, restore->top, restore->width, restore->height, scale_));
+  }
+}
+
+gboolean FormPeer::OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+  auto* peer = static_cast<FormPeer*>(self);
+  if (peer->iconified_) return FALSE;
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+  const PixelRect now{x, y, event->width, event->height};
+  // Our own move or resize coming back (or a twips value finer than a pixel) is no change.
+  if (now == ToPixels(peer->form_, peer->scale_)) return FALSE;
+  const Scale s = peer->scale_;
+  peer->form_.NativeBoundsChanged(x * s.x, y * s.y, event->width * s.x, event->height * s.y);
+  return FALSE;
+}
+
+gboolean FormPeer::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* peer = static_cast<FormPeer*>(self);
+  peer->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  peer->iconified_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  if (!(event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED))) return FALSE;
+  peer->form_.NativeStateChanged(peer->iconified_ ? kMinimized : peer->maximized_ ? kMaximized : kNormal);
+  return FALSE;
+}
+
+gboolean FormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<FormPeer*>(self)->form_.Close();
+  return TRUE;  // the window goes with the form
+}
+
+}  // namespace tmall::toolkit::gtk

@@ -1,0 +1,80 @@
+#include "platform/toolkit/gtk/gtk_style.h"
+
+#include <cstdio>
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+// GTK's default theme pads entries, combo boxes and buttons well beyond the designed heights
+// (a 20 px combo box, a 25 px button, an 18 px status field); these rules take that back.
+constexpr const char* kApplicationCss = R"css(
+* {
+  font-family: "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif;
+  font-size: 9pt;
+}
+entry {
+  min-height: 0;
+  min-width: 0;
+  padding: 0 2px;
+  border-width: 1px;
+  border-radius: 0;
+  box-shadow: none;
+}
+button {
+  min-height: 0;
+  min-width: 0;
+  padding: 0 2px;
+  border-width: 1px;
+  border-radius: 2px;
+}
+combobox button {
+  padding: 0 1px;
+}
+combobox arrow {
+  min-width: 12px;
+  min-height: 12px;
+}
+frame > border {
+  border-radius: 0;
+}
+)css";
+
+}  // namespace
+
+void InstallApplicationStyle() {
+  static bool installed = false;
+  GdkScreen* screen = gdk_screen_get_default();
+  if (installed || !screen) return;
+  installed = true;
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, kApplicationCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);  // the screen keeps its own reference
+}
+
+std::optional<std::string> CssColor(Color color) {
+  if (color & 0x80000000u) return std::nullopt;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", RedOf(color), GreenOf(color), BlueOf(color));
+  return std::string(buf);
+}
+
+void SetWidgetCss(GtkWidget* widget, GObjectPtr<GtkCssProvider>& provider, const std::string& css) {
+  if (!provider) {
+    provider.reset(gtk_css_provider_new());
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  }
+  gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+}
+
+std::string ColorRules(const char* node, Color back, Color fore) {
+  std::string rules;
+  if (auto bg = CssColor(back)) rules += "background-color: " + *bg + "; background-image: none;";
+  if (auto fg = CssColor(fore)) rules += "color: " + *fg + ";";
+  return std::string(node) + " {" + rules + "}";
+}
+
+}  // namespace tmall::toolkit::gtk

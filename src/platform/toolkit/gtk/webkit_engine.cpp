@@ -1,0 +1,114 @@
+#include "platform/toolkit/gtk/webkit_engine.h"
+
+#include <unistd.h>
+
+#include "platform/text/codepage.h"
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+std::string DataFolder(const char* leaf) {
+  gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
+  std::string result(path);
+  g_free(path);
+  return result;
+}
+
+}  // namespace
+
+GObjectPtr<WebKitWebContext> CreateWebContext() {
+  const std::string root = DataFolder(nullptr);
+  g_mkdir_with_parents(root.c_str(), 0700);
+  const std::string data = DataFolder("data"), cache = DataFolder("cache");
+  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
+                   cache.c_str(), nullptr)));
+  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // Kept on disk so a login survives a restart.
+  const std::string cookies = DataFolder("cookies.sqlite");
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // The web process sandbox cannot set up its namespaces for root; only then it is turned off.
+  if (geteuid() == 0) webkit_web_context_set_sandbox_enabled(context.get(), FALSE);
+  return context;
+}
+
+WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context) : host_(host) {
+  view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context)));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
+  // Pages that declare no charset are in the program's code page.
+  webkit_settings_set_default_charset(settings, text::AnsiCodePage().c_str());
+  // Software rendering: also right under Xvfb, where there is no GPU.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+  g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
+}
+
+WebKitEngine::~WebKitEngine() { Disconnect(); }
+
+void WebKitEngine::Disconnect() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
+
+void WebKitEngine::Navigate(const std::string& url) { webkit_web_view_load_uri(view_.get(), url.c_str()); }
+
+bool WebKitEngine::GoBack() {
+  if (!webkit_web_view_can_go_back(view_.get())) return false;
+  webkit_web_view_go_back(view_.get());
+  return true;
+}
+
+bool WebKitEngine::GoForward() {
+  if (!webkit_web_view_can_go_forward(view_.get())) return false;
+  webkit_web_view_go_forward(view_.get());
+  return true;
+}
+
+void WebKitEngine::Stop() { webkit_web_view_stop_loading(view_.get()); }
+
+void WebKitEngine::Refresh() { webkit_web_view_reload(view_.get()); }
+
+std::string WebKitEngine::Uri() const {
+  const gchar* uri = webkit_web_view_get_uri(view_.get());
+  return uri ? uri : "";
+}
+
+std::string WebKitEngine::Title() const {
+  const gchar* title = webkit_web_view_get_title(view_.get());
+  return title ? title : "";
+}
+
+void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  // The link under the pointer belongs to the page being left.
+  if (event == WEBKIT_LOAD_STARTED) engine->hoveredLink_.clear();
+  if (event == WEBKIT_LOAD_FINISHED)
+    engine->loadState_ = "完成";
+  else
+    engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
+  engine->ReportStatus();
+}
+
+void WebKitEngine::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  const gchar* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+  engine->hoveredLink_ = link ? link : "";
+  engine->ReportStatus();
+}
+
+// A link or script asking for a new window (target=_blank, window.open) loads in this view.
+GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && *uri && g_strcmp0(uri, "about:blank") != 0) webkit_web_view_load_uri(view, uri);
+  return nullptr;
+}
+
+void WebKitEngine::ReportStatus() {
+  const std::string& text = hoveredLink_.empty() ? loadState_ : hoveredLink_;
+  if (text == lastStatus_) return;
+  lastStatus_ = text;
+  host_.RaiseStatusTextChange(text);
+}
+
+}  // namespace tmall::toolkit::gtk

@@ -1,0 +1,352 @@
+// The GTK backend on a real X server (run under xvfb-run): one control of each kind placed in
+// twips, checked against what GTK allocated, and driven with xdotool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtk_loopback_server.h"
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_backend.h"
+
+namespace tmall::toolkit {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::LoopbackServer;
+
+struct Window {
+  std::unique_ptr<GtkBackend> backend;
+  std::unique_ptr<Form> form;
+  Frame* frame = nullptr;
+  TextBox* frameText = nullptr;
+  ComboBox* combo = nullptr;
+  CommandButton* button = nullptr;
+  CommandButton* colored = nullptr;
+  PictureBox* picture = nullptr;
+  ImageArea* area = nullptr;
+  Label* label = nullptr;
+  TextBox* status = nullptr;
+  CommandButton* hidden = nullptr;
+  BrowserHost* browser = nullptr;
+  int frameTextClicks = 0, buttonClicks = 0, areaClicks = 0, formResizes = 0;
+  std::vector<std::string> statusTexts;
+};
+
+Window* w = nullptr;
+std::unique_ptr<LoopbackServer> server;
+fs::path dataHome;
+
+// Runs the window system's events until `done` holds; false after a generous upper bound.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    w->backend->RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+int Px(float twips, float perPixel) { return static_cast<int>(std::lround(twips / perPixel)); }
+
+// A control's rectangle in its window, from the model: children of a frame or picture box
+// stand relative to their container's outer top-left corner.
+PixelRect Designed(const Control& c) {
+  const float tx = w->form->TwipsPerPixelX(), ty = w->form->TwipsPerPixelY();
+  PixelRect r{Px(c.Left(), tx), Px(c.Top(), ty), Px(c.Width(), tx), Px(c.Height(), ty)};
+  for (Control* p = c.Parent(); p && p->GetKind() != Control::Kind::Form; p = p->Parent()) {
+    r.left += Px(p->Left(), tx);
+    r.top += Px(p->Top(), ty);
+  }
+  return r;
+}
+
+// Clicks the middle of a control (screen coordinates: the window's origin plus its place).
+void ClickOn(const Control& c, int dx = -1, int dy = -1) {
+  const PixelRect win = *w->backend->NativeBounds(*w->form);
+  const PixelRect r = *w->backend->NativeBounds(c);
+  const int x = win.left + r.left + (dx >= 0 ? dx : r.width / 2), y = win.top + r.top + (dy >= 0 ? dy : r.height / 2);
+  ASSERT_EQ(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+}
+
+Image Stripes(int width, int height) {
+  Image img{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) img.pixels[static_cast<std::size_t>(y) * width + x] = (x / 10) % 2 ? 0xFF3060C0 : 0xFFF0F0F0;
+  return img;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One window for every test: building a web view per test would only cost time.
+class WindowEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    // Cookies and site data go to a folder of the test's own.
+    char tmpl[] = "/tmp/gtk_backend_e2e.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dataHome = tmpl;
+    setenv("XDG_DATA_HOME", tmpl, 1);
+
+    w = new Window;
+    std::string why;
+    w->backend = GtkBackend::Create(&why);
+    ASSERT_TRUE(w->backend) << why;
+    w->form = std::make_unique<Form>("Test", *w->backend);
+    Form& f = *w->form;
+    f.SetCaption("gtk backend e2e");
+    f.SetIcon(Stripes(32, 32));
+    f.Move(0, 0, 640 * f.TwipsPerPixelX(), 480 * f.TwipsPerPixelY());
+    f.Resize = [] { ++w->formResizes; };
+
+    w->frame = &f.Add<Frame>("Frame3");
+    w->frame->SetCaption("商城商品搜索");
+    w->frame->SetBackColor(Rgb(255, 224, 192));
+    w->frame->Move(120, 120, 6615, 735);
+    w->frameText = &w->frame->Add<TextBox>("Text2");
+    w->frameText->Move(120, 240, 2415, 375);
+    w->frameText->Click = [] { ++w->frameTextClicks; };
+    w->combo = &w->frame->Add<ComboBox>("Combo1");
+    w->combo->Move(2640, 240, 1935, 300);
+    w->combo->AddItem("品牌");
+    w->combo->AddItem("店铺");
+    w->combo->SetText("品牌");
+    w->button = &w->frame->Add<CommandButton>("Command5");
+    w->button->SetCaption("搜 索");
+    w->button->Move(4680, 240, 735, 375);
+    w->button->Click = [] { ++w->buttonClicks; };
+    w->colored = &w->frame->Add<CommandButton>("Command7");
+    w->colored->SetCaption("TOP店铺");
+    w->colored->SetBackColor(Rgb(255, 255, 192));
+    w->colored->Move(5520, 240, 975, 375);
+
+    w->picture = &f.Add<PictureBox>("Picture2");
+    w->picture->Move(120, 960, 2415, 495);
+    w->picture->SetPicture(Stripes(158, 29));
+    w->area = &w->picture->Add<ImageArea>("Image6");
+    w->area->Move(480, 0, 495, 495);
+    w->area->Click = [] { ++w->areaClicks; };
+    w->label = &f.Add<Label>("Label1");
+    w->label->SetCaption("标签文字");
+    w->label->Move(2760, 1080, 1500, 255);
+    w->status = &f.Add<TextBox>("Text3");
+    w->status->SetBackColor(Rgb(224, 224, 224));
+    w->status->Move(120, 1560, 6615, 270);
+    w->hidden = &f.Add<CommandButton>("Command3");
+    w->hidden->SetCaption("得到商城栏目");
+    w->hidden->Move(7000, 1560, 1935, 615);
+    w->hidden->SetVisible(false);
+    w->browser = &f.Add<BrowserHost>("WebBrowser1");
+    w->browser->Move(120, 1920, 9300, 4900);
+    w->browser->StatusTextChange = [](const std::string& text) {
+      w->statusTexts.push_back(text);
+      w->status->SetText(text);
+    };
+
+    const std::string fill = "style='display:block;position:fixed;left:0;top:0;width:100%;height:100%'";
+    server = std::make_unique<LoopbackServer>(std::map<std::string, LoopbackServer::Page>{
+        {"/index.html",
+         {"<html><body style='margin:0'><a href='/next.html' style='font-size:40px'>next</a></body></html>",
+          "Set-Cookie: tm_session=abc123; Max-Age=86400; Path=/\r\n"}},
+        {"/open.html", {"<html><body><button " + fill + " onclick=\"window.open('/opened.html')\">o</button></body></html>"}},
+        {"/blank.html", {"<html><body><a target='_blank' href='/target.html' " + fill + ">t</a></body></html>"}},
+        {"/opened.html", {"<html><body>opened</body></html>"}},
+        {"/target.html", {"<html><body>target</body></html>"}},
+        // "中文" in GBK with no charset declared anywhere.
+        {"/gbk.html", {"<html><head><title>\xD6\xD0\xCE\xC4</title></head><body></body></html>"}},
+    });
+    ASSERT_TRUE(server->Listening());
+
+    f.Show();
+    ASSERT_TRUE(PumpUntil([] {
+      auto b = w->backend->NativeBounds(*w->browser);
+      return b && b->width > 1;
+    }));
+  }
+
+  void TearDown() override {
+    server.reset();
+    if (w) w->form.reset();
+    delete w;
+    w = nullptr;
+    std::error_code ec;
+    fs::remove_all(dataHome, ec);
+  }
+
+};
+
+class GtkBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w && w->form && w->backend->NativeBounds(*w->browser)) << "the window did not come up";
+  }
+};
+
+TEST_F(GtkBackendTest, EveryControlSitsAtItsDesignedPlaceAndSize) {
+  std::vector<Control*> shown = {w->frame, w->frameText, w->combo,  w->button, w->colored,
+                                 w->picture, w->area,    w->label, w->status, w->browser};
+  for (Control* c : shown) {
+    SCOPED_TRACE(c->Name());
+    const auto native = w->backend->NativeBounds(*c);
+    ASSERT_TRUE(native);
+    EXPECT_EQ(*native, Designed(*c));
+  }
+  EXPECT_FALSE(w->backend->NativeBounds(*w->hidden)) << "a hidden control is not shown";
+  if (w->form->TwipsPerPixelY() == 15) {
+    // The designed heights, which GTK's default theme would exceed.
+    EXPECT_EQ(w->backend->NativeBounds(*w->combo)->height, 20);
+    EXPECT_EQ(w->backend->NativeBounds(*w->button)->height, 25);
+    EXPECT_EQ(w->backend->NativeBounds(*w->status)->height, 18);
+    // The entry at (120, 240) in the frame at (120, 120): 8 + 8 px across, 8 + 16 px down.
+    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->left, 16);
+    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->top, 24);
+  }
+}
+
+TEST_F(GtkBackendTest, ModelChangesMoveTheWidget) {
+  w->status->Move(240, 1620, 4500, 270);
+  ASSERT_TRUE(PumpUntil([] { return w->backend->NativeBounds(*w->status) == Designed(*w->status); }, 10))
+      << "status field at " << w->backend->NativeBounds(*w->status)->left;
+  w->status->Move(120, 1560, 6615, 270);
+  ASSERT_TRUE(PumpUntil([] { return w->backend->NativeBounds(*w->status) == Designed(*w->status); }, 10));
+}
+
+TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
+  ClickOn(*w->frameText);
+  ASSERT_TRUE(PumpUntil([] { return w->frameTextClicks == 1; }, 10));
+  ASSERT_EQ(Xdo("type --delay 20 hello"), 0);
+  EXPECT_TRUE(PumpUntil([] { return w->frameText->Text() == "hello"; }, 10)) << w->frameText->Text();
+
+  // Typing into the combo box's field drops the selection.
+  ASSERT_EQ(w->combo->ListIndex(), 0);
+  ClickOn(*w->combo, 10);
+  ASSERT_EQ(Xdo("key --delay 20 ctrl+a BackSpace"), 0);
+  ASSERT_EQ(Xdo("type --delay 20 abc"), 0);
+  EXPECT_TRUE(PumpUntil([] { return w->combo->Text() == "abc"; }, 10)) << w->combo->Text();
+  EXPECT_EQ(w->combo->ListIndex(), -1);
+
+  ClickOn(*w->button);
+  EXPECT_TRUE(PumpUntil([] { return w->buttonClicks == 1; }, 10));
+  ClickOn(*w->area);
+  EXPECT_TRUE(PumpUntil([] { return w->areaClicks == 1; }, 10));
+}
+
+// Loads `path` and waits until the browser reports the load as done.
+void Load(const std::string& path) {
+  w->statusTexts.clear();
+  w->browser->Navigate(server->Url(path));
+  ASSERT_TRUE(PumpUntil([&] {
+    return w->backend->BrowserUri(*w->browser) == server->Url(path) && !w->statusTexts.empty() &&
+           w->statusTexts.back() == "完成";
+  })) << "status texts: " << testing::PrintToString(w->statusTexts);
+}
+
+TEST_F(GtkBackendTest, LoadsAPageAndReportsTheLoadingState) {
+  Load("/index.html");
+  EXPECT_TRUE(server->WasAskedFor("/index.html"));
+  ASSERT_FALSE(w->statusTexts.empty());
+  EXPECT_EQ(w->statusTexts.front(), "正在打开网页 " + server->Url("/index.html") + "...");
+  EXPECT_EQ(w->statusTexts.back(), "完成");
+
+  // A hovered link shows its address; leaving it gives the loading state back.
+  ClickOn(*w->browser, 20, 20);  // the click lands on the page's text, not on the link's far end
+  ASSERT_EQ(Xdo("mousemove_relative 1 1"), 0);
+  EXPECT_TRUE(PumpUntil([] { return w->status->Text() == server->Url("/next.html"); }, 20)) << w->status->Text();
+  ASSERT_EQ(Xdo("mousemove 1270 1010"), 0);
+  EXPECT_TRUE(PumpUntil([] { return w->status->Text() == "完成"; }, 20)) << w->status->Text();
+}
+
+TEST_F(GtkBackendTest, CookiesAreKeptOnDisk) {
+  Load("/index.html");
+  const fs::path folder = dataHome / "tmall-desktop";
+  auto stored = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+      if (entry.path().filename().string().rfind("cookies", 0) == 0 && ReadAll(entry.path()).find("tm_session") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(stored, 20)) << "no cookie store with the cookie under " << folder;
+}
+
+TEST_F(GtkBackendTest, PagesWithoutCharsetReadInTheCodePage) {
+  Load("/gbk.html");
+  EXPECT_EQ(w->backend->BrowserTitle(*w->browser), "中文");
+}
+
+TEST_F(GtkBackendTest, NewWindowRequestsLoadInTheSameView) {
+  struct Case {
+    const char* page;
+    const char* opens;
+  };
+  for (const Case& c : {Case{"/open.html", "/opened.html"}, Case{"/blank.html", "/target.html"}}) {
+    SCOPED_TRACE(c.page);
+    Load(c.page);
+    // The page may still be laying out when the first click comes: click again every 2 s.
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+      ClickOn(*w->browser);
+      opened = PumpUntil([&] {
+        return w->backend->BrowserUri(*w->browser) == server->Url(c.opens) && server->WasAskedFor(c.opens);
+      }, 2);
+    }
+    EXPECT_TRUE(opened) << w->backend->BrowserUri(*w->browser);
+  }
+}
+
+
+// Runs last: it changes the window's size.
+TEST_F(GtkBackendTest, WindowSizeAndStateTravelBothWays) {
+  Form& f = *w->form;
+  const float tx = f.TwipsPerPixelX(), ty = f.TwipsPerPixelY();
+  // A size the window system imposes comes back into the model as one change.
+  const int resizes = w->formResizes;
+  const unsigned long id = w->backend->NativeWindowId(f);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(Xdo("windowsize " + std::to_string(id) + " 700 500"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return f.Width() == 700 * tx && f.Height() == 500 * ty; }, 10)) << f.Width();
+  EXPECT_EQ(w->formResizes, resizes + 1);
+
+  // The model's size goes to the window.
+  f.Move(0, 0, 600 * tx, 450 * ty);
+  EXPECT_TRUE(PumpUntil([&] { return w->backend->NativeBounds(f) == PixelRect{0, 0, 600, 450}; }, 10));
+
+  // Maximised, the window fills the work area; restored, it gets its size back.
+  const auto area = w->backend->WorkArea(f);
+  ASSERT_TRUE(area);
+  f.SetWindowState(kMaximized);
+  EXPECT_TRUE(PumpUntil([&] { return w->backend->NativeBounds(f) == *area; }, 10));
+  EXPECT_EQ(f.GetWindowState(), kMaximized);
+  EXPECT_EQ(f.Width(), area->width * tx);
+  f.SetWindowState(kNormal);
+  EXPECT_TRUE(PumpUntil([&] { return w->backend->NativeBounds(f) == PixelRect{0, 0, 600, 450}; }, 10));
+  EXPECT_EQ(f.Width(), 600 * tx);
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new tmall::toolkit::WindowEnvironment);
+  return RUN_ALL_TESTS();
+}
