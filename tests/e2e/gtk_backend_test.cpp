@@ -342,6 +342,16 @@ TEST_F(GtkBackendTest, WindowSizeAndStateTravelBothWays) {
   EXPECT_EQ(f.Width(), 600 * tx);
 }
 
+
+// Runs last: closing the window ends the program, also before the event loop runs.
+TEST_F(GtkBackendTest, ClosingBeforeRunMakesRunReturn) {
+  int unloads = 0;
+  w->form->Unload = [&] { ++unloads; };
+  w->form->Close();
+  w->backend->Run();  // would wait for events forever if the quit were lost
+  EXPECT_EQ(unloads, 1);
+}
+
 }  // namespace
 }  // namespace tmall::toolkit
 

@@ -29,8 +29,8 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
   const std::string cookies = DataFolder("cookies.sqlite");
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  // The web process sandbox cannot set up its namespaces for root; only then it is turned off.
-  if (geteuid() == 0) webkit_web_context_set_sandbox_enabled(context.get(), FALSE);
+  // Web content runs sandboxed; not for root, where the sandbox's namespaces often cannot be set up.
+  webkit_web_context_set_sandbox_enabled(context.get(), geteuid() != 0);
   return context;
 }
 
@@ -39,8 +39,6 @@ WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context) : host_
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   // Pages that declare no charset are in the program's code page.
   webkit_settings_set_default_charset(settings, text::AnsiCodePage().c_str());
-  // Software rendering: also right under Xvfb, where there is no GPU.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
