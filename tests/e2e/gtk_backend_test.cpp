@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,7 @@ using e2e::LoopbackServer;
 struct Window {
   std::unique_ptr<GtkBackend> backend;
   std::unique_ptr<Form> form;
+  Frame* outer = nullptr;
   Frame* frame = nullptr;
   TextBox* frameText = nullptr;
   ComboBox* combo = nullptr;
@@ -118,10 +120,14 @@ class WindowEnvironment : public ::testing::Environment {
     f.Move(0, 0, 640 * f.TwipsPerPixelX(), 480 * f.TwipsPerPixelY());
     f.Resize = [] { ++w->formResizes; };
 
-    w->frame = &f.Add<Frame>("Frame3");
+    // As the main window nests them: a frame without caption holding the toolbar and a frame.
+    w->outer = &f.Add<Frame>("Frame1");
+    w->outer->SetBackColor(Rgb(255, 224, 192));
+    w->outer->Move(120, 120, 9300, 855);
+    w->frame = &w->outer->Add<Frame>("Frame3");
     w->frame->SetCaption("商城商品搜索");
     w->frame->SetBackColor(Rgb(255, 224, 192));
-    w->frame->Move(120, 120, 6615, 735);
+    w->frame->Move(2640, 120, 6615, 735);
     w->frameText = &w->frame->Add<TextBox>("Text2");
     w->frameText->Move(120, 240, 2415, 375);
     w->frameText->Click = [] { ++w->frameTextClicks; };
@@ -139,15 +145,15 @@ class WindowEnvironment : public ::testing::Environment {
     w->colored->SetBackColor(Rgb(255, 255, 192));
     w->colored->Move(5520, 240, 975, 375);
 
-    w->picture = &f.Add<PictureBox>("Picture2");
-    w->picture->Move(120, 960, 2415, 495);
+    w->picture = &w->outer->Add<PictureBox>("Picture2");
+    w->picture->Move(120, 240, 2415, 495);
     w->picture->SetPicture(Stripes(158, 29));
     w->area = &w->picture->Add<ImageArea>("Image6");
     w->area->Move(480, 0, 495, 495);
     w->area->Click = [] { ++w->areaClicks; };
     w->label = &f.Add<Label>("Label1");
     w->label->SetCaption("标签文字");
-    w->label->Move(2760, 1080, 1500, 255);
+    w->label->Move(120, 1080, 1500, 255);
     w->status = &f.Add<TextBox>("Text3");
     w->status->SetBackColor(Rgb(224, 224, 224));
     w->status->Move(120, 1560, 6615, 270);
@@ -202,7 +208,7 @@ class GtkBackendTest : public ::testing::Test {
 };
 
 TEST_F(GtkBackendTest, EveryControlSitsAtItsDesignedPlaceAndSize) {
-  std::vector<Control*> shown = {w->frame, w->frameText, w->combo,  w->button, w->colored,
+  std::vector<Control*> shown = {w->outer, w->frame, w->frameText, w->combo,  w->button, w->colored,
                                  w->picture, w->area,    w->label, w->status, w->browser};
   for (Control* c : shown) {
     SCOPED_TRACE(c->Name());
@@ -216,9 +222,44 @@ TEST_F(GtkBackendTest, EveryControlSitsAtItsDesignedPlaceAndSize) {
     EXPECT_EQ(w->backend->NativeBounds(*w->combo)->height, 20);
     EXPECT_EQ(w->backend->NativeBounds(*w->button)->height, 25);
     EXPECT_EQ(w->backend->NativeBounds(*w->status)->height, 18);
-    // The entry at (120, 240) in the frame at (120, 120): 8 + 8 px across, 8 + 16 px down.
-    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->left, 16);
-    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->top, 24);
+    // The entry at (120, 240) in the frame at (2640, 120) in the frame at (120, 120):
+    // 8 + 176 + 8 px across, 8 + 8 + 16 px down.
+    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->left, 192);
+    EXPECT_EQ(w->backend->NativeBounds(*w->frameText)->top, 32);
+  }
+}
+
+// Each container paints its back colour over its own area only, and the picture over it.
+TEST_F(GtkBackendTest, TheScreenShowsEachControlsColours) {
+  struct Point {
+    const char* what;
+    Control* control;  // nullptr: the form itself
+    int dx, dy;        // from the control's top-left corner
+    Color expected;
+  };
+  const Color face = Rgb(236, 233, 216), peach = Rgb(255, 224, 192);
+  const Point points[] = {
+      {"form corner", nullptr, 2, 2, face},
+      {"outer frame, left of the picture", w->outer, 4, 12, peach},
+      {"picture, light stripe", w->picture, 5, 5, Rgb(0xF0, 0xF0, 0xF0)},
+      {"picture, dark stripe under a click area", w->picture, 35, 5, Rgb(0x30, 0x60, 0xC0)},
+      {"picture box beyond the picture", w->picture, 159, 31, face},
+      {"inner frame, left of its entry", w->frame, 4, 30, peach},
+      {"status field", w->status, 300, 9, Rgb(224, 224, 224)},
+      {"entry", w->frameText, 150, 12, Rgb(255, 255, 255)},
+      {"coloured button", w->colored, 4, 12, Rgb(255, 255, 192)},
+  };
+  auto shownAt = [](const Point& p) {
+    const PixelRect r = p.control ? Designed(*p.control) : PixelRect{};
+    return w->backend->WindowPixel(*w->form, r.left + p.dx, r.top + p.dy);
+  };
+  // The first frame may still be on its way to the screen.
+  PumpUntil([&] { return std::all_of(std::begin(points), std::end(points), [&](const Point& p) { return shownAt(p) == p.expected; }); }, 10);
+  for (const Point& p : points) {
+    SCOPED_TRACE(p.what);
+    const auto shown = shownAt(p);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, p.expected) << std::hex << "shown 0x" << *shown << ", expected 0x" << p.expected;
   }
 }
 

@@ -132,6 +132,16 @@ std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const 
   return PixelRect{x, y, a.width, a.height};
 }
 
+std::optional<Color> GtkBackend::WindowPixel(const Form& form, int x, int y) const {
+  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  GdkWindow* window = peer ? gtk_widget_get_window(GTK_WIDGET(peer->Window())) : nullptr;
+  if (!window || !gdk_window_is_viewable(window)) return std::nullopt;
+  gtk::GObjectPtr<GdkPixbuf> pixel(gdk_pixbuf_get_from_window(window, x, y, 1, 1));
+  if (!pixel) return std::nullopt;
+  const guchar* p = gdk_pixbuf_get_pixels(pixel.get());
+  return Rgb(p[0], p[1], p[2]);
+}
+
 unsigned long GtkBackend::NativeWindowId(const Form& form) const {
   auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
   GdkWindow* window = peer ? gtk_widget_get_window(GTK_WIDGET(peer->Window())) : nullptr;

@@ -38,6 +38,8 @@ class GtkBackend final : public Backend {
   // What the window system shows, for tests: a control's widget relative to its window's
   // top-left corner, or a form's window on the screen; nullopt when not shown.
   std::optional<PixelRect> NativeBounds(const Control& control) const;
+  // The colour the screen shows at (x, y) of the form's window; nullopt when not shown.
+  std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;
   // The address and the title of the page the browser's web view shows.

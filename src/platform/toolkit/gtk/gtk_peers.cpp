@@ -23,6 +23,13 @@ PixelRect ToPixels(const Control& c, Scale scale) { return ToPixels(c.Left(), c.
 
 namespace {
 
+// Keeps a container's painting inside its own allocation: GTK hands a nested GtkLayout a clip
+// that reaches up to its parent's corner.
+void ClipToWidget(cairo_t* cr, GtkWidget* widget) {
+  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+  cairo_clip(cr);
+}
+
 void PaintColor(cairo_t* cr, Color color) {
   if (color & 0x80000000u) return;  // a system colour: the theme's background stays
   cairo_set_source_rgb(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);
@@ -50,8 +57,11 @@ class ContainerPeer : public WidgetPeer {
   virtual void Paint(cairo_t* cr) { PaintColor(cr, control_.BackColor()); }
 
  private:
-  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    cairo_save(cr);
+    ClipToWidget(cr, widget);
     static_cast<ContainerPeer*>(self)->Paint(cr);
+    cairo_restore(cr);
     return FALSE;  // the children draw on top
   }
 };
@@ -357,8 +367,11 @@ FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
   g_signal_connect(window_.get(), "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_.get(), "delete-event", G_CALLBACK(OnDelete), this);
-  g_signal_connect(root_.get(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer self) -> gboolean {
+  g_signal_connect(root_.get(), "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer self) -> gboolean {
+                     cairo_save(cr);
+                     ClipToWidget(cr, widget);
                      PaintColor(cr, static_cast<FormPeer*>(self)->form_.BackColor());
+                     cairo_restore(cr);
                      return FALSE;
                    }),
                    this);
