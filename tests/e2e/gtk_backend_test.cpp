@@ -284,6 +284,10 @@ TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   ASSERT_EQ(Xdo("type --delay 20 abc"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->combo->Text() == "abc"; }, 10)) << w->combo->Text();
   EXPECT_EQ(w->combo->ListIndex(), -1);
+  // Picking from the list (opened from the keyboard; the loop runs while xdotool waits for it).
+  ASSERT_EQ(std::system("(xdotool key alt+Down; sleep 1; xdotool key Down Return) &"), 0);
+  EXPECT_TRUE(PumpUntil([] { return w->combo->ListIndex() >= 0; }, 20));
+  EXPECT_EQ(w->combo->Text(), w->combo->Items().at(std::max(w->combo->ListIndex(), 0)));
 
   ClickOn(*w->button);
   EXPECT_TRUE(PumpUntil([] { return w->buttonClicks == 1; }, 10));
