@@ -359,6 +359,7 @@ FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
   window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   root_ = Own(gtk_layout_new(nullptr, nullptr));
   gtk_container_add(GTK_CONTAINER(window_.get()), root_.get());
+  gtk_style_context_add_class(gtk_widget_get_style_context(window_.get()), kFormStyleClass);
   gtk_window_set_decorated(Window(), form.Decorated());
   gtk_window_set_resizable(Window(), TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window_.get());

@@ -7,13 +7,14 @@ namespace tmall::toolkit::gtk {
 namespace {
 
 // GTK's default theme pads entries, combo boxes and buttons well beyond the designed heights
-// (a 20 px combo box, a 25 px button, an 18 px status field); these rules take that back.
+// (a 20 px combo box, a 25 px button, an 18 px status field); these rules take that back inside
+// the program's forms (message boxes keep the theme's look).
 constexpr const char* kApplicationCss = R"css(
 * {
   font-family: "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif;
   font-size: 9pt;
 }
-entry {
+.tmall-form entry {
   min-height: 0;
   min-width: 0;
   padding: 0 2px;
@@ -21,21 +22,21 @@ entry {
   border-radius: 0;
   box-shadow: none;
 }
-button {
+.tmall-form button {
   min-height: 0;
   min-width: 0;
   padding: 0 2px;
   border-width: 1px;
   border-radius: 2px;
 }
-combobox button {
+.tmall-form combobox button {
   padding: 0 1px;
 }
-combobox arrow {
+.tmall-form combobox arrow {
   min-width: 12px;
   min-height: 12px;
 }
-frame > border {
+.tmall-form frame > border {
   border-radius: 0;
 }
 )css";

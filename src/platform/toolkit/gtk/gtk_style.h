@@ -11,6 +11,9 @@
 
 namespace tmall::toolkit::gtk {
 
+// The style class that marks the program's form windows, which the style sheet applies to.
+constexpr const char* kFormStyleClass = "tmall-form";
+
 // Loads the application style sheet for the default screen (once).
 void InstallApplicationStyle();
 
