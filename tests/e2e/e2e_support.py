@@ -139,7 +139,7 @@ class Xvfb:
 
     def screenshot(self):
         """The whole screen as (width, height, bytes of RGB pixels)."""
-        ppm = subprocess.run(["import", "-window", "root", "ppm:-"], env=self.env(), check=True,
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(), check=True,
                              capture_output=True).stdout
         return parse_ppm(ppm)
 

@@ -1,9 +1,9 @@
 # The real program under Xvfb, driven by xdotool, against loopback servers.
 find_program(PYTHON3 python3 REQUIRED)
-foreach(suite startup)
+foreach(suite startup commands)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES
-    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_CAT_TXT=${CMAKE_SOURCE_DIR}/resources/app/cat.txt;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 300)
 endforeach()
