@@ -36,6 +36,9 @@ constexpr const char* kApplicationCss = R"css(
   min-width: 12px;
   min-height: 12px;
 }
+.tmall-form frame > label {
+  margin: 0 2px 0 6px;
+}
 .tmall-form frame > border {
   border-radius: 0;
 }
