@@ -110,7 +110,8 @@ void GtkBackend::Quit() {
 }
 
 void GtkBackend::RunPending() {
-  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  // Bounded, so a source that is always ready (an animation) cannot hold the caller here.
+  for (int i = 0; i < 1000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
 }
 
 std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const {
