@@ -1,7 +1,11 @@
 // The GTK backend on a real X server (run under xvfb-run): one control of each kind placed in
 // twips, checked against what GTK allocated, and driven with xdotool.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -331,6 +335,29 @@ TEST_F(GtkBackendTest, CookiesAreKeptOnDisk) {
     return false;
   };
   EXPECT_TRUE(PumpUntil(stored, 20)) << "no cookie store with the cookie under " << folder;
+}
+
+// A loopback port on which nothing listens.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST_F(GtkBackendTest, APageThatCannotBeOpenedIsExplainedInChinese) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/nothing.html";
+  w->browser->Navigate(closed);
+  EXPECT_TRUE(PumpUntil([&] { return w->backend->BrowserTitle(*w->browser) == "无法打开网页"; }, 20))
+      << w->backend->BrowserTitle(*w->browser);
+  EXPECT_EQ(w->backend->BrowserUri(*w->browser), closed);
+  EXPECT_TRUE(PumpUntil([&] { return w->status->Text() == "无法打开网页 " + closed; }, 20)) << w->status->Text();
+  Load("/index.html");  // the next page that opens says so again
 }
 
 TEST_F(GtkBackendTest, PagesWithoutCharsetReadInTheCodePage) {

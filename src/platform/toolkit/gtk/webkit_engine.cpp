@@ -42,6 +42,7 @@ WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context) : host_
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view_.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
 }
 
 WebKitEngine::~WebKitEngine() { Disconnect(); }
@@ -79,9 +80,15 @@ std::string WebKitEngine::Title() const {
 void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   // The link under the pointer belongs to the page being left.
-  if (event == WEBKIT_LOAD_STARTED) engine->hoveredLink_.clear();
+  if (event == WEBKIT_LOAD_STARTED) {
+    engine->hoveredLink_.clear();
+    if (engine->errorPageLoading_)
+      engine->errorPageLoading_ = false;
+    else
+      engine->failedUri_.clear();
+  }
   if (event == WEBKIT_LOAD_FINISHED)
-    engine->loadState_ = "完成";
+    engine->loadState_ = engine->failedUri_.empty() ? "完成" : "无法打开网页 " + engine->failedUri_;
   else
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
   engine->ReportStatus();
@@ -100,6 +107,55 @@ GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* a
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (uri && *uri && g_strcmp0(uri, "about:blank") != 0) webkit_web_view_load_uri(view, uri);
   return nullptr;
+}
+
+namespace {
+
+// Why a page could not be opened, in words a shopper understands.
+std::string FailureReason(const GError* error) {
+  if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND) ||
+      g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE))
+    return "找不到服务器，请检查网址和网络连接。";
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) return "服务器拒绝了连接，请稍后再试。";
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return "连接服务器超时，请稍后再试。";
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE))
+    return "网络不可用，请检查网络连接。";
+  if (error->domain == G_TLS_ERROR) return "网站的安全连接出错，为保护您的信息已停止打开。";
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL))
+    return "不支持这种网址。";
+  return "网页打开失败。";
+}
+
+std::string Escaped(const char* text) {
+  gchar* escaped = g_markup_escape_text(text ? text : "", -1);
+  std::string out(escaped);
+  g_free(escaped);
+  return out;
+}
+
+}  // namespace
+
+// A page that cannot be opened gets a Chinese explanation instead of the engine's own text; the
+// failed address stays the page's address, so refresh tries again.
+gboolean WebKitEngine::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return FALSE;  // stopped by the user, or handed on as a download
+  const std::string address = Escaped(uri);
+  const std::string html =
+      "<!DOCTYPE html><html><head><meta charset='utf-8'><title>无法打开网页</title>"
+      "<style>body{font-family:'WenQuanYi Zen Hei','Noto Sans CJK SC',sans-serif;margin:40px;color:#333}"
+      "h1{font-size:20px;color:#c33}p{font-size:14px}.addr{color:#777;word-break:break-all}</style></head><body>"
+      "<h1>无法打开网页</h1><p>" +
+      FailureReason(error) + "</p><p class='addr'>" + address + "</p><p><a href='" + address +
+      "'>重新打开</a></p></body></html>";
+  auto* engine = static_cast<WebKitEngine*>(self);
+  engine->failedUri_ = uri ? uri : "";
+  engine->errorPageLoading_ = true;
+  webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
+  return TRUE;
 }
 
 void WebKitEngine::ReportStatus() {

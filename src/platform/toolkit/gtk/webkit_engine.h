@@ -36,6 +36,7 @@ class WebKitEngine final : public BrowserEngine {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   // Raises StatusTextChange with the hovered link, else the loading state, when it changed.
   void ReportStatus();
 
@@ -44,6 +45,8 @@ class WebKitEngine final : public BrowserEngine {
   std::string hoveredLink_;
   std::string loadState_;
   std::string lastStatus_;
+  std::string failedUri_;        // the address whose error page is showing
+  bool errorPageLoading_ = false;  // the next load to start is that error page
 };
 
 }  // namespace tmall::toolkit::gtk
