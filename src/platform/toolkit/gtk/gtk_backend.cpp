@@ -99,6 +99,25 @@ void GtkBackend::Show(Form& form) {
   ref.Present();
 }
 
+void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) {
+  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  if (!peer) return;
+  struct Once {
+    std::function<void()> callback;
+    gulong handler = 0;
+  };
+  auto* once = new Once{std::move(callback)};  // freed by the closure's destroy notify
+  once->handler = g_signal_connect_data(
+      peer->Window(), "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer data) -> gboolean {
+        auto* o = static_cast<Once*>(data);
+        auto callback = std::move(o->callback);
+        g_signal_handler_disconnect(widget, o->handler);  // frees `o`
+        if (callback) callback();
+        return FALSE;
+      }),
+      once, +[](gpointer data, GClosure*) { delete static_cast<Once*>(data); }, G_CONNECT_AFTER);
+}
+
 void GtkBackend::Run() {
   if (quitRequested_) return;
   gtk_main();

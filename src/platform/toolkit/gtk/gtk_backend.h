@@ -6,6 +6,7 @@
 //   tmall::toolkit::Form form("Main", *backend);  ...  form.Show();  backend->Run();
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ class GtkBackend final : public Backend {
   std::optional<PixelRect> NativeBounds(const Control& control) const;
   // The colour the screen shows at (x, y) of the form's window; nullopt when not shown.
   std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
+  // Runs `callback` once, right after the shown form's window has drawn for the first time
+  // (start-up measurements).
+  void OnFirstPaint(const Form& form, std::function<void()> callback);
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;
   // The address and the title of the page the browser's web view shows.

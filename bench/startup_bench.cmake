@@ -1,0 +1,15 @@
+# Start-up to the first paint, next to a plain WebKitGTK window (run under xvfb-run)
+add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
+target_link_libraries(startup_probe PRIVATE tm_program)
+add_executable(plain_webkit_window ${CMAKE_CURRENT_LIST_DIR}/plain_webkit_window.cpp)
+target_link_libraries(plain_webkit_window PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
+add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
+  ${CMAKE_SOURCE_DIR}/tests/integration/loopback_server.cpp)
+target_include_directories(startup_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/integration)
+target_link_libraries(startup_bench PRIVATE benchmark::benchmark)
+target_compile_definitions(startup_bench PRIVATE
+  TM_STARTUP_PROBE="$<TARGET_FILE:startup_probe>"
+  TM_PLAIN_WEBKIT="$<TARGET_FILE:plain_webkit_window>"
+  TM_DEFAULT_SKIN="${TM_DEFAULT_SKIN}"
+  TM_CAT_TXT="${CMAKE_SOURCE_DIR}/resources/app/cat.txt")
+add_dependencies(startup_bench startup_probe plain_webkit_window default_skin)

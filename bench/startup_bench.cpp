@@ -1,0 +1,101 @@
+// Start-up time to the window's first paint: the program (configuration server refusing
+// connections, so the fallback home page loads) next to a plain WebKitGTK window loading the same
+// page. Needs an X display: run it under xvfb-run.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "loopback_server.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPage[] = "<html><body style='background:#2050a0'>home</body></html>";
+
+std::optional<std::string> Serve(const std::string&) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+         std::to_string(sizeof kPage - 1) + "\r\n\r\n" + kPage;
+}
+
+// A loopback port on which nothing listens.
+int ClosedPort() {
+  tmall::testing::LoopbackServer probe([](const std::string&) { return std::nullopt; });
+  return probe.Port();  // closed again when `probe` goes
+}
+
+struct Setup {
+  tmall::testing::LoopbackServer server{Serve};
+  fs::path dir = fs::temp_directory_path() / ("tm_startup_" + std::to_string(getpid()));
+  std::string probe, page;
+
+  Setup() {
+    fs::create_directories(dir);
+    probe = (dir / "startup_probe").string();
+    fs::copy_file(TM_STARTUP_PROBE, probe, fs::copy_options::overwrite_existing);
+    fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
+    fs::copy_file(TM_CAT_TXT, dir / "cat.txt", fs::copy_options::overwrite_existing);
+    const int closed = ClosedPort();
+    std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << closed << "\n"
+                                        << "channel_host = 127.0.0.1:" << server.Port() << "\n";
+    page = server.Url("/go/chn/tbk_channel/tmall_new.php?pid=&eventid=101334");
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  }
+  ~Setup() { fs::remove_all(dir); }
+};
+
+Setup& Shared() {
+  static Setup setup;
+  return setup;
+}
+
+// Runs the command to its end; the wall time in seconds, or a negative value when it failed.
+double TimeRun(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1;
+}
+
+void Run(benchmark::State& state, const std::vector<std::string>& args) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run under xvfb-run");
+    return;
+  }
+  TimeRun(args);  // warm the file cache and the web data folders once
+  for (auto _ : state) {
+    const double seconds = TimeRun(args);
+    if (seconds < 0) {
+      state.SkipWithError("the program did not end cleanly");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+void BM_StartupTmallDesktop(benchmark::State& state) { Run(state, {Shared().probe}); }
+void BM_StartupPlainWebKitWindow(benchmark::State& state) { Run(state, {TM_PLAIN_WEBKIT, Shared().page}); }
+
+BENCHMARK(BM_StartupTmallDesktop)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupPlainWebKitWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
