@@ -16,8 +16,6 @@ constexpr int kAttempts = 2;
 // Longest wait on the request between two runs of the window events.
 constexpr std::chrono::milliseconds kPassWait = 10ms;
 
-FetchEnvironment* defaultEnvironment = nullptr;
-
 Duration AttemptLimit(int waitMode) { return waitMode == 2 ? Duration(5s) : Duration(60s); }
 
 // Waits until the request completes or `limit` has elapsed since `start`; false on a time-out.
@@ -60,12 +58,5 @@ std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment&
   if (body.empty()) return {};
   return text::FromAnsi(body);
 }
-
-std::string FetchUrlText(const std::string& url, int waitMode) {
-  if (defaultEnvironment == nullptr) return {};
-  return FetchUrlText(url, waitMode, *defaultEnvironment);
-}
-
-void SetDefaultFetchEnvironment(FetchEnvironment* env) { defaultEnvironment = env; }
 
 }  // namespace tmall::net

@@ -24,13 +24,6 @@ struct FetchEnvironment {
 // is empty. Window events keep running during the wait.
 std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env);
 
-// The same on the environment installed by SetDefaultFetchEnvironment; the empty text when none is.
-std::string FetchUrlText(const std::string& url, int waitMode);
-
-// Installs the environment of the two-argument FetchUrlText (nullptr removes it). The caller keeps
-// it alive while it is installed.
-void SetDefaultFetchEnvironment(FetchEnvironment* env);
-
 // True when `path` names a file (not a folder) that can be opened for reading.
 bool FileExists(const std::string& path);
 

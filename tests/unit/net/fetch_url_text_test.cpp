@@ -28,7 +28,6 @@ const AttemptScript kSendRefused{.openOk = true, .sendOk = false, .completesAfte
 class FetchUrlTextTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(text::SetAnsiCodePage("GBK")); }
-  void TearDown() override { SetDefaultFetchEnvironment(nullptr); }
 
   std::string Fetch(const std::string& url, int waitMode = 2) { return FetchUrlText(url, waitMode, env); }
 
@@ -204,16 +203,6 @@ TEST_F(FetchUrlTextTest, RefusedOpenOrSendCountsAsAFailedAttempt) {
     EXPECT_EQ(log.abortTimes.size(), c.expected.empty() ? 2u : 1u);
     EXPECT_EQ(clock.Now(), before);  // a refused attempt does not wait out the limit
   }
-}
-
-TEST_F(FetchUrlTextTest, TwoArgumentFormUsesTheInstalledEnvironment) {
-  EXPECT_EQ(FetchUrlText(kUrl, 2), "");
-  EXPECT_TRUE(namesAskedFor.empty());
-  SetDefaultFetchEnvironment(&env);
-  EXPECT_EQ(FetchUrlText(kUrl, 2), "ok");
-  SetDefaultFetchEnvironment(nullptr);
-  EXPECT_EQ(FetchUrlText(kUrl, 2), "");
-  EXPECT_EQ(namesAskedFor.size(), 1u);
 }
 
 }  // namespace
