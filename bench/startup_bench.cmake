@@ -3,10 +3,8 @@ add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE tm_program)
 add_executable(plain_webkit_window ${CMAKE_CURRENT_LIST_DIR}/plain_webkit_window.cpp)
 target_link_libraries(plain_webkit_window PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
-add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
-  ${CMAKE_SOURCE_DIR}/tests/integration/loopback_server.cpp)
-target_include_directories(startup_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/integration)
-target_link_libraries(startup_bench PRIVATE benchmark::benchmark)
+add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
+target_link_libraries(startup_bench PRIVATE tm_test_support benchmark::benchmark)
 target_compile_definitions(startup_bench PRIVATE
   TM_STARTUP_PROBE="$<TARGET_FILE:startup_probe>"
   TM_PLAIN_WEBKIT="$<TARGET_FILE:plain_webkit_window>"

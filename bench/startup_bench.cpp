@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "temp_dir.h"
 
 extern char** environ;
 
@@ -23,36 +24,28 @@ namespace fs = std::filesystem;
 
 const char kPage[] = "<html><body style='background:#2050a0'>home</body></html>";
 
-std::optional<std::string> Serve(const std::string&) {
-  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-         std::to_string(sizeof kPage - 1) + "\r\n\r\n" + kPage;
-}
-
-// A loopback port on which nothing listens.
-int ClosedPort() {
-  tmall::testing::LoopbackServer probe([](const std::string&) { return std::nullopt; });
-  return probe.Port();  // closed again when `probe` goes
+std::optional<std::string> Serve(const tmall::testing::HttpRequest&) {
+  return tmall::testing::HttpResponse(200, "OK", kPage, "Content-Type: text/html\r\n");
 }
 
 struct Setup {
   tmall::testing::LoopbackServer server{Serve};
-  fs::path dir = fs::temp_directory_path() / ("tm_startup_" + std::to_string(getpid()));
+  tmall::testing::RefusingPort closed;
+  tmall::testing::TempDir temp;
+  const fs::path& dir = temp.Path();
   std::string probe, page;
 
   Setup() {
-    fs::create_directories(dir);
     probe = (dir / "startup_probe").string();
     fs::copy_file(TM_STARTUP_PROBE, probe, fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
     fs::copy_file(TM_CAT_TXT, dir / "cat.txt", fs::copy_options::overwrite_existing);
-    const int closed = ClosedPort();
-    std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << closed << "\n"
+    std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << closed.Port() << "\n"
                                         << "channel_host = 127.0.0.1:" << server.Port() << "\n";
     page = server.Url("/go/chn/tbk_channel/tmall_new.php?pid=&eventid=101334");
     setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
   }
-  ~Setup() { fs::remove_all(dir); }
 };
 
 Setup& Shared() {

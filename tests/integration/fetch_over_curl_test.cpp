@@ -9,6 +9,7 @@
 namespace tmall::net {
 namespace {
 
+using testing::HttpRequest;
 using testing::HttpResponse;
 using testing::LoopbackServer;
 using testing::RefusingPort;
@@ -70,7 +71,7 @@ class FetchOverCurlTest : public ::testing::Test {
 };
 
 TEST_F(FetchOverCurlTest, GbkBodyArrivesAsUtf8Text) {
-  LoopbackServer server([](const std::string&) {
+  LoopbackServer server([](const HttpRequest&) {
     return HttpResponse(200, "OK", "\xCC\xD4\xB1\xA6\xCD\xF8|http://a/", "Content-Type: text/plain\r\n");
   });
   EXPECT_EQ(Fetch(server.Url("/settb/cfg.htm")), "淘宝网|http://a/");
@@ -78,17 +79,17 @@ TEST_F(FetchOverCurlTest, GbkBodyArrivesAsUtf8Text) {
 }
 
 TEST_F(FetchOverCurlTest, ErrorPageBodyIsReturned) {
-  LoopbackServer server([](const std::string&) { return HttpResponse(404, "Not Found", "no such page"); });
+  LoopbackServer server([](const HttpRequest&) { return HttpResponse(404, "Not Found", "no such page"); });
   EXPECT_EQ(Fetch(server.Url("/missing.htm")), "no such page");
   EXPECT_EQ(counts.sends, 1);
 }
 
 TEST_F(FetchOverCurlTest, RedirectsAreFollowedForWebSchemesOnly) {
   // Where a followed ftp redirect would connect to.
-  LoopbackServer trap([](const std::string&) { return std::nullopt; });
+  LoopbackServer trap([](const HttpRequest&) { return std::nullopt; });
   std::string location;
-  LoopbackServer server([&](const std::string& target) {
-    if (target == "/new") return HttpResponse(200, "OK", "new page");
+  LoopbackServer server([&](const HttpRequest& request) {
+    if (request.target == "/new") return HttpResponse(200, "OK", "new page");
     return HttpResponse(302, "Found", "moved", "Location: " + location + "\r\n");
   });
   struct Case {
@@ -112,7 +113,7 @@ TEST_F(FetchOverCurlTest, RedirectsAreFollowedForWebSchemesOnly) {
 }
 
 TEST_F(FetchOverCurlTest, SilentServerGivesEmptyTextAfterTwoAttempts) {
-  LoopbackServer server([](const std::string&) { return std::nullopt; });
+  LoopbackServer server([](const HttpRequest&) { return std::nullopt; });
   EXPECT_EQ(Fetch(server.Url("/cfg.htm"), 2), "");
   EXPECT_EQ(counts.sends, 2);
   EXPECT_EQ(counts.aborts, 2);
@@ -128,7 +129,7 @@ TEST_F(FetchOverCurlTest, NothingListeningGivesEmptyTextWithoutRetry) {
 }
 
 TEST_F(FetchOverCurlTest, UrlGoesOnTheWirePercentEncodedAsUtf8) {
-  LoopbackServer server([](const std::string&) { return HttpResponse(200, "OK", "ok"); });
+  LoopbackServer server([](const HttpRequest&) { return HttpResponse(200, "OK", "ok"); });
   struct Case {
     std::string prefix;
     std::string target;
@@ -151,7 +152,7 @@ TEST_F(FetchOverCurlTest, BodyOverTheLimitIsRefused) {
   bodyLimit = 1024;
   std::size_t bodySize = 0;
   bool delimitByClose = false;
-  LoopbackServer server([&](const std::string&) {
+  LoopbackServer server([&](const HttpRequest&) {
     return HttpResponse(200, "OK", std::string(bodySize, 'x'), "", delimitByClose);
   });
   struct Case {
@@ -198,7 +199,7 @@ TEST(CurlRequestTest, OpenRefusesWhatItCannotDo) {
 }
 
 TEST(CurlRequestTest, AbortResetsARunningRequest) {
-  LoopbackServer server([](const std::string&) { return std::nullopt; });
+  LoopbackServer server([](const HttpRequest&) { return std::nullopt; });
   http::CurlRequest request;
   ASSERT_TRUE(request.Open("GET", server.Url("/held"), true));
   ASSERT_TRUE(request.Send());
