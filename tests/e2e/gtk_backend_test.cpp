@@ -1,11 +1,6 @@
 // The GTK backend on a real X server (run under xvfb-run): one control of each kind placed in
 // twips, checked against what GTK allocated, and driven with xdotool.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,17 +16,18 @@
 #include <thread>
 #include <vector>
 
-#include "gtk_loopback_server.h"
+#include "loopback_server.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
+#include "temp_dir.h"
 
 namespace tmall::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::LoopbackServer;
+using tmall::testing::LoopbackServer;
 
 struct Window {
   std::unique_ptr<GtkBackend> backend;
@@ -54,7 +50,7 @@ struct Window {
 
 Window* w = nullptr;
 std::unique_ptr<LoopbackServer> server;
-fs::path dataHome;
+std::unique_ptr<tmall::testing::TempDir> dataHome;
 
 // Runs the window system's events until `done` holds; false after a generous upper bound.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
@@ -108,10 +104,8 @@ class WindowEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     // Cookies and site data go to a folder of the test's own.
-    char tmpl[] = "/tmp/gtk_backend_e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dataHome = tmpl;
-    setenv("XDG_DATA_HOME", tmpl, 1);
+    dataHome = std::make_unique<tmall::testing::TempDir>();
+    setenv("XDG_DATA_HOME", dataHome->Path().c_str(), 1);
 
     w = new Window;
     std::string why;
@@ -173,7 +167,7 @@ class WindowEnvironment : public ::testing::Environment {
     };
 
     const std::string fill = "style='display:block;position:fixed;left:0;top:0;width:100%;height:100%'";
-    server = std::make_unique<LoopbackServer>(std::map<std::string, LoopbackServer::Page>{
+    server = std::make_unique<LoopbackServer>(tmall::testing::ServePages({
         {"/index.html",
          {"<html><body style='margin:0'><a href='/next.html' style='font-size:40px'>next</a></body></html>",
           "Set-Cookie: tm_session=abc123; Max-Age=86400; Path=/\r\n"}},
@@ -183,7 +177,7 @@ class WindowEnvironment : public ::testing::Environment {
         {"/target.html", {"<html><body>target</body></html>"}},
         // "中文" in GBK with no charset declared anywhere.
         {"/gbk.html", {"<html><head><title>\xD6\xD0\xCE\xC4</title></head><body></body></html>"}},
-    });
+    }));
     ASSERT_TRUE(server->Listening());
 
     f.Show();
@@ -198,8 +192,7 @@ class WindowEnvironment : public ::testing::Environment {
     if (w) w->form.reset();
     delete w;
     w = nullptr;
-    std::error_code ec;
-    fs::remove_all(dataHome, ec);
+    dataHome.reset();
   }
 
 };
@@ -306,7 +299,7 @@ void Load(const std::string& path) {
   ASSERT_TRUE(PumpUntil([&] {
     return w->backend->BrowserUri(*w->browser) == server->Url(path) && !w->statusTexts.empty() &&
            w->statusTexts.back() == "完成";
-  })) << "status texts: " << testing::PrintToString(w->statusTexts);
+  })) << "status texts: " << ::testing::PrintToString(w->statusTexts);
 }
 
 TEST_F(GtkBackendTest, LoadsAPageAndReportsTheLoadingState) {
@@ -326,7 +319,7 @@ TEST_F(GtkBackendTest, LoadsAPageAndReportsTheLoadingState) {
 
 TEST_F(GtkBackendTest, CookiesAreKeptOnDisk) {
   Load("/index.html");
-  const fs::path folder = dataHome / "tmall-desktop";
+  const fs::path folder = dataHome->Path() / "tmall-desktop";
   auto stored = [&] {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
@@ -337,21 +330,9 @@ TEST_F(GtkBackendTest, CookiesAreKeptOnDisk) {
   EXPECT_TRUE(PumpUntil(stored, 20)) << "no cookie store with the cookie under " << folder;
 }
 
-// A loopback port on which nothing listens.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 TEST_F(GtkBackendTest, APageThatCannotBeOpenedIsExplainedInChinese) {
-  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/nothing.html";
+  const tmall::testing::RefusingPort port;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(port.Port()) + "/nothing.html";
   w->browser->Navigate(closed);
   EXPECT_TRUE(PumpUntil([&] { return w->backend->BrowserTitle(*w->browser) == "无法打开网页"; }, 20))
       << w->backend->BrowserTitle(*w->browser);
