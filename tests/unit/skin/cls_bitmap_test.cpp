@@ -91,8 +91,8 @@ TEST_F(ClsBitmap, HandleThatIsNoBitmapGivesTrueWithNoSize) {
 
 TEST_F(ClsBitmap, LoadFileReadsPng) {
   testing::TempDir dir;
-  testing::WriteFile(dir.File("a.png"), testing::PatternPng(9, 7));
-  testing::WriteFile(dir.File("b.png"), "not a picture");
+  dir.Write("a.png", testing::PatternPng(9, 7));
+  dir.Write("b.png", "not a picture");
   clsBitmap holder;
   ASSERT_EQ(holder.LoadFile(dir.File("a.png")), kTrue);
   EXPECT_EQ(holder.Width(), 9);

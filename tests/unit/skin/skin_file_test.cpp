@@ -14,7 +14,6 @@ namespace {
 
 using testing::Bytes;
 using testing::TempDir;
-using testing::WriteFile;
 
 // Runs `check` where file permissions hold: in a child process without root's rights when the
 // tests run as root. Its result is the child's exit status.
@@ -34,9 +33,7 @@ class SkinFile : public ::testing::Test {
  protected:
   SkinFile() { std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755)); }
   std::string SkinWith(const PropertyBag& bag) {
-    const std::string path = dir.File("skin.jss");
-    WriteFile(path, WrapSkinContents(bag.Contents()));
-    return path;
+    return dir.Write("skin.jss", WrapSkinContents(bag.Contents()));
   }
   TempDir dir;
 };
@@ -93,10 +90,10 @@ TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBag) {
       {"array that is no bag", Bytes().U16(0x2011).U16(1).U32(4).U32(0).Raw("abcd").Str()},
   };
   for (const auto& c : cases) {
-    WriteFile(dir.File("skin.jss"), c.bytes);
+    dir.Write("skin.jss", c.bytes);
     EXPECT_TRUE(LoadSkinBag(dir.File("skin.jss")).Empty()) << c.what;
   }
-  WriteFile(dir.File("skin.jss"), record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 0) + "junk after");
+  dir.Write("skin.jss", record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 0) + "junk after");
   EXPECT_FALSE(LoadSkinBag(dir.File("skin.jss")).Empty()) << "bytes after the array are not read";
 }
 

@@ -2,43 +2,18 @@
 #pragma once
 
 #include <png.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "platform/gdi/png.h"
 #include "platform/toolkit/types.h"
+#include "temp_dir.h"
 
 namespace tmall::skin::testing {
 
-// A folder that is removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skin-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using tmall::testing::TempDir;
 
 // A picture whose every pixel differs: 0xFF000000 | (seed << 16) | (y << 8) | x.
 inline toolkit::Image Pattern(int width, int height, std::uint32_t seed = 0x40) {

@@ -14,7 +14,6 @@ namespace tmall::skin {
 namespace {
 
 using testing::TempDir;
-using testing::WriteFile;
 
 struct ToolRun {
   int status = -1;  // exit status; -1 when the tool did not exit normally (a crash)
@@ -67,8 +66,8 @@ TEST_F(Skinpack, ExtractThenBuildGivesTheSameFile) {
 }
 
 TEST_F(Skinpack, EveryKindSurvivesExtractAndBuild) {
-  WriteFile(dir.File("p.png"), testing::PatternPng(3, 2));
-  WriteFile(dir.File("m.txt"),
+  dir.Write("p.png", testing::PatternPng(3, 2));
+  dir.Write("m.txt",
             "# all kinds\n"
             "\"Two Words\" text \"tab\\there \\\"quoted\\\" \\x01\"\n"
             "Flag boolean true\n"
@@ -95,7 +94,7 @@ TEST_F(Skinpack, EveryKindSurvivesExtractAndBuild) {
 }
 
 TEST_F(Skinpack, BadManifestsNameFileAndLine) {
-  WriteFile(dir.File("text.png"), "not a picture");
+  dir.Write("text.png", "not a picture");
   const struct {
     const char* line;
     const char* message;
@@ -114,8 +113,7 @@ TEST_F(Skinpack, BadManifestsNameFileAndLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const std::string manifest = dir.File("bad.manifest");
-    WriteFile(manifest, std::string("# first line\nXOFFSET int16 3\n") + c.line + "\n");
+    const std::string manifest = dir.Write("bad.manifest", std::string("# first line\nXOFFSET int16 3\n") + c.line + "\n");
     const ToolRun r = Tool("build " + Q(manifest) + " -o " + Q(dir.File("out.jss")));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(manifest + ":3: "), std::string::npos) << r.err;
@@ -126,9 +124,9 @@ TEST_F(Skinpack, BadManifestsNameFileAndLine) {
 
 TEST_F(Skinpack, FileThatIsNoSkinGetsAMessage) {
   const std::string skin = text::ReadWholeFile(TM_DEFAULT_SKIN).value();
-  WriteFile(dir.File("half.jss"), skin.substr(0, skin.size() / 2));
-  WriteFile(dir.File("text.jss"), "hello");
-  WriteFile(dir.File("empty.jss"), "");
+  dir.Write("half.jss", skin.substr(0, skin.size() / 2));
+  dir.Write("text.jss", "hello");
+  dir.Write("empty.jss", "");
   for (const char* name : {"half.jss", "text.jss", "empty.jss"}) {
     for (const std::string& command : {std::string("list "), std::string("extract ")}) {
       SCOPED_TRACE(command + name);
