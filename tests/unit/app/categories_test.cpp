@@ -1,12 +1,11 @@
 #include "app/categories.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/text/files.h"
+#include "temp_dir.h"
 
 namespace tmall::app {
 namespace {
@@ -14,20 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed afterwards.
-class TempDir : public ::testing::Test {
+class InFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tm_cat_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const { return text::ReadWholeFile(Path(name)).value_or("<missing>"); }
-  fs::path dir_;
+  std::string Read(const std::string& name) const { return text::ReadWholeFile(dir_.File(name)).value_or("<missing>"); }
+  testing::TempDir dir_;
 };
 
 // --- reader ------------------------------------------------------------------------------------
@@ -76,18 +65,18 @@ TEST(ReadCategoryFile, GrowsPast101) {
   EXPECT_EQ(list.codes[101], "101");
 }
 
-using LoadCategoryFileTest = TempDir;
+using LoadCategoryFileTest = InFolder;
 
 TEST_F(LoadCategoryFileTest, ConvertsFromGbk) {
-  Write("cat.txt", "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");  // 女装#16, 男装#30
-  const auto list = LoadCategoryFile(Path("cat.txt"));
+  dir_.Write("cat.txt", "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");  // 女装#16, 男装#30
+  const auto list = LoadCategoryFile(dir_.File("cat.txt"));
   EXPECT_EQ(list.names, (std::vector<std::string>{"女装", "男装"}));
   EXPECT_EQ(list.codes, (std::vector<std::string>{"16", "30"}));
 }
 
 TEST_F(LoadCategoryFileTest, MissingFileOrFolderGivesNothing) {
-  EXPECT_TRUE(LoadCategoryFile(Path("none.txt")).names.empty());
-  EXPECT_TRUE(LoadCategoryFile(dir_.string()).names.empty());
+  EXPECT_TRUE(LoadCategoryFile(dir_.File("none.txt")).names.empty());
+  EXPECT_TRUE(LoadCategoryFile(dir_.Path().string()).names.empty());
 }
 
 TEST(LoadCategoryFile, ShippedStarterFile) {
@@ -144,20 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a#1", "b#2", "c#3"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-class HarvestToFileTest : public TempDir {
+class HarvestToFileTest : public InFolder {
  protected:
   // An existing list that a failed harvest must leave byte for byte.
   const std::string old_ = "\xC5\xAE\xD7\xB0#16\r\nold\xFF bytes";
-  void SetUp() override {
-    TempDir::SetUp();
-    Write("cat.txt", old_);
-  }
-  size_t FileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+  void SetUp() override { dir_.Write("cat.txt", old_); }
+  size_t FileCount() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator())); }
 };
 
 TEST_F(HarvestToFileTest, WritesGbkLinesWithCrLf) {
   const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option><option value=\"30\">男装</option>",
-                                    Path("cat.txt"));
+                                    dir_.File("cat.txt"));
   EXPECT_EQ(result.status, HarvestResult::Status::kWritten);
   EXPECT_EQ(result.count, 2u);
   EXPECT_EQ(Read("cat.txt"), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
@@ -166,7 +152,7 @@ TEST_F(HarvestToFileTest, WritesGbkLinesWithCrLf) {
 }
 
 TEST_F(HarvestToFileTest, CreatesAMissingFile) {
-  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", Path("new.txt"));
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", dir_.File("new.txt"));
   EXPECT_EQ(result.status, HarvestResult::Status::kWritten);
   EXPECT_EQ(Read("new.txt"), "\xC5\xAE\xD7\xB0#16\r\n");
 }
@@ -182,7 +168,7 @@ class HarvestKeepsFileTest : public HarvestToFileTest, public ::testing::WithPar
 TEST_P(HarvestKeepsFileTest, OldFileUntouched) {
   const auto& c = GetParam();
   SCOPED_TRACE(c.what);
-  const auto result = HarvestToFile(c.page, Path("cat.txt"));
+  const auto result = HarvestToFile(c.page, dir_.File("cat.txt"));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.count, 0u);
   EXPECT_EQ(Read("cat.txt"), old_);
@@ -200,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HarvestToFileTest, UnwritableFolderIsReported) {
   std::string error;
-  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", Path("no/such/cat.txt"), &error);
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女装</option>", dir_.File("no/such/cat.txt"), &error);
   EXPECT_EQ(result.status, HarvestResult::Status::kWriteFailed);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(HarvestMessage(result), "无法写入栏目文件 cat.txt，原有栏目未改变");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "app/layout.h"
 #include "app/main_window.h"
 #include "platform/toolkit/headless/headless_backend.h"
+#include "temp_dir.h"
 
 namespace tmall::app {
 namespace {
@@ -144,16 +144,12 @@ TEST(MainWindow, ControlTreeAsDesigned) {
 class WindowWithFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("tm_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    h.folder = dir.string();
+    h.folder = dir.Path().string();
     // 女装#16, 男装#30, 手机#1512 in GBK, CR LF.
-    std::ofstream(dir / "cat.txt", std::ios::binary)
-        << "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n\xCA\xD6\xBB\xFA#1512\r\n";
+    dir.Write("cat.txt", "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n\xCA\xD6\xBB\xFA#1512\r\n");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::vector<std::string>& Navigations() { return h.backend.LastBrowser()->navigations; }
-  std::filesystem::path dir;
+  testing::TempDir dir;
   Harness h{"淘宝商城"};
 };
 
@@ -211,19 +207,19 @@ TEST_F(WindowWithFolder, ToolbarActsOnTheBrowserAndBackWithoutHistoryDoesNothing
 TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
   auto& w = h.Start();
   const std::string catUrl = "http://maker.test/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm";
-  const auto before = std::filesystem::file_size(dir / "cat.txt");
+  const auto before = std::filesystem::file_size(dir.File("cat.txt"));
   w.Command3_Click();  // nothing fetched
   ASSERT_EQ(h.backend.messages.size(), 1u);
   EXPECT_NE(h.backend.messages[0].text, "OK");
   EXPECT_EQ(h.backend.messages[0].title, kProductTitle);
-  EXPECT_EQ(std::filesystem::file_size(dir / "cat.txt"), before);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("cat.txt")), before);
   EXPECT_EQ(h.fetches.back(), catUrl + " mode 1");
 
   h.pages[catUrl] = "<select><option value=\"0\">所有</option><option value=\"50\">&nbsp;鞋</option></select>";
   w.Command3_Click();
   ASSERT_EQ(h.backend.messages.size(), 2u);
   EXPECT_EQ(h.backend.messages[1].text, "OK");
-  std::ifstream in(dir / "cat.txt", std::ios::binary);
+  std::ifstream in(dir.File("cat.txt"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, "\xD0\xAC#50\r\n");
   EXPECT_EQ(w.Combo1->ListCount(), 3);  // the list shown stays until the next start

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "net/module1.h"
+#include "temp_dir.h"
 
 namespace tmall::net {
 namespace {
@@ -15,19 +15,15 @@ namespace fs = std::filesystem;
 class FileExistsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "file_exists_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    std::ofstream(dir / "cat.txt") << "a#1\r\n";
-    fs::create_directory(dir / "folder");
+    dir.Write("cat.txt", "a#1\r\n");
+    fs::create_directory(dir.Path() / "folder");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   static std::size_t OpenDescriptors() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
   }
 
-  fs::path dir;
+  testing::TempDir dir;
 };
 
 TEST_F(FileExistsTest, TellsReadableFilesFromEverythingElse) {
@@ -38,20 +34,20 @@ TEST_F(FileExistsTest, TellsReadableFilesFromEverythingElse) {
   const Case cases[] = {{"cat.txt", true}, {"missing.txt", false}, {"folder", false}, {"folder/", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FileExists((dir / c.name).string()), c.expected);
+    EXPECT_EQ(FileExists(dir.File(c.name)), c.expected);
   }
   EXPECT_FALSE(FileExists(""));
 }
 
 TEST_F(FileExistsTest, LeavesNoFileOpen) {
   const std::size_t before = OpenDescriptors();
-  for (int i = 0; i < 50; ++i) ASSERT_TRUE(FileExists((dir / "cat.txt").string()));
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(FileExists(dir.File("cat.txt")));
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(FileExistsTest, UnreadableFileGivesFalse) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
-  const fs::path path = dir / "cat.txt";
+  const fs::path path = dir.File("cat.txt");
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   EXPECT_FALSE(FileExists(path.string()));
 }

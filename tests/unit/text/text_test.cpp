@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 #include <cmath>
 
 #include "platform/text/codepage.h"
 #include "platform/text/convert.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
+#include "temp_dir.h"
 
 namespace tmall::text {
 namespace {
@@ -71,25 +70,19 @@ TEST(CodePage, GbkRoundTripAndBadBytes) {
 
 class AtomicWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("tm_text_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  testing::TempDir dir;
 };
 
 TEST_F(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
-  const auto path = (dir / "cat.txt").string();
-  std::ofstream(path) << "old";
+  const auto path = dir.Write("cat.txt", "old");
   std::string error;
   ASSERT_TRUE(WriteFileAtomic(path, "new", &error)) << error;
   EXPECT_EQ(*ReadWholeFile(path), "new");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
-  const auto path = (dir / "missing-folder" / "cat.txt").string();
+  const auto path = dir.File("missing-folder/cat.txt");
   std::string error;
   EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
   EXPECT_NE(error.find("temporary"), std::string::npos);
