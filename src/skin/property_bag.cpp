@@ -146,7 +146,10 @@ bool PropertyBag::SetContents(std::string_view bytes) {
   if (!r.Ok() || count > r.Left() / 4) return false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto name = r.Bytes(r.Int<std::uint16_t>());
-    if (!r.Ok() || !ValidName(name)) break;
+    if (!r.Ok() || !ValidName(name)) {
+      r.Fail();
+      break;
+    }
     auto value = ReadValue(r);
     if (!value || !r.Ok()) {
       r.Fail();

@@ -130,6 +130,8 @@ TEST(PropertyBag, RejectsMalformedContentsAndStaysEmpty) {
       {"short int32", Bytes().Header(1).Name("A").U8(4).U16(1).Str()},
       {"short font", Bytes().Header(1).Name("F").U8(7).Name("Sans").U64(0).U16(400).Str()},
       {"huge entry count", Bytes().Header(0xFFFFFFFF).Name("A").U8(0).Str()},
+      {"a bad name ends the contents", Bytes().Header(2).Name("A").U8(0).Name("").Str()},
+      {"a control-character name ends the contents", Bytes().Header(2).Name("A").U8(0).Name("\x01").Str()},
   };
   for (const auto& c : cases) {
     PropertyBag bag = EveryKind();
