@@ -39,6 +39,10 @@ class Table {
     Object* o = Find(h);
     return o && o->kind == kind ? o : nullptr;
   }
+  Object* FindDc(HGDIOBJ h) {
+    Object* o = Find(h);
+    return o && (o->kind == Kind::ScreenDc || o->kind == Kind::MemoryDc || o->kind == Kind::SurfaceDc) ? o : nullptr;
+  }
   Object* FindBitmap(HGDIOBJ h) {
     Object* o = Find(h);
     return o && (o->kind == Kind::Bitmap || o->kind == Kind::StockBitmap) ? o : nullptr;
@@ -149,7 +153,7 @@ bool DeleteObject(HGDIOBJ object) {
 }
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop) {
-  if (rop != SRCCOPY || !Objects().Find(dest) || !Objects().Find(src)) return false;
+  if (rop != SRCCOPY || !Objects().FindDc(dest) || !Objects().FindDc(src)) return false;
   toolkit::Image* to = Objects().PixelsOf(dest);
   const toolkit::Image* from = Objects().PixelsOf(src);
   if (!to || !from) return true;  // nothing to draw on or from (the screen)

@@ -53,6 +53,10 @@ TEST(GdiBitBlt, OnlySourceCopyAndKnownDeviceContexts) {
   EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, src, 0, 0, 0x00EE0086));  // SRCPAINT
   EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, 0, 0, 0, SRCCOPY));
   EXPECT_FALSE(BitBlt(0, 0, 0, 2, 2, src, 0, 0, SRCCOPY));
+  const HBITMAP bitmap = CreateCompatibleBitmap(dest.Hdc(), 2, 2);
+  EXPECT_FALSE(BitBlt(bitmap, 0, 0, 2, 2, src, 0, 0, SRCCOPY)) << "a bitmap is no device context";
+  EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, bitmap, 0, 0, SRCCOPY));
+  DeleteObject(bitmap);
   DeleteDC(src);
   EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, src, 0, 0, SRCCOPY));  // stale
   EXPECT_EQ(dest.Pixel(0, 0), 0xFF000000u);
