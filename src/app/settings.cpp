@@ -47,7 +47,9 @@ bool IsPid(std::string_view v) {
 
 Settings ParseSettings(const std::string& text, const std::string& fileName, std::ostream& errors) {
   Settings s;
-  std::istringstream in(text);
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string raw;
   int lineNo = 0;
   const auto report = [&](const std::string& why) { errors << fileName << ":" << lineNo << ": " << why << "\n"; };

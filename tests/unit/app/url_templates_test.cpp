@@ -137,6 +137,12 @@ TEST(Settings, DefaultsValuesAndReportedErrors) {
   }
 }
 
+TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstKey) {
+  std::ostringstream errors;
+  EXPECT_EQ(ParseSettings("\xEF\xBB\xBFmaker_host = 127.0.0.1:8080\r\n", "s", errors).makerHost, "127.0.0.1:8080");
+  EXPECT_EQ(errors.str(), "");
+}
+
 TEST(Settings, MissingFileGivesDefaultsSilently) {
   std::ostringstream errors;
   const Settings s = LoadSettings("/nonexistent/settings.ini", errors);
