@@ -12,7 +12,7 @@ std::string ProgramFolder();
 // Joins a folder and a file name with one '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// The whole file's bytes, or nullopt when it cannot be opened or read.
+// The whole file's bytes, or nullopt when it cannot be opened or read (a folder included).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it and renames it over

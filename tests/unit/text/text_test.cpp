@@ -55,6 +55,7 @@ TEST(Convert, ParseNumber) {
   EXPECT_FALSE(ParseNumber("1x"));
   EXPECT_FALSE(ParseNumber(""));
   EXPECT_FALSE(ParseNumber("inf"));
+  EXPECT_FALSE(ParseNumber("+-5"));
 }
 
 TEST(CodePage, GbkRoundTripAndBadBytes) {
@@ -66,6 +67,14 @@ TEST(CodePage, GbkRoundTripAndBadBytes) {
   EXPECT_EQ(ToAnsi("a\xF0\x9F\x98\x80z"), "a?z");  // an emoji GBK lacks is one '?'
   EXPECT_FALSE(SetAnsiCodePage("NO-SUCH-CODEPAGE"));
   EXPECT_EQ(AnsiCodePage(), "GBK");
+}
+
+TEST(Files, ReadWholeFileGivesNothingForAFolderOrAMissingFile) {
+  testing::TempDir dir;
+  EXPECT_EQ(*ReadWholeFile(dir.Write("a", std::string("x\0y", 3))), std::string("x\0y", 3));
+  EXPECT_EQ(*ReadWholeFile(dir.Write("empty", "")), "");
+  EXPECT_FALSE(ReadWholeFile(dir.Path().string()));
+  EXPECT_FALSE(ReadWholeFile(dir.File("missing")));
 }
 
 class AtomicWrite : public ::testing::Test {
