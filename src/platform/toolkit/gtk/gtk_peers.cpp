@@ -441,8 +441,9 @@ void FormPeer::MoveResize(const PixelRect& r) {
 }
 
 void FormPeer::ApplyGeometry() {
-  // A maximised window keeps the size the window manager gave it.
-  if (wmMaximizes_ && (maximized_ || form_.GetWindowState() == kMaximized)) return;
+  // A maximised window keeps the size the window manager gave it. The model's state decides: a
+  // form that leaves maximised and sizes itself in one handler must get that size.
+  if (wmMaximizes_ && form_.GetWindowState() == kMaximized) return;
   MoveResize(ToPixels(form_, scale_));
 }
 
