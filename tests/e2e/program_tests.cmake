@@ -7,3 +7,5 @@ foreach(suite startup commands)
     ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_CAT_TXT=${CMAKE_SOURCE_DIR}/resources/app/cat.txt;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 300)
 endforeach()
+# It tells "no wait" from "a 5 s wait": alone on the machine, a busy build cannot blur the two.
+set_tests_properties(e2e_startup PROPERTIES RUN_SERIAL TRUE)
