@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -67,27 +68,38 @@ double TimeRun(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1;
 }
 
-void Run(benchmark::State& state, const std::vector<std::string>& args) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two programs take turns, so a change in the machine's load falls on both alike. The
+// iteration time is the program's; the counters give both medians and their ratio.
+void BM_StartupNextToPlainWebKit(benchmark::State& state) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no DISPLAY: run under xvfb-run");
     return;
   }
-  TimeRun(args);  // warm the file cache and the web data folders once
+  const std::vector<std::string> program{Shared().probe}, plain{TM_PLAIN_WEBKIT, Shared().page};
+  TimeRun(program);  // warm the file cache and the web data folders once
+  TimeRun(plain);
+  std::vector<double> programTimes, plainTimes;
   for (auto _ : state) {
-    const double seconds = TimeRun(args);
-    if (seconds < 0) {
-      state.SkipWithError("the program did not end cleanly");
+    const double ours = TimeRun(program), theirs = TimeRun(plain);
+    if (ours < 0 || theirs < 0) {
+      state.SkipWithError("a program did not end cleanly");
       return;
     }
-    state.SetIterationTime(seconds);
+    programTimes.push_back(ours);
+    plainTimes.push_back(theirs);
+    state.SetIterationTime(ours);
   }
+  state.counters["program_ms"] = Median(programTimes) * 1000;
+  state.counters["plain_webkit_ms"] = Median(plainTimes) * 1000;
+  state.counters["ratio"] = Median(programTimes) / Median(plainTimes);
 }
 
-void BM_StartupTmallDesktop(benchmark::State& state) { Run(state, {Shared().probe}); }
-void BM_StartupPlainWebKitWindow(benchmark::State& state) { Run(state, {TM_PLAIN_WEBKIT, Shared().page}); }
-
-BENCHMARK(BM_StartupTmallDesktop)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupPlainWebKitWindow)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupNextToPlainWebKit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
