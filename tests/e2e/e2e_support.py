@@ -189,6 +189,7 @@ class Program:
                 f.write("%s = %s\n" % (k, v))
         self.exe = os.path.join(self.dir, os.path.basename(exe))
         self.proc = None
+        self.log = None
 
     def start(self, display):
         env = display.env()
@@ -212,6 +213,8 @@ class Program:
             except subprocess.TimeoutExpired:
                 os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
+        if self.log:
+            self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):
