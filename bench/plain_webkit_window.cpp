@@ -1,6 +1,7 @@
 // The yardstick for start-up: a plain GTK window holding a WebKit view that loads argv[1],
 // ending right after the window's first paint.
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                           (void)!write(STDOUT_FILENO, "p", 1);  // painted
                            gtk_main_quit();
                            return FALSE;
                          }),

@@ -54,18 +54,32 @@ Setup& Shared() {
   return setup;
 }
 
-// Runs the command to its end; the wall time in seconds, or a negative value when it failed.
+// Starts the command and times it to its first paint, which it reports by writing one byte to
+// its standard output; the seconds, or a negative value when it failed. Tearing the program down
+// afterwards is not counted.
 double TimeRun(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  char painted = 0;
+  const bool reported = spawned == 0 && read(fds[0], &painted, 1) == 1;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  close(fds[0]);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1;
+  return reported && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1;
 }
 
 double Median(std::vector<double> v) {
