@@ -1,6 +1,8 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
@@ -43,6 +45,24 @@ bool IsPid(std::string_view v) {
   return true;
 }
 
+bool IsCodePage(std::string_view v) { return text::IsKnownCodePage(std::string(v)); }
+
+struct Key {
+  const char* name;
+  std::string Settings::*field;
+  bool (*valid)(std::string_view);
+  const char* expected;
+};
+
+const Key kKeys[] = {
+    {"maker_host", &Settings::makerHost, IsHost, "expected host or host:port"},
+    {"search_host", &Settings::searchHost, IsHost, "expected host or host:port"},
+    {"channel_host", &Settings::channelHost, IsHost, "expected host or host:port"},
+    {"search_pid", &Settings::searchPid, IsPid, "only letters, digits, '_', '-' and '.' are allowed"},
+    {"channel_pid", &Settings::channelPid, IsPid, "only letters, digits, '_', '-' and '.' are allowed"},
+    {"codepage", &Settings::codepage, IsCodePage, "a code page iconv knows"},
+};
+
 }  // namespace
 
 Settings ParseSettings(const std::string& text, const std::string& fileName, std::ostream& errors) {
@@ -64,39 +84,15 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
     }
     const std::string key(TrimBlanks(line.substr(0, eq)));
     const std::string value(TrimBlanks(line.substr(eq + 1)));
-    struct Host {
-      const char* name;
-      std::string Settings::*field;
-    };
-    static const Host hosts[] = {{"maker_host", &Settings::makerHost},
-                                 {"search_host", &Settings::searchHost},
-                                 {"channel_host", &Settings::channelHost}};
-    static const Host pids[] = {{"search_pid", &Settings::searchPid}, {"channel_pid", &Settings::channelPid}};
-    bool known = false;
-    for (const auto& h : hosts)
-      if (key == h.name) {
-        known = true;
-        if (IsHost(value))
-          s.*h.field = value;
-        else
-          report("bad value for " + key + ": expected host or host:port, got '" + value + "'");
-      }
-    for (const auto& p : pids)
-      if (key == p.name) {
-        known = true;
-        if (IsPid(value))
-          s.*p.field = value;
-        else
-          report("bad value for " + key + ": only letters, digits, '_', '-' and '.' are allowed");
-      }
-    if (key == "codepage") {
-      known = true;
-      if (text::IsKnownCodePage(value))
-        s.codepage = value;
-      else
-        report("bad value for codepage: iconv does not know '" + value + "'");
+    const auto entry = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return key == k.name; });
+    if (entry == std::end(kKeys)) {
+      report("unknown key '" + key + "'");
+      continue;
     }
-    if (!known) report("unknown key '" + key + "'");
+    if (entry->valid(value))
+      s.*entry->field = value;
+    else
+      report("bad value for " + key + ": " + entry->expected + ", got '" + value + "'");
   }
   return s;
 }
