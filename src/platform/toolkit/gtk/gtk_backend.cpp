@@ -106,7 +106,8 @@ void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) 
     std::function<void()> callback;
     gulong handler = 0;
   };
-  auto* once = new Once{std::move(callback)};  // freed by the closure's destroy notify
+  // Owned by the signal connection from here on; its destroy notify frees it.
+  Once* once = std::make_unique<Once>(Once{std::move(callback)}).release();
   once->handler = g_signal_connect_data(
       peer->Window(), "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer data) -> gboolean {
         auto* o = static_cast<Once*>(data);
@@ -115,7 +116,7 @@ void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) 
         if (callback) callback();
         return FALSE;
       }),
-      once, +[](gpointer data, GClosure*) { delete static_cast<Once*>(data); }, G_CONNECT_AFTER);
+      once, +[](gpointer data, GClosure*) { std::unique_ptr<Once>(static_cast<Once*>(data)); }, G_CONNECT_AFTER);
 }
 
 void GtkBackend::Run() {
