@@ -6,6 +6,7 @@
 
 #include "net/module1.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace tmall::net {
 namespace {
@@ -46,10 +47,13 @@ TEST_F(FileExistsTest, LeavesNoFileOpen) {
 }
 
 TEST_F(FileExistsTest, UnreadableFileGivesFalse) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
-  const fs::path path = dir.File("cat.txt");
-  ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  EXPECT_FALSE(FileExists(path.string()));
+  // Root reads a file whatever its mode, so the check runs without root's rights.
+  fs::permissions(dir.Path(), fs::perms(0755));
+  const std::string readable = dir.Write("open.txt", "x");
+  const std::string locked = dir.File("cat.txt");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  EXPECT_EQ(testing::Unprivileged([&] { return FileExists(readable) ? 0 : 1; }), 0) << "a readable file";
+  EXPECT_EQ(testing::Unprivileged([&] { return FileExists(locked) ? 1 : 0; }), 0) << "a file locked against reading";
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include "skin_test_util.h"
+#include "unprivileged.h"
 
 namespace tmall::skin {
 namespace {
@@ -15,19 +13,7 @@ namespace {
 using testing::Bytes;
 using testing::TempDir;
 
-// Runs `check` where file permissions hold: in a child process without root's rights when the
-// tests run as root. Its result is the child's exit status.
-int Unprivileged(const std::function<int()>& check) {
-  if (::geteuid() != 0) return check();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-    ::_exit(check());
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
+using tmall::testing::Unprivileged;
 
 class SkinFile : public ::testing::Test {
  protected:
