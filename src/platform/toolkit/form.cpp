@@ -24,29 +24,18 @@ float Form::TwipsPerPixelY() const { return backend_.TwipsPerPixelY(); }
 void Form::SetWindowState(int state) {
   if (state < kNormal || state > kMaximized || state == windowState_) return;
   const int old = windowState_;
-  if (old == kNormal) {
-    hasRestore_ = true;
-    restoreLeft_ = Left();
-    restoreTop_ = Top();
-    restoreWidth_ = Width();
-    restoreHeight_ = Height();
-  }
+  if (old == kNormal) restore_ = TwipsRect{Left(), Top(), Width(), Height()};
   windowState_ = state;
   Notify(Aspect::WindowState);
   if (state == kMaximized) {
     const PixelRect area = backend_.WorkArea(*this).value_or(backend_.ScreenBounds());
     SetBoundsQuietly(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
                      area.height * TwipsPerPixelY());
-  } else if (state == kNormal && old == kMaximized && hasRestore_) {
-    SetBoundsQuietly(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+  } else if (state == kNormal && old == kMaximized && restore_) {
+    SetBoundsQuietly(restore_->left, restore_->top, restore_->width, restore_->height);
   }
   // A state change is one resize, also when the numbers stay (minimise, or a maximise that fits).
   SizeChanged();
-}
-
-std::optional<TwipsRect> Form::RestoreBounds() const {
-  if (!hasRestore_) return std::nullopt;
-  return TwipsRect{restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_};
 }
 
 void Form::NativeBoundsChanged(float left, float top, float width, float height) {
@@ -57,8 +46,8 @@ void Form::NativeStateChanged(int state) {
   if (state == windowState_) return;
   const int old = windowState_;
   windowState_ = state;
-  if (old == kMaximized && state == kNormal && hasRestore_)
-    SetBoundsQuietly(restoreLeft_, restoreTop_, restoreWidth_, restoreHeight_);
+  if (old == kMaximized && state == kNormal && restore_)
+    SetBoundsQuietly(restore_->left, restore_->top, restore_->width, restore_->height);
   SizeChanged();
 }
 

@@ -32,7 +32,7 @@ class Form final : public Control {
   void SetWindowState(int state);
   // The normal-state bounds a restore from maximised goes back to; nullopt before the first
   // maximise or minimise.
-  std::optional<TwipsRect> RestoreBounds() const;
+  std::optional<TwipsRect> RestoreBounds() const { return restore_; }
 
   // Runs Load once; Show asks the backend for the native window.
   std::function<void()> Load;
@@ -63,8 +63,7 @@ class Form final : public Control {
   Image icon_;
   bool decorated_ = false;
   int windowState_ = kNormal;
-  bool hasRestore_ = false;
-  float restoreLeft_ = 0, restoreTop_ = 0, restoreWidth_ = 0, restoreHeight_ = 0;
+  std::optional<TwipsRect> restore_;  // the normal-state bounds, in twips
   bool loaded_ = false, shown_ = false, closed_ = false;
 };
 
