@@ -353,10 +353,11 @@ TEST_F(GtkBackendTest, NewWindowRequestsLoadInTheSameView) {
   };
   for (const Case& c : {Case{"/open.html", "/opened.html"}, Case{"/blank.html", "/target.html"}}) {
     SCOPED_TRACE(c.page);
-    Load(c.page);
-    // The page may still be laying out when the first click comes: click again every 2 s.
+    // The page may still be laying out when the first click comes: click again every 2 s. A late
+    // new-window request from an earlier click can take the view elsewhere: load the page again.
     bool opened = false;
     for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+      if (w->backend->BrowserUri(*w->browser) != server->Url(c.page)) Load(c.page);
       ClickOn(*w->browser);
       opened = PumpUntil([&] {
         return w->backend->BrowserUri(*w->browser) == server->Url(c.opens) && server->WasAskedFor(c.opens);
