@@ -18,7 +18,7 @@ BENCHMARK(BM_LoadSkinBag);
 
 // The caption bar's share of a paint: its seven pictures into holders.
 void BM_LoadCaptionPictures(benchmark::State& state) {
-  const skin::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
+  const bag::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
   std::array<skin::clsBitmap, 7> holders;
   constexpr std::array<const char*, 7> keys = {"TOPLEFT", "TOPMID", "TOPRIGHT", "CLOSE", "MAX", "MIN", "ONTOP1"};
   for (auto _ : state)
@@ -28,7 +28,7 @@ BENCHMARK(BM_LoadCaptionPictures);
 
 // The middle tile copied across a caption bar of the given width.
 void BM_TileCaption(benchmark::State& state) {
-  const skin::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
+  const bag::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
   skin::clsBitmap tile;
   skin::ReadSkinPicture(bag, "TOPMID", tile);
   const int width = static_cast<int>(state.range(0));

@@ -2,7 +2,7 @@
 
 #include "platform/gdi/png.h"
 #include "platform/text/files.h"
-#include "skin/property_value.h"
+#include "platform/bag/property_value.h"
 
 namespace tmall::skin {
 

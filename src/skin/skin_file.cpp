@@ -114,7 +114,7 @@ bool ReadSkinOffset(const PropertyBag& bag, std::string_view key, std::int16_t& 
   return v.has_value();
 }
 
-bool ReadSkinColor(const PropertyBag& bag, std::string_view key, toolkit::Color& value) {
+bool ReadSkinColor(const PropertyBag& bag, std::string_view key, Color& value) {
   const auto v = bag.ReadProperty(key).ToColor();
   if (v) value = *v;
   return v.has_value();

@@ -9,11 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolkit/types.h"
+#include "platform/types.h"
 #include "skin/cls_bitmap.h"
-#include "skin/property_bag.h"
+#include "platform/bag/property_bag.h"
 
 namespace tmall::skin {
+
+using bag::Picture;
+using bag::PropertyBag;
+using bag::PropertyValue;
 
 // Every key a skin holds, in the letter case the chrome reads them.
 inline constexpr std::array<std::string_view, 33> kSkinKeys = {
@@ -41,6 +45,6 @@ bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& ho
 // An offset (16 bits) or a colour (32 bits): a missing key gives 0; a value that does not convert
 // fails the read (false) and leaves `value` as it was.
 bool ReadSkinOffset(const PropertyBag& bag, std::string_view key, std::int16_t& value);
-bool ReadSkinColor(const PropertyBag& bag, std::string_view key, toolkit::Color& value);
+bool ReadSkinColor(const PropertyBag& bag, std::string_view key, Color& value);
 
 }  // namespace tmall::skin

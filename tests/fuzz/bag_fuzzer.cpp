@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "platform/gdi/gdi.h"
-#include "skin/property_bag.h"
+#include "platform/bag/property_bag.h"
 #include "skin/skin_file.h"
 
 namespace {
 
-using tmall::skin::PropertyBag;
+using tmall::bag::PropertyBag;
 
 void Check(std::string_view bytes) {
   PropertyBag bag;
@@ -26,7 +26,7 @@ void Check(std::string_view bytes) {
     (void)value.ToInt16();
     (void)value.ToColor();
     (void)value.ToBool16();
-    if (const auto handle = value.ToInt32(); handle && value.As<tmall::skin::Picture>()) {
+    if (const auto handle = value.ToInt32(); handle && value.As<tmall::bag::Picture>()) {
       if (!tmall::gdi::DeleteObject(*handle)) std::abort();
     }
   }

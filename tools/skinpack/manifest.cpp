@@ -13,7 +13,7 @@
 namespace tmall::skinpack {
 namespace {
 
-using skin::PropertyValue;
+using bag::PropertyValue;
 using Kind = PropertyValue::Kind;
 
 // Splits a line into tokens: runs of non-blanks, or "quoted text" with \" \\ \n \r \t \xHH.
@@ -142,11 +142,11 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
   }
   if (kind == "boolean") {
     if (!want(1, "true or false")) return std::nullopt;
-    if (args[0] == "true") return PropertyValue(skin::Bool16{skin::kTrue});
-    if (args[0] == "false") return PropertyValue(skin::Bool16{skin::kFalse});
+    if (args[0] == "true") return PropertyValue(bag::Bool16{bag::kTrue});
+    if (args[0] == "false") return PropertyValue(bag::Bool16{bag::kFalse});
     const auto v = Whole(args[0], -32768, 32767, 0xFFFF, error, "boolean");
     if (!v) return std::nullopt;
-    return PropertyValue(skin::Bool16{static_cast<std::int16_t>(*v)});
+    return PropertyValue(bag::Bool16{static_cast<std::int16_t>(*v)});
   }
   if (kind == "int16" || kind == "int32") {
     if (!want(1, "one whole number")) return std::nullopt;
@@ -183,7 +183,7 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
       error = "cannot read picture '" + file.string() + "'";
       return std::nullopt;
     }
-    auto picture = skin::Picture::FromPng(*bytes);
+    auto picture = bag::Picture::FromPng(*bytes);
     if (!picture) {
       error = "'" + file.string() + "' is not a PNG picture of at most 4096 x 4096 pixels";
       return std::nullopt;
@@ -192,7 +192,7 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
   }
   if (kind == "font") {
     if (!want(5, "family, size, weight, flags and charset")) return std::nullopt;
-    skin::Font f;
+    bag::Font f;
     f.family = args[0];
     const auto size = Real(args[1], error);
     if (!size) return std::nullopt;
@@ -241,7 +241,7 @@ ManifestResult ReadManifest(const std::string& path) {
       continue;
     }
     const std::string& key = (*tokens)[0];
-    if (!skin::PropertyBag::ValidName(key)) {
+    if (!bag::PropertyBag::ValidName(key)) {
       fail("bad key '" + key + "' (1 to 255 printable ASCII characters)");
       continue;
     }
@@ -285,12 +285,12 @@ std::string ListValue(const PropertyValue& value) {
         else if constexpr (std::is_same_v<T, std::string>) {
           const std::string q = Quote(v);
           return q.substr(1, q.size() - 2);
-        } else if constexpr (std::is_same_v<T, skin::Bool16>) {
-          return v.value == skin::kTrue ? "true" : v.value == skin::kFalse ? "false" : std::to_string(v.value);
+        } else if constexpr (std::is_same_v<T, bag::Bool16>) {
+          return v.value == bag::kTrue ? "true" : v.value == bag::kFalse ? "false" : std::to_string(v.value);
         } else if constexpr (std::is_same_v<T, double>) return Shortest(v);
-        else if constexpr (std::is_same_v<T, skin::Picture>) {
+        else if constexpr (std::is_same_v<T, bag::Picture>) {
           return std::to_string(v.Width()) + "x" + std::to_string(v.Height());
-        } else if constexpr (std::is_same_v<T, skin::Font>) {
+        } else if constexpr (std::is_same_v<T, bag::Font>) {
           return Quote(v.family) + " " + Shortest(v.size) + " " + std::to_string(v.weight) + " " +
                  std::to_string(v.flags) + " " + std::to_string(v.charset);
         } else return std::to_string(v);

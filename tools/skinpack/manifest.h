@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "skin/property_bag.h"
+#include "platform/bag/property_bag.h"
 
 namespace tmall::skinpack {
 
 struct ManifestResult {
-  skin::PropertyBag bag;
+  bag::PropertyBag bag;
   std::vector<std::string> errors;  // "FILE:LINE: what is wrong", in line order
 };
 
@@ -19,10 +19,10 @@ struct ManifestResult {
 ManifestResult ReadManifest(const std::string& path);
 
 // The manifest line that stores `value` under `name` (`pictureFile` names a picture's file).
-std::string ManifestLine(const std::string& name, const skin::PropertyValue& value, const std::string& pictureFile);
+std::string ManifestLine(const std::string& name, const bag::PropertyValue& value, const std::string& pictureFile);
 
 // KIND and VALUE as `skinpack list` shows them.
-std::string_view KindName(skin::PropertyValue::Kind kind);
-std::string ListValue(const skin::PropertyValue& value);
+std::string_view KindName(bag::PropertyValue::Kind kind);
+std::string ListValue(const bag::PropertyValue& value);
 
 }  // namespace tmall::skinpack

@@ -11,7 +11,7 @@
 
 namespace {
 
-using tmall::toolkit::Image;
+using tmall::Image;
 
 struct Rgb {
   double r, g, b;

@@ -27,14 +27,14 @@ int Fail(const std::string& message) {
 }
 
 // The bag stored in a skin file, or nullopt with a message already printed.
-std::optional<skin::PropertyBag> ReadSkin(const std::string& path) {
+std::optional<bag::PropertyBag> ReadSkin(const std::string& path) {
   const auto bytes = text::ReadWholeFile(path);
   if (!bytes) {
     Fail("cannot read '" + path + "'");
     return std::nullopt;
   }
   const auto contents = skin::UnwrapSkinContents(*bytes);
-  skin::PropertyBag bag;
+  bag::PropertyBag bag;
   if (!contents || !bag.SetContents(*contents)) {
     Fail("'" + path + "' is not a skin file");
     return std::nullopt;
@@ -83,7 +83,7 @@ int Extract(const std::string& path, const std::string& dir) {
   std::string manifest = "# skin manifest written by skinpack extract from " + std::filesystem::path(path).filename().string() + "\n";
   for (const auto& e : bag->Entries()) {
     std::string file;
-    if (const auto* picture = e.value.As<skin::Picture>()) {
+    if (const auto* picture = e.value.As<bag::Picture>()) {
       file = PictureFile(e.name, used);
       std::string error;
       if (!text::WriteFileAtomic(text::JoinPath(dir, file), picture->Png(), &error))

@@ -11,7 +11,7 @@ enum class Kind { Bitmap, StockBitmap, ScreenDc, MemoryDc, SurfaceDc };
 
 struct Object {
   Kind kind;
-  toolkit::Image pixels;  // bitmaps and surfaces
+  Image pixels;  // bitmaps and surfaces
   HGDIOBJ link = 0;       // bitmap: the device context holding it; memory DC: its bitmap
 };
 
@@ -50,7 +50,7 @@ class Table {
   void Remove(HGDIOBJ h) { objects_.erase(h); }
 
   // The pixels a device context draws on, or null (screen, unknown handle).
-  toolkit::Image* PixelsOf(HDC hdc) {
+  Image* PixelsOf(HDC hdc) {
     Object* o = Find(hdc);
     if (!o) return nullptr;
     if (o->kind == Kind::SurfaceDc) return &o->pixels;
@@ -65,8 +65,8 @@ class Table {
     }));
   }
 
-  static toolkit::Image Pixels(int width, int height, std::uint32_t fill) {
-    toolkit::Image image{width, height, {}};
+  static Image Pixels(int width, int height, std::uint32_t fill) {
+    Image image{width, height, {}};
     image.pixels.assign(static_cast<std::size_t>(width) * height, fill);
     return image;
   }
@@ -108,7 +108,7 @@ bool DeleteDC(HDC hdc) {
   return true;
 }
 
-HBITMAP CreateBitmapFromImage(const toolkit::Image& image) {
+HBITMAP CreateBitmapFromImage(const Image& image) {
   if (!ValidSize(image.width, image.height) ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return 0;
@@ -154,8 +154,8 @@ bool DeleteObject(HGDIOBJ object) {
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop) {
   if (rop != SRCCOPY || !Objects().FindDc(dest) || !Objects().FindDc(src)) return false;
-  toolkit::Image* to = Objects().PixelsOf(dest);
-  const toolkit::Image* from = Objects().PixelsOf(src);
+  Image* to = Objects().PixelsOf(dest);
+  const Image* from = Objects().PixelsOf(src);
   if (!to || !from) return true;  // nothing to draw on or from (the screen)
   // Clip the block to the destination, then to the source, moving both origins together.
   long long x0 = x, y0 = y, sx = srcX, sy = srcY;
@@ -172,8 +172,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   y1 = std::min(y1, y0 + (from->height - sy));
   if (x1 <= x0 || y1 <= y0) return true;
   const bool same = to == from;
-  const toolkit::Image copy = same ? *from : toolkit::Image{};
-  const toolkit::Image& source = same ? copy : *from;
+  const Image copy = same ? *from : Image{};
+  const Image& source = same ? copy : *from;
   for (long long row = 0; row < y1 - y0; ++row) {
     const auto* in = &source.pixels[static_cast<std::size_t>((sy + row) * source.width + sx)];
     auto* out = &to->pixels[static_cast<std::size_t>((y0 + row) * to->width + x0)];
@@ -186,14 +186,14 @@ std::size_t LiveObjectCount() { return Objects().Count(false); }
 std::size_t LiveBitmapCount() { return Objects().Count(true); }
 
 std::uint32_t GetPixel(HDC hdc, int x, int y) {
-  const toolkit::Image* image = Objects().PixelsOf(hdc);
+  const Image* image = Objects().PixelsOf(hdc);
   if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height) return 0;
   return image->At(x, y);
 }
 
-toolkit::Image ReadPixels(HDC hdc) {
-  const toolkit::Image* image = Objects().PixelsOf(hdc);
-  return image ? *image : toolkit::Image{};
+Image ReadPixels(HDC hdc) {
+  const Image* image = Objects().PixelsOf(hdc);
+  return image ? *image : Image{};
 }
 
 Surface::Surface(int width, int height, std::uint32_t fill) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/toolkit/types.h"
+#include "platform/types.h"
 
 namespace tmall::gdi {
 
@@ -40,7 +40,7 @@ HDC CreateCompatibleDC(HDC hdc);
 bool DeleteDC(HDC hdc);
 
 // A bitmap with the picture's pixels (0xAARRGGBB); 0 for an empty picture.
-HBITMAP CreateBitmapFromImage(const toolkit::Image& image);
+HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
@@ -69,7 +69,7 @@ std::size_t LiveBitmapCount();
 std::uint32_t GetPixel(HDC hdc, int x, int y);
 
 // A copy of the pixels a device context draws on (its selected bitmap, or its surface).
-toolkit::Image ReadPixels(HDC hdc);
+Image ReadPixels(HDC hdc);
 
 // A control's drawing surface: width x height pixels with a device context of its own, which
 // BitBlt draws on like any other. The surface owns the table entry and removes it when destroyed.
@@ -88,7 +88,7 @@ class Surface {
   // The pixels row by row, for the backend to show and for painting code that fills areas.
   std::span<std::uint32_t> Pixels();
   std::uint32_t Pixel(int x, int y) const { return GetPixel(hdc_, x, y); }
-  toolkit::Image Snapshot() const { return ReadPixels(hdc_); }
+  Image Snapshot() const { return ReadPixels(hdc_); }
 
  private:
   HDC hdc_ = 0;

@@ -19,7 +19,7 @@ struct ImageReader {
 
 }  // namespace
 
-std::optional<toolkit::Image> DecodePng(std::string_view bytes) {
+std::optional<Image> DecodePng(std::string_view bytes) {
   if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
     return std::nullopt;
   ImageReader reader;
@@ -28,13 +28,13 @@ std::optional<toolkit::Image> DecodePng(std::string_view bytes) {
   if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) return std::nullopt;
   // BGRA bytes in memory are 0xAARRGGBB words on a little-endian machine.
   reader.image.format = PNG_FORMAT_BGRA;
-  toolkit::Image out{static_cast<int>(width), static_cast<int>(height), {}};
+  Image out{static_cast<int>(width), static_cast<int>(height), {}};
   out.pixels.resize(static_cast<std::size_t>(width) * height);
   if (!png_image_finish_read(&reader.image, nullptr, out.pixels.data(), 0, nullptr)) return std::nullopt;
   return out;
 }
 
-std::string EncodePng(const toolkit::Image& image) {
+std::string EncodePng(const Image& image) {
   if (image.Empty() || image.width > kMaxPngSide || image.height > kMaxPngSide ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return {};

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/toolkit/types.h"
+#include "platform/types.h"
 
 namespace tmall::gdi {
 
@@ -14,9 +14,9 @@ constexpr int kMaxPngSide = 4096;
 
 // The picture in `bytes`, or nullopt when they are no complete PNG or it is larger than
 // kMaxPngSide x kMaxPngSide.
-std::optional<toolkit::Image> DecodePng(std::string_view bytes);
+std::optional<Image> DecodePng(std::string_view bytes);
 
 // A PNG file of the picture (RGB when every pixel is opaque, else RGBA); empty on failure.
-std::string EncodePng(const toolkit::Image& image);
+std::string EncodePng(const Image& image);
 
 }  // namespace tmall::gdi

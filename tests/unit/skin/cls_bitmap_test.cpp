@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "skin/property_value.h"
+#include "platform/bag/property_value.h"
 #include "skin_test_util.h"
 
 namespace tmall::skin {
+using bag::Picture;
+using bag::PropertyValue;
 namespace {
 
 using testing::Pattern;

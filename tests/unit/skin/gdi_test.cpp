@@ -28,7 +28,7 @@ TEST(GdiBitBlt, ClipsToDestinationAndSource) {
       {"negative size", 0, 0, -3, 3, 0, 0},   {"huge block", -1000000, -1000000, 2000000000, 2000000000, 0, 0},
       {"all outside", 10, 10, 3, 3, 0, 0},
   };
-  const toolkit::Image source = Pattern(3, 3);
+  const Image source = Pattern(3, 3);
   const HBITMAP bitmap = CreateBitmapFromImage(source);
   const HDC src = CreateCompatibleDC(0);
   ASSERT_NE(SelectObject(src, bitmap), 0);
@@ -139,9 +139,9 @@ TEST(GdiSurface, HasItsOwnDeviceContextUntilDestroyed) {
 }
 
 TEST(GdiPng, RoundTripsOpaqueAndTranslucentPictures) {
-  toolkit::Image translucent = Pattern(5, 3);
+  Image translucent = Pattern(5, 3);
   translucent.pixels[7] = 0x80FF0000;
-  for (const toolkit::Image& img : {Pattern(5, 3), translucent}) {
+  for (const Image& img : {Pattern(5, 3), translucent}) {
     const auto back = DecodePng(EncodePng(img));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width, img.width);
@@ -168,7 +168,7 @@ TEST(GdiPng, RejectsWhatDoesNotDecodeOrIsTooLarge) {
   };
   for (const auto& c : cases) EXPECT_FALSE(DecodePng(c.bytes)) << c.what;
   EXPECT_TRUE(DecodePng(testing::RawGrayPng(kMaxPngSide, 1))) << "the largest size is allowed";
-  EXPECT_EQ(EncodePng(toolkit::Image{}), "");
+  EXPECT_EQ(EncodePng(Image{}), "");
 }
 
 }  // namespace

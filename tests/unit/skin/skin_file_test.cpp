@@ -86,7 +86,7 @@ TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBag) {
 TEST_F(SkinFile, MissingKeyReadsAsZero) {
   const PropertyBag bag = LoadSkinBag(SkinWith(PropertyBag()));
   std::int16_t offset = 7;
-  toolkit::Color color = 0x123456;
+  Color color = 0x123456;
   EXPECT_TRUE(ReadSkinOffset(bag, "XOFFSET", offset));
   EXPECT_EQ(offset, 0);
   EXPECT_TRUE(ReadSkinColor(bag, "FORECOLOR", color));
@@ -104,7 +104,7 @@ TEST_F(SkinFile, OffsetOutside16BitsFailsOnlyItsOwnRead) {
   bag.WriteProperty("FORECOLOR", PropertyValue(std::string("white")));
   const PropertyBag read = LoadSkinBag(SkinWith(bag));
   std::int16_t x = 11, y = 0;
-  toolkit::Color fore = 0xFFFFFF;
+  Color fore = 0xFFFFFF;
   EXPECT_FALSE(ReadSkinOffset(read, "XOFFSET", x));
   EXPECT_EQ(x, 11);
   EXPECT_TRUE(ReadSkinOffset(read, "YOFFSET", y));
@@ -139,9 +139,9 @@ TEST(DefaultSkin, HoldsEveryKey) {
                            : color ? PropertyValue::Kind::Int32
                                    : PropertyValue::Kind::Picture);
   }
-  EXPECT_EQ(bag.ReadProperty("BackColor").ToColor(), toolkit::Rgb(90, 126, 220));
-  EXPECT_EQ(bag.ReadProperty("PARENTBACKCOLOR").ToColor(), toolkit::Rgb(236, 233, 216));
-  EXPECT_EQ(bag.ReadProperty("FORECOLOR").ToColor(), toolkit::Rgb(255, 255, 255));
+  EXPECT_EQ(bag.ReadProperty("BackColor").ToColor(), Rgb(90, 126, 220));
+  EXPECT_EQ(bag.ReadProperty("PARENTBACKCOLOR").ToColor(), Rgb(236, 233, 216));
+  EXPECT_EQ(bag.ReadProperty("FORECOLOR").ToColor(), Rgb(255, 255, 255));
   clsBitmap left;
   ASSERT_TRUE(ReadSkinPicture(bag, "TOPLEFT", left));
   EXPECT_EQ(left.Height(), 28);

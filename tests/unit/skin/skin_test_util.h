@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/gdi/png.h"
-#include "platform/toolkit/types.h"
+#include "platform/types.h"
 #include "temp_dir.h"
 
 namespace tmall::skin::testing {
@@ -16,8 +16,8 @@ namespace tmall::skin::testing {
 using tmall::testing::TempDir;
 
 // A picture whose every pixel differs: 0xFF000000 | (seed << 16) | (y << 8) | x.
-inline toolkit::Image Pattern(int width, int height, std::uint32_t seed = 0x40) {
-  toolkit::Image img{width, height, {}};
+inline Image Pattern(int width, int height, std::uint32_t seed = 0x40) {
+  Image img{width, height, {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       img.pixels.push_back(0xFF000000u | (seed << 16) | (static_cast<std::uint32_t>(y & 0xFF) << 8) |

@@ -1,4 +1,4 @@
-#include "skin/property_bag.h"
+#include "platform/bag/property_bag.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "platform/gdi/gdi.h"
 #include "skin_test_util.h"
 
-namespace tmall::skin {
+namespace tmall::bag {
 namespace {
 
-using testing::Bytes;
-using testing::PatternPng;
+using skin::testing::Bytes;
+using skin::testing::PatternPng;
 
 PropertyBag EveryKind() {
   PropertyBag bag;
@@ -124,7 +124,7 @@ TEST(PropertyBag, RejectsMalformedContentsAndStaysEmpty) {
       {"picture that is no PNG", Bytes().Header(1).Name("A").U8(6).U32(4).Raw("abcd").Str()},
       {"picture cut short", Bytes().Header(1).Name("A").U8(6).U32(static_cast<std::uint32_t>(png.size() / 2)).Raw(png.substr(0, png.size() / 2)).Str()},
       {"picture over 4096 pixels wide", [] {
-         const std::string big = testing::RawGrayPng(4097, 1);
+         const std::string big = skin::testing::RawGrayPng(4097, 1);
          return Bytes().Header(1).Name("A").U8(6).U32(static_cast<std::uint32_t>(big.size())).Raw(big).Str();
        }()},
       {"short int32", Bytes().Header(1).Name("A").U8(4).U16(1).Str()},
@@ -200,4 +200,4 @@ TEST(PropertyValue, PictureGivesANewBitmapOnEachRead) {
 }
 
 }  // namespace
-}  // namespace tmall::skin
+}  // namespace tmall::bag

@@ -1,4 +1,4 @@
-#include "skin/property_value.h"
+#include "platform/bag/property_value.h"
 
 #include <bit>
 
@@ -6,7 +6,7 @@
 #include "platform/gdi/png.h"
 #include "platform/text/convert.h"
 
-namespace tmall::skin {
+namespace tmall::bag {
 
 std::optional<Picture> Picture::FromPng(std::string png) {
   const auto image = gdi::DecodePng(png);
@@ -14,9 +14,9 @@ std::optional<Picture> Picture::FromPng(std::string png) {
   return Picture(std::move(png), image->width, image->height);
 }
 
-toolkit::Image Picture::Pixels() const { return gdi::DecodePng(png_).value_or(toolkit::Image{}); }
+Image Picture::Pixels() const { return gdi::DecodePng(png_).value_or(Image{}); }
 
-std::optional<Picture> Picture::FromImage(const toolkit::Image& image) {
+std::optional<Picture> Picture::FromImage(const Image& image) {
   std::string png = gdi::EncodePng(image);
   if (png.empty()) return std::nullopt;
   return FromPng(std::move(png));
@@ -48,10 +48,10 @@ std::optional<std::int32_t> PropertyValue::ToInt32() const {
   return n ? text::ToInt32(*n) : std::nullopt;
 }
 
-std::optional<toolkit::Color> PropertyValue::ToColor() const {
+std::optional<Color> PropertyValue::ToColor() const {
   if (As<Picture>()) return std::nullopt;
   const auto n = ToInt32();
-  return n ? std::optional<toolkit::Color>(std::bit_cast<toolkit::Color>(*n)) : std::nullopt;
+  return n ? std::optional<Color>(std::bit_cast<Color>(*n)) : std::nullopt;
 }
 
 std::optional<std::int16_t> PropertyValue::ToBool16() const {
@@ -67,4 +67,4 @@ bool PropertyValue::operator==(const PropertyValue& other) const {
   return value_ == other.value_;
 }
 
-}  // namespace tmall::skin
+}  // namespace tmall::bag

@@ -9,27 +9,14 @@
 #include <concepts>
 #include <variant>
 
-#include "platform/toolkit/types.h"
+#include "platform/types.h"
 
-namespace tmall::skin {
+namespace tmall::bag {
 
-// A 16-bit Boolean: True = -1, False = 0.
-struct Bool16 {
-  std::int16_t value = 0;
-  bool operator==(const Bool16&) const = default;
-};
-constexpr std::int16_t kTrue = -1;
-constexpr std::int16_t kFalse = 0;
-
-struct Font {
-  std::string family;  // UTF-8
-  double size = 0;     // points
-  std::int16_t weight = 400;
-  std::uint8_t flags = 0;  // kItalic | kUnderline | kStrikethrough
-  std::int16_t charset = 0;
-  static constexpr std::uint8_t kItalic = 1, kUnderline = 2, kStrikethrough = 4;
-  bool operator==(const Font&) const = default;
-};
+using tmall::Bool16;
+using tmall::Font;
+using tmall::kFalse;
+using tmall::kTrue;
 
 // A picture, kept as the PNG file's bytes. Its pixels are decoded when asked for, so a bag holds no
 // more memory than its bytes however large the pictures it names.
@@ -37,10 +24,10 @@ class Picture {
  public:
   // nullopt when the bytes are no PNG or the picture is too large (see gdi::DecodePng).
   static std::optional<Picture> FromPng(std::string png);
-  static std::optional<Picture> FromImage(const toolkit::Image& image);
+  static std::optional<Picture> FromImage(const Image& image);
 
   const std::string& Png() const { return png_; }
-  toolkit::Image Pixels() const;
+  Image Pixels() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool operator==(const Picture& other) const { return png_ == other.png_; }
@@ -75,7 +62,7 @@ class PropertyValue {
   // caller owns (it hands it to a bitmap holder).
   std::optional<std::int32_t> ToInt32() const;
   // A colour is an int32 (0x00BBGGRR, or a system colour with the top bit set); no picture.
-  std::optional<toolkit::Color> ToColor() const;
+  std::optional<Color> ToColor() const;
   // A number or Boolean as a 16-bit Boolean (non-zero is True).
   std::optional<std::int16_t> ToBool16() const;
 
@@ -87,4 +74,4 @@ class PropertyValue {
   Variant value_;
 };
 
-}  // namespace tmall::skin
+}  // namespace tmall::bag

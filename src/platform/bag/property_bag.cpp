@@ -1,10 +1,10 @@
-#include "skin/property_bag.h"
+#include "platform/bag/property_bag.h"
 
 #include <bit>
 #include <cstring>
 #include <optional>
 
-namespace tmall::skin {
+namespace tmall::bag {
 namespace {
 
 constexpr std::string_view kMagic = "PBAG";
@@ -220,4 +220,4 @@ void PropertyBag::Put(std::string_view name, PropertyValue value) {
   }
 }
 
-}  // namespace tmall::skin
+}  // namespace tmall::bag

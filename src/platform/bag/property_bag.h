@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "skin/property_value.h"
+#include "platform/bag/property_value.h"
 
-namespace tmall::skin {
+namespace tmall::bag {
 
 class PropertyBag {
  public:
@@ -59,4 +59,4 @@ class PropertyBag {
   std::unordered_map<std::string, std::size_t> index_;  // lower-case name -> entry
 };
 
-}  // namespace tmall::skin
+}  // namespace tmall::bag
