@@ -23,16 +23,12 @@ float Form::TwipsPerPixelY() const { return backend_.TwipsPerPixelY(); }
 
 void Form::SetWindowState(int state) {
   if (state < kNormal || state > kMaximized || state == windowState_) return;
-  const int old = windowState_;
-  if (old == kNormal) restore_ = TwipsRect{Left(), Top(), Width(), Height()};
-  windowState_ = state;
+  EnterState(state);
   Notify(Aspect::WindowState);
   if (state == kMaximized) {
     const PixelRect area = backend_.WorkArea(*this).value_or(backend_.ScreenBounds());
     SetBoundsQuietly(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
                      area.height * TwipsPerPixelY());
-  } else if (state == kNormal && old == kMaximized && restore_) {
-    SetBoundsQuietly(restore_->left, restore_->top, restore_->width, restore_->height);
   }
   // A state change is one resize, also when the numbers stay (minimise, or a maximise that fits).
   SizeChanged();
@@ -43,12 +39,16 @@ void Form::NativeBoundsChanged(float left, float top, float width, float height)
 }
 
 void Form::NativeStateChanged(int state) {
-  if (state == windowState_) return;
-  const int old = windowState_;
-  windowState_ = state;
-  if (old == kMaximized && state == kNormal && restore_)
-    SetBoundsQuietly(restore_->left, restore_->top, restore_->width, restore_->height);
+  if (state < kNormal || state > kMaximized || state == windowState_) return;
+  EnterState(state);
   SizeChanged();
+}
+
+void Form::EnterState(int state) {
+  // The normal bounds are kept whoever leaves the normal state, and come back on every return.
+  if (windowState_ == kNormal) restore_ = TwipsRect{Left(), Top(), Width(), Height()};
+  windowState_ = state;
+  if (state == kNormal && restore_) SetBoundsQuietly(restore_->left, restore_->top, restore_->width, restore_->height);
 }
 
 void Form::SizeChanged() {

@@ -28,10 +28,11 @@ class Form final : public Control {
 
   int GetWindowState() const { return windowState_; }
   // Maximising sizes the window to the work area at once (so a layout right after sees the
-  // maximised size); restoring gives back the size it had before.
+  // maximised size); every return to the normal state gives back the bounds it had when it left
+  // it, whoever changed the state (the program here, the window manager through NativeStateChanged).
   void SetWindowState(int state);
-  // The normal-state bounds a restore from maximised goes back to; nullopt before the first
-  // maximise or minimise.
+  // The normal-state bounds a return to normal goes back to; nullopt before the form first left
+  // the normal state.
   std::optional<TwipsRect> RestoreBounds() const { return restore_; }
 
   // Runs Load once; Show asks the backend for the native window.
@@ -58,6 +59,8 @@ class Form final : public Control {
   void SizeChanged() override;
 
  private:
+  void EnterState(int state);
+
   Backend& backend_;
   std::string caption_;
   Image icon_;

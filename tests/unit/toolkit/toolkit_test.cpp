@@ -51,6 +51,60 @@ TEST(Form, MaximiseTakesTheWorkAreaAndRestoreGivesTheSizeBack) {
   EXPECT_EQ(form.Height(), 9780);
 }
 
+// Sequences of state changes, made by the program (P) or reported by the window manager (W, with
+// the bounds it gave the window): the normal bounds survive every detour.
+TEST(Form, EveryReturnToNormalGivesBackTheBoundsItLeft) {
+  struct Step {
+    char by;  // 'P' SetWindowState, 'W' NativeStateChanged (then NativeBoundsChanged when sized)
+    int state;
+    TwipsRect wmBounds;  // what the window manager made of the window, for 'W' steps that size it
+  };
+  const TwipsRect normal{1000, 2000, 15360, 9780};
+  const TwipsRect area{0, 450, 19200, 11100};  // the work area below
+  const TwipsRect wmMax{0, 0, 19200, 12000};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    TwipsRect bounds;
+    int state;
+    int resizes;
+  };
+  const std::vector<Case> cases = {
+      {"max, normal", {{'P', kMaximized, {}}, {'P', kNormal, {}}}, normal, kNormal, 2},
+      {"max, min, normal", {{'P', kMaximized, {}}, {'P', kMinimized, {}}, {'P', kNormal, {}}}, normal, kNormal, 3},
+      {"min, max", {{'P', kMinimized, {}}, {'P', kMaximized, {}}}, area, kMaximized, 2},
+      {"min, max, normal", {{'P', kMinimized, {}}, {'P', kMaximized, {}}, {'P', kNormal, {}}}, normal, kNormal, 3},
+      {"wm max, program normal", {{'W', kMaximized, wmMax}, {'P', kNormal, {}}}, normal, kNormal, 3},
+      {"wm min, wm normal", {{'W', kMinimized, {}}, {'W', kNormal, {}}}, normal, kNormal, 2},
+      {"program max, wm min, wm normal", {{'P', kMaximized, {}}, {'W', kMinimized, {}}, {'W', kNormal, {}}},
+       normal, kNormal, 3},
+      {"wm max, program min, program normal", {{'W', kMaximized, wmMax}, {'P', kMinimized, {}}, {'P', kNormal, {}}},
+       normal, kNormal, 4},
+      {"same state twice is nothing", {{'P', kNormal, {}}, {'W', kNormal, {}}}, normal, kNormal, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend backend;
+    backend.workArea = PixelRect{0, 30, 1280, 740};
+    Form form("f", backend);
+    form.Move(normal.left, normal.top, normal.width, normal.height);
+    int resizes = 0;
+    form.Resize = [&] { ++resizes; };
+    for (const Step& step : c.steps) {
+      if (step.by == 'P') {
+        form.SetWindowState(step.state);
+      } else {
+        form.NativeStateChanged(step.state);
+        if (step.wmBounds.width > 0)
+          form.NativeBoundsChanged(step.wmBounds.left, step.wmBounds.top, step.wmBounds.width, step.wmBounds.height);
+      }
+    }
+    EXPECT_EQ(form.GetWindowState(), c.state);
+    EXPECT_EQ((TwipsRect{form.Left(), form.Top(), form.Width(), form.Height()}), c.bounds);
+    EXPECT_EQ(resizes, c.resizes);
+  }
+}
+
 TEST(Form, MaximiseFallsBackToTheScreenWhenTheWorkAreaIsUnknown) {
   HeadlessBackend backend;
   backend.workArea.reset();
