@@ -24,6 +24,11 @@ struct PixelPoint {
   bool operator==(const PixelPoint&) const = default;
 };
 
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
 struct PixelRect {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const PixelRect&) const = default;

@@ -9,7 +9,14 @@
 #include "platform/runtime/event_pump.h"
 #include "platform/toolkit/types.h"
 
+namespace tmall::gdi {
+class Surface;
+}
+
 namespace tmall::toolkit {
+
+// The edge or corner a sizing loop moves.
+enum class ResizeEdge { Left, Right, Bottom, BottomLeft, BottomRight };
 
 class BrowserEngine;
 class BrowserHost;
@@ -28,6 +35,19 @@ class Backend : public runtime::EventPump {
   virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;
 
   virtual std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) = 0;
+
+  // The window system's move loop for the form, following the mouse press that is going on, until
+  // the button is released. (GTK arms it and starts on the first motion past the double-click
+  // distance, so a double-click still arrives.)
+  virtual void BeginMoveDrag(Form& form) = 0;
+  // The window system's sizing loop from `edge`, following the press that is going on.
+  virtual void BeginResizeDrag(Form& form, ResizeEdge edge) = 0;
+
+  // The size of one line of text in pixels.
+  virtual PixelSize MeasureText(const std::string& text, const Font& font) const = 0;
+  // Draws one line of text with its top-left corner at (x, y) of the surface; gives its height.
+  virtual int DrawText(gdi::Surface& surface, int x, int y, const std::string& text, const Font& font,
+                       Color color) = 0;
 
   // A modal message with an OK button, titled `title`.
   virtual void MessageBox(const std::string& text, const std::string& title) = 0;

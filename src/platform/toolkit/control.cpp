@@ -60,6 +60,7 @@ void Control::SetVisible(bool v) {
 void Control::SetBackColor(Color c) {
   if (c == backColor_) return;
   backColor_ = c;
+  BackColorChanged();
   Notify(Aspect::Colors);
 }
 

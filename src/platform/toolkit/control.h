@@ -15,7 +15,15 @@ namespace tmall::toolkit {
 class Form;
 
 // What changed on a control, for the native peer that mirrors it.
-enum class Aspect { Geometry, Visible, Text, Colors, Items, Selection, Picture, WindowState, Caption };
+enum class Aspect {
+  Geometry, Visible, Text, Colors, Items, Selection, Picture, WindowState, Caption,
+  Surface,    // a user control's pixels changed
+  Cursor,     // a user control's mouse pointer
+  Font,       // a label's font
+  KeepAbove,  // a form's place above other windows
+  Region,     // a form's window shape
+  MinimumSize,  // a form's smallest size for the sizing loop
+};
 
 // The backend's native counterpart of one control. The model calls Update after each change.
 class Peer {
@@ -26,7 +34,7 @@ class Peer {
 
 class Control {
  public:
-  enum class Kind { Form, Frame, TextBox, ComboBox, Button, PictureBox, ImageArea, Label, Browser };
+  enum class Kind { Form, Frame, TextBox, ComboBox, Button, PictureBox, ImageArea, Label, Browser, UserControl };
 
   Control(Kind kind, std::string name, Control* parent);
   virtual ~Control();
@@ -83,6 +91,7 @@ class Control {
   // Sets the geometry without telling the peer and without raising Resize; true if the size changed.
   bool SetBoundsQuietly(float left, float top, float width, float height);
   virtual void SizeChanged();
+  virtual void BackColorChanged() {}
 
  private:
   bool ApplyBounds(float left, float top, float width, float height, bool tellPeer, bool raise);

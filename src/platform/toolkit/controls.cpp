@@ -1,10 +1,34 @@
 #include "platform/toolkit/controls.h"
 
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/form.h"
+
 namespace tmall::toolkit {
 
 void CaptionedControl::SetCaption(std::string caption) {
+  if (caption == caption_) return;
   caption_ = std::move(caption);
   Notify(Aspect::Caption);
+  CaptionChanged();
+}
+
+void Label::SetFont(Font font) {
+  if (font == font_) return;
+  font_ = std::move(font);
+  Notify(Aspect::Font);
+  FitText();
+}
+
+void Label::SetAutoSize(bool autoSize) {
+  autoSize_ = autoSize;
+  FitText();
+}
+
+void Label::FitText() {
+  Form* form = autoSize_ ? TopForm() : nullptr;
+  if (!form) return;
+  const PixelSize size = form->GetBackend().MeasureText(Caption(), font_);
+  Move(Left(), Top(), size.width * form->TwipsPerPixelX(), size.height * form->TwipsPerPixelY());
 }
 
 void TextBox::SetText(std::string text) {
@@ -50,6 +74,12 @@ void ComboBox::UserSelected(int index) {
 
 void PictureBox::SetPicture(Image picture) {
   picture_ = std::move(picture);
+  Notify(Aspect::Picture);
+}
+
+void PictureBox::SetStretch(bool stretch) {
+  if (stretch == stretch_) return;
+  stretch_ = stretch;
   Notify(Aspect::Picture);
 }
 

@@ -3,6 +3,7 @@
 // user did; they update the model and raise the control's events without echoing to the peer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class CaptionedControl : public Control {
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
 
+ protected:
+  virtual void CaptionChanged() {}
+
  private:
   std::string caption_;
 };
@@ -27,9 +31,41 @@ class Frame final : public CaptionedControl {
   Frame(std::string name, Control* parent) : CaptionedControl(Kind::Frame, std::move(name), parent) {}
 };
 
+// A label draws its text on a transparent background, over whatever its parent shows. With
+// AutoSize it takes the size of its text whenever the text or the font changes.
 class Label final : public CaptionedControl {
  public:
+  using MouseHandler = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
+
   Label(std::string name, Control* parent) : CaptionedControl(Kind::Label, std::move(name), parent) {}
+  const Font& GetFont() const { return font_; }
+  void SetFont(Font font);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
+
+  MouseHandler MouseDown, MouseMove, MouseUp;  // pixels of the label
+  std::function<void()> DblClick;
+  void UserMouseDown(std::int16_t b, std::int16_t s, float x, float y) {
+    if (MouseDown) MouseDown(b, s, x, y);
+  }
+  void UserMouseMove(std::int16_t b, std::int16_t s, float x, float y) {
+    if (MouseMove) MouseMove(b, s, x, y);
+  }
+  void UserMouseUp(std::int16_t b, std::int16_t s, float x, float y) {
+    if (MouseUp) MouseUp(b, s, x, y);
+  }
+  void UserDblClick() {
+    if (DblClick) DblClick();
+  }
+  bool TakesMouse() const { return MouseDown || MouseMove || MouseUp || DblClick; }
+
+ protected:
+  void CaptionChanged() override { FitText(); }
+
+ private:
+  void FitText();
+  Font font_{"宋体", 9, 400, 0, 134};
+  bool autoSize_ = false;
 };
 
 class CommandButton final : public CaptionedControl {
@@ -89,9 +125,13 @@ class PictureBox final : public Control {
   PictureBox(std::string name, Control* parent) : Control(Kind::PictureBox, std::move(name), parent) {}
   const Image& Picture() const { return picture_; }
   void SetPicture(Image picture);
+  // Whether the picture is scaled to the box (else shown at its own size from the top left).
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool stretch);
 
  private:
   Image picture_;
+  bool stretch_ = false;
 };
 
 // A transparent area that only takes clicks (no picture of its own).

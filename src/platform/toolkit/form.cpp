@@ -1,6 +1,7 @@
 #include "platform/toolkit/form.h"
 
 #include "platform/toolkit/backend.h"
+#include "platform/toolkit/user_control.h"
 
 namespace tmall::toolkit {
 
@@ -105,7 +106,34 @@ void Form::Close() {
   if (closed_) return;
   closed_ = true;
   if (Unload) Unload();
+  TerminateUserControls(*this);
   backend_.Quit();
 }
+
+void Form::TerminateUserControls(Control& control) {
+  for (const auto& child : control.Children()) {
+    if (child->GetKind() == Kind::UserControl) static_cast<UserControl&>(*child).Destroy();
+    TerminateUserControls(*child);
+  }
+}
+
+void Form::SetKeepAbove(bool above) {
+  keepAbove_ = above;
+  Notify(Aspect::KeepAbove);
+}
+
+void Form::SetRegion(std::optional<std::vector<PixelPoint>> polygon) {
+  region_ = std::move(polygon);
+  Notify(Aspect::Region);
+}
+
+void Form::SetMinimumSize(PixelSize size) {
+  if (size == minimumSize_) return;
+  minimumSize_ = size;
+  Notify(Aspect::MinimumSize);
+}
+
+void Form::BeginMoveDrag() { backend_.BeginMoveDrag(*this); }
+void Form::BeginResizeDrag(ResizeEdge edge) { backend_.BeginResizeDrag(*this, edge); }
 
 }  // namespace tmall::toolkit

@@ -4,7 +4,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/toolkit/backend.h"
 #include "platform/toolkit/control.h"
 
 namespace tmall::toolkit {
@@ -26,6 +28,20 @@ class Form final : public Control {
   bool Decorated() const { return decorated_; }
   void SetDecorated(bool decorated) { decorated_ = decorated; }
 
+  // Whether the window stays above other windows.
+  bool KeepAbove() const { return keepAbove_; }
+  void SetKeepAbove(bool above);
+  // The window's shape: a polygon in pixels relative to its top-left corner (filled by the
+  // winding rule), or nullopt for the plain rectangle.
+  const std::optional<std::vector<PixelPoint>>& Region() const { return region_; }
+  void SetRegion(std::optional<std::vector<PixelPoint>> polygon);
+  // The smallest size the window system's sizing loop may give the window, in pixels (0 x 0: none).
+  PixelSize MinimumSize() const { return minimumSize_; }
+  void SetMinimumSize(PixelSize size);
+  // The window system's move and sizing loops, from the mouse press going on now.
+  void BeginMoveDrag();
+  void BeginResizeDrag(ResizeEdge edge);
+
   int GetWindowState() const { return windowState_; }
   // Maximising sizes the window to the work area at once (so a layout right after sees the
   // maximised size); every return to the normal state gives back the bounds it had when it left
@@ -42,7 +58,7 @@ class Form final : public Control {
   void Show();
   bool Loaded() const { return loaded_; }
   bool Shown() const { return shown_; }
-  // Closing the only window ends the program.
+  // Closing the only window ends the program: Unload runs, then the user controls terminate.
   void Close();
 
   // What the window system did on its own (the user's move, sizing loop, restore from the task bar).
@@ -60,6 +76,7 @@ class Form final : public Control {
 
  private:
   void EnterState(int state);
+  static void TerminateUserControls(Control& control);
 
   Backend& backend_;
   std::string caption_;
@@ -67,6 +84,9 @@ class Form final : public Control {
   bool decorated_ = false;
   int windowState_ = kNormal;
   std::optional<TwipsRect> restore_;  // the normal-state bounds, in twips
+  bool keepAbove_ = false;
+  std::optional<std::vector<PixelPoint>> region_;
+  PixelSize minimumSize_;
   bool loaded_ = false, shown_ = false, closed_ = false;
 };
 

@@ -10,6 +10,7 @@ using tmall::Font;
 using tmall::Image;
 using tmall::PixelPoint;
 using tmall::PixelRect;
+using tmall::PixelSize;
 using tmall::Rgb;
 using tmall::TwipsRect;
 using tmall::RedOf;

@@ -30,6 +30,10 @@ class GtkBackend final : public Backend {
   std::optional<PixelRect> WorkArea(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
+  void BeginMoveDrag(Form&) override {}
+  void BeginResizeDrag(Form&, ResizeEdge) override {}
+  PixelSize MeasureText(const std::string&, const Font&) const override { return {}; }
+  int DrawText(gdi::Surface&, int, int, const std::string&, const Font&, Color) override { return 0; }
   void Show(Form& form) override;
   void Run() override;
   // Ends Run; called before Run, it makes Run return at once.

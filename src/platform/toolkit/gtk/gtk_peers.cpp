@@ -294,6 +294,7 @@ std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
       if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(control).Engine()))
         return std::make_unique<WidgetPeer>(control, engine->Widget(), scale);
       return nullptr;
+    case Control::Kind::UserControl:  // not shown yet
     case Control::Kind::Form:
       break;
   }

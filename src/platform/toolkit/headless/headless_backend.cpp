@@ -1,5 +1,7 @@
 #include "platform/toolkit/headless/headless_backend.h"
 
+#include <cmath>
+
 namespace tmall::toolkit {
 
 void FakeBrowserEngine::Navigate(const std::string& url) {
@@ -41,6 +43,29 @@ std::unique_ptr<BrowserEngine> HeadlessBackend::CreateBrowserEngine(BrowserHost&
 
 void HeadlessBackend::MessageBox(const std::string& text, const std::string& title) {
   messages.push_back({text, title});
+}
+
+void HeadlessBackend::BeginMoveDrag(Form& form) {
+  ++moveDrags;
+  if (onMoveDrag) onMoveDrag(form);
+}
+
+void HeadlessBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
+  resizeDrags.push_back(edge);
+  if (onResizeDrag) onResizeDrag(form, edge);
+}
+
+PixelSize HeadlessBackend::MeasureText(const std::string& text, const Font& font) const {
+  int codePoints = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++codePoints;
+  const int em = static_cast<int>(std::lround(font.size * 96 / 72));
+  return {codePoints * em, em};
+}
+
+int HeadlessBackend::DrawText(gdi::Surface&, int x, int y, const std::string& text, const Font& font, Color color) {
+  printed.push_back({text, x, y, color, font});
+  return MeasureText(text, font).height;
 }
 
 void HeadlessBackend::RunPending() {

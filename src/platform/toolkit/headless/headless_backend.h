@@ -39,6 +39,12 @@ class HeadlessBackend final : public Backend {
   std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
+  void BeginMoveDrag(Form& form) override;
+  void BeginResizeDrag(Form& form, ResizeEdge edge) override;
+  // Every code point is one em wide (the font size in pixels at 96 DPI, rounded), a line one em high.
+  PixelSize MeasureText(const std::string& text, const Font& font) const override;
+  // Records the line; draws nothing.
+  int DrawText(gdi::Surface& surface, int x, int y, const std::string& text, const Font& font, Color color) override;
   void Show(Form& form) override { shownForms.push_back(&form); }
   void Run() override {}
   void Quit() override { ++quitCount; }
@@ -57,6 +63,18 @@ class HeadlessBackend final : public Backend {
   std::vector<Message> messages;
   std::vector<Form*> shownForms;
   int quitCount = 0;
+  // The window system's loops: how often each was asked for, and what the test makes them do.
+  int moveDrags = 0;
+  std::vector<ResizeEdge> resizeDrags;
+  std::function<void(Form&)> onMoveDrag;
+  std::function<void(Form&, ResizeEdge)> onResizeDrag;
+  struct PrintedLine {
+    std::string text;
+    int x = 0, y = 0;
+    Color color = 0;
+    Font font;
+  };
+  std::vector<PrintedLine> printed;
   int pumpCount = 0;
   std::function<void()> onPump;  // runs on every RunPending (events that arrive during a wait)
 

@@ -1,0 +1,99 @@
+#include "platform/toolkit/user_control.h"
+
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/units.h"
+
+namespace tmall::toolkit {
+
+UserControl::UserControl(std::string name, Control* parent)
+    : Control(Kind::UserControl, std::move(name), parent), surface_(0, 0) {
+  font_ = ambient_.font;
+}
+
+UserControl::~UserControl() = default;
+
+void UserControl::Create(const bag::PropertyBag* saved) {
+  UserControl_Initialize();
+  if (saved)
+    UserControl_ReadProperties(*saved);
+  else
+    UserControl_InitProperties();
+}
+
+void UserControl::Destroy() {
+  if (terminated_) return;
+  terminated_ = true;
+  UserControl_Terminate();
+}
+
+void UserControl::SetFont(Font font) {
+  font_ = std::move(font);
+}
+
+void UserControl::Print(const std::string& line) {
+  Form* form = TopForm();
+  if (!form) return;
+  const int height = form->GetBackend().DrawText(surface_, static_cast<int>(CurrentX), static_cast<int>(CurrentY),
+                                                 line, font_, ForeColor());
+  CurrentX = 0;
+  CurrentY += static_cast<float>(height);
+  SurfaceDrawn();
+}
+
+void UserControl::SetMousePointer(int pointer) {
+  if (pointer == mousePointer_) return;
+  mousePointer_ = pointer;
+  Notify(Aspect::Cursor);
+}
+
+void UserControl::Refresh() {
+  UserControl_Paint();
+  SurfaceDrawn();
+}
+
+void UserControl::SizeChanged() {
+  // The surface follows the control's size in pixels and starts over in the back colour.
+  if (Form* form = TopForm()) {
+    const int w = TwipsToPixels(Width(), form->TwipsPerPixelX());
+    const int h = TwipsToPixels(Height(), form->TwipsPerPixelY());
+    if (w != surface_.Width() || h != surface_.Height()) surface_.Resize(w, h, ToPixel(BackColor()));
+  }
+  Control::SizeChanged();
+  UserControl_Resize();
+  UserControl_Paint();
+  SurfaceDrawn();
+}
+
+void UserControl::BackColorChanged() {
+  // A new back colour clears the surface, as on the window system the design assumes.
+  const std::uint32_t fill = ToPixel(BackColor());
+  for (std::uint32_t& p : surface_.Pixels()) p = fill;
+}
+
+void UserControl::UserMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+  UserControl_MouseDown(button, shift, x, y);
+  SurfaceDrawn();
+}
+
+void UserControl::UserMouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
+  UserControl_MouseMove(button, shift, x, y);
+  SurfaceDrawn();
+}
+
+void UserControl::UserMouseUp(std::int16_t button, std::int16_t shift, float x, float y) {
+  UserControl_MouseUp(button, shift, x, y);
+  SurfaceDrawn();
+}
+
+void UserControl::UserClick() {
+  UserControl_Click();
+  SurfaceDrawn();
+}
+
+void UserControl::UserDblClick() {
+  UserControl_DblClick();
+  SurfaceDrawn();
+}
+
+}  // namespace tmall::toolkit

@@ -1,0 +1,119 @@
+// User-control hosting: a control with a drawing surface of its own (a device context of the
+// drawing layer, sized in pixels to the control), whose paint, resize, mouse and life-cycle
+// events are virtual methods of one class. A chrome control derives from UserControl and
+// overrides the events it handles; the host (the form it sits on) raises them in its order:
+//   Create(saved)  -> UserControl_Initialize, then UserControl_ReadProperties(bag) for saved
+//                     settings or UserControl_InitProperties for a new instance
+//   size changes   -> UserControl_Resize, then UserControl_Paint
+//   Refresh()      -> UserControl_Paint at once
+//   Save(bag)      -> UserControl_WriteProperties(bag)
+//   Destroy()      -> UserControl_Terminate (once; the form's Close does it)
+// Inside the control everything is pixels: ScaleWidth, ScaleHeight, mouse coordinates, Print.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/bag/property_bag.h"
+#include "platform/gdi/gdi.h"
+#include "platform/toolkit/control.h"
+
+namespace tmall::toolkit {
+
+// Mouse-pointer settings of a surface.
+enum MousePointer : int {
+  kPointerDefault = 0,
+  kPointerSizeNESW = 6,
+  kPointerSizeNS = 7,
+  kPointerSizeNWSE = 8,
+  kPointerSizeWE = 9,
+  kPointerCustom = 99,
+};
+
+// Mouse buttons and shift keys as the mouse events carry them.
+constexpr std::int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+constexpr std::int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
+
+// What the host tells the control about itself.
+struct Ambient {
+  bool userMode = true;     // false in a form designer
+  std::string displayName;  // the instance name; empty means the control's own name
+  Font font{"宋体", 9, 400, 0, 134};
+};
+
+class UserControl : public Control {
+ public:
+  UserControl(std::string name, Control* parent);
+  ~UserControl() override;
+
+  // ---- host side ----
+  void Create(const bag::PropertyBag* saved);
+  void Save(bag::PropertyBag& bag) { UserControl_WriteProperties(bag); }
+  void Destroy();
+  const Ambient& GetAmbient() const { return ambient_; }
+  void SetAmbient(Ambient ambient) { ambient_ = std::move(ambient); }
+  bool AmbientUserMode() const { return ambient_.userMode; }
+  const std::string& AmbientDisplayName() const { return ambient_.displayName.empty() ? Name() : ambient_.displayName; }
+  // The host's record of property writes: called with the property's name.
+  std::function<void(const std::string&)> PropertyChangedHandler;
+
+  // ---- the surface ----
+  gdi::HDC hDC() const { return surface_.Hdc(); }
+  const gdi::Surface& Surface() const { return surface_; }
+  int ScaleWidth() const { return surface_.Width(); }
+  int ScaleHeight() const { return surface_.Height(); }
+  const Font& GetFont() const { return font_; }
+  void SetFont(Font font);
+  // Where Print writes its next line, in pixels.
+  float CurrentX = 0, CurrentY = 0;
+  // Writes one line at the current text position in the surface's font and fore colour, then
+  // moves the position to the start of the next line.
+  void Print(const std::string& line);
+  int GetMousePointer() const { return mousePointer_; }
+  void SetMousePointer(int pointer);
+  // Raises Paint at once.
+  void Refresh();
+
+  // ---- what the backend reports (pixels of the surface) ----
+  void UserMouseDown(std::int16_t button, std::int16_t shift, float x, float y);
+  void UserMouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+  void UserMouseUp(std::int16_t button, std::int16_t shift, float x, float y);
+  void UserClick();
+  void UserDblClick();
+  // The native side lost what it showed: paint again.
+  void UserExposed() { Refresh(); }
+
+ protected:
+  virtual void UserControl_Initialize() {}
+  virtual void UserControl_InitProperties() {}
+  virtual void UserControl_ReadProperties(const bag::PropertyBag&) {}
+  virtual void UserControl_WriteProperties(bag::PropertyBag&) {}
+  virtual void UserControl_Resize() {}
+  virtual void UserControl_Paint() {}
+  virtual void UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {}
+  virtual void UserControl_MouseMove(std::int16_t, std::int16_t, float, float) {}
+  virtual void UserControl_MouseUp(std::int16_t, std::int16_t, float, float) {}
+  virtual void UserControl_Click() {}
+  virtual void UserControl_DblClick() {}
+  virtual void UserControl_Terminate() {}
+
+  // Tells the host that the property `name` changed.
+  void PropertyChanged(const std::string& name) {
+    if (PropertyChangedHandler) PropertyChangedHandler(name);
+  }
+  // Tells the peer that the surface's pixels may have changed.
+  void SurfaceDrawn() { Notify(Aspect::Surface); }
+
+  void SizeChanged() override;
+  void BackColorChanged() override;
+
+ private:
+  Ambient ambient_;
+  gdi::Surface surface_;
+  Font font_;
+  int mousePointer_ = kPointerDefault;
+  bool terminated_ = false;
+};
+
+}  // namespace tmall::toolkit
