@@ -14,7 +14,10 @@ std::optional<Picture> Picture::FromPng(std::string png) {
   return Picture(std::move(png), image->width, image->height);
 }
 
-Image Picture::Pixels() const { return gdi::DecodePng(png_).value_or(Image{}); }
+const Image& Picture::Pixels() const {
+  if (!*decoded_) *decoded_ = gdi::DecodePng(png_).value_or(Image{});
+  return **decoded_;
+}
 
 std::optional<Picture> Picture::FromImage(const Image& image) {
   std::string png = gdi::EncodePng(image);

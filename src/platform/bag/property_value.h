@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ using tmall::Font;
 using tmall::kFalse;
 using tmall::kTrue;
 
-// A picture, kept as the PNG file's bytes. Its pixels are decoded when asked for, so a bag holds no
-// more memory than its bytes however large the pictures it names.
+// A picture, kept as the PNG file's bytes. Its pixels are decoded when first asked for and then
+// kept, shared by every copy of the picture: a bag holds no more than its bytes plus the pictures
+// that were read, and reading one picture many times decodes it once.
 class Picture {
  public:
   // nullopt when the bytes are no PNG or the picture is too large (see gdi::DecodePng).
@@ -27,15 +29,17 @@ class Picture {
   static std::optional<Picture> FromImage(const Image& image);
 
   const std::string& Png() const { return png_; }
-  Image Pixels() const;
+  const Image& Pixels() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool operator==(const Picture& other) const { return png_ == other.png_; }
 
  private:
-  Picture(std::string png, int width, int height) : png_(std::move(png)), width_(width), height_(height) {}
+  Picture(std::string png, int width, int height)
+      : png_(std::move(png)), width_(width), height_(height), decoded_(std::make_shared<std::optional<Image>>()) {}
   std::string png_;
   int width_ = 0, height_ = 0;
+  std::shared_ptr<std::optional<Image>> decoded_;
 };
 
 class PropertyValue {

@@ -1,5 +1,10 @@
 #include "skin/skin_file.h"
 
+#include <chrono>
+#include <fstream>
+
+#include "skin/skin_cache.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +150,67 @@ TEST(DefaultSkin, HoldsEveryKey) {
   clsBitmap left;
   ASSERT_TRUE(ReadSkinPicture(bag, "TOPLEFT", left));
   EXPECT_EQ(left.Height(), 28);
+}
+
+}  // namespace
+}  // namespace tmall::skin
+
+namespace tmall::skin {
+namespace {
+
+// Files the cache may keep: their times a while in the past.
+void Settle(const std::string& path) {
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+TEST_F(SkinFile, CacheReadsAgainOnlyWhenTheFileChanged) {
+  SkinCache cache;
+  PropertyBag first;
+  first.WriteProperty("XOFFSET", std::int16_t{5});
+  const std::string path = SkinWith(first);
+  Settle(path);
+  const auto a = cache.Load(path);
+  const auto b = cache.Load(path);
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(cache.Reads(), 1);
+  EXPECT_EQ(b->ReadProperty("XOFFSET").ToInt16(), 5);
+
+  // A skin replaced while the program runs shows at the next load: a new file under the name...
+  PropertyBag second;
+  second.WriteProperty("XOFFSET", std::int16_t{6});
+  const std::string next = dir.Write("next.jss", WrapSkinContents(second.Contents()));
+  Settle(next);
+  std::filesystem::rename(next, path);
+  EXPECT_EQ(cache.Load(path)->ReadProperty("XOFFSET").ToInt16(), 6);
+  EXPECT_EQ(cache.Reads(), 2);
+  // ...or the same file rewritten in place with the same size, however soon.
+  PropertyBag third;
+  third.WriteProperty("XOFFSET", std::int16_t{7});
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WrapSkinContents(third.Contents());
+  }
+  EXPECT_EQ(cache.Load(path)->ReadProperty("XOFFSET").ToInt16(), 7);
+  PropertyBag fourth;
+  fourth.WriteProperty("XOFFSET", std::int16_t{8});
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WrapSkinContents(fourth.Contents());
+  }
+  EXPECT_EQ(cache.Load(path)->ReadProperty("XOFFSET").ToInt16(), 8);
+}
+
+TEST_F(SkinFile, CacheLeavesAMissingFileBehindAndSeesItFilledLater) {
+  SkinCache cache;
+  const std::string path = dir.File("skin.jss");
+  EXPECT_TRUE(cache.Load(path)->Empty());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(cache.Load(path)->Empty());
+  PropertyBag bag;
+  bag.WriteProperty("FROMTOP", std::int16_t{3});
+  SkinWith(bag);
+  EXPECT_EQ(cache.Load(path)->ReadProperty("FROMTOP").ToInt16(), 3);
+  EXPECT_TRUE(cache.Load("")->Empty());
 }
 
 }  // namespace
