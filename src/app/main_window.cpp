@@ -37,6 +37,15 @@ void TestOCX_new::BuildControls() {
   const float w = 15360, h = 9780;
   f.Move((screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h);
 
+  // The chrome, its saved settings read before the window loads.
+  JSCAPTION1 = &f.Add<controls::JSCAPTION>("JSCAPTION1", skins_, canResize_);
+  bag::PropertyBag captionSettings;
+  captionSettings.WriteProperty("Font", Font{"宋体", 9, 400, 0, 134});
+  captionSettings.WriteProperty("BackColor", static_cast<std::int32_t>(Rgb(90, 126, 220)));
+  JSCAPTION1->Create(&captionSettings);
+  JSCAPTION1->Move(0, 0, w, 405);
+  JSCAPTION1->SetAlign(toolkit::kAlignTop);
+
   Frame1 = &f.Add<toolkit::Frame>("Frame1");
   Frame1->Move(120, 480, 15135, 855);
   Frame1->SetBackColor(kFrameBack);
@@ -117,6 +126,8 @@ void TestOCX_new::BuildControls() {
 }
 
 void TestOCX_new::Form_Load() {
+  // The chrome loads and draws its skin first.
+  JSCAPTION1->SetPath(text::JoinPath(deps_.programFolder, "skin.jss"));
   // Remote configuration, before the window is first shown.
   const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
   urlTemplates_.ApplyConfiguration(page);

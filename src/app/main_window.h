@@ -8,9 +8,12 @@
 
 #include "app/settings.h"
 #include "app/url_templates.h"
+#include "controls/can_resize.h"
+#include "controls/caption/js_caption.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
+#include "skin/skin_cache.h"
 
 namespace tmall::app {
 
@@ -55,6 +58,7 @@ class TestOCX_new {
   const std::vector<std::string>& CategoryCodes() const { return categoryCodes_; }
 
   // The controls, by their instance names.
+  controls::JSCAPTION* JSCAPTION1 = nullptr;
   toolkit::Frame* Frame1 = nullptr;
   toolkit::PictureBox* Picture2 = nullptr;
   toolkit::ImageArea *Image7 = nullptr, *Image6 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image2 = nullptr;
@@ -76,6 +80,8 @@ class TestOCX_new {
   void LoadCategories();
 
   MainWindowDeps deps_;
+  skin::SkinCache skins_;              // one skin cache for the whole chrome
+  controls::CanResizeFlag canResize_;  // written by the caption bar, read by the border strips
   std::unique_ptr<toolkit::Form> form_;
   UrlTemplates urlTemplates_;
   std::vector<std::string> categoryCodes_;

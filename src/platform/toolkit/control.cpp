@@ -43,6 +43,9 @@ bool Control::ApplyBounds(float left, float top, float width, float height, bool
   width_ = width;
   height_ = height;
   if (tellPeer && (sized || moved)) Notify(Aspect::Geometry);
+  // A docked control that changes size moves its docked neighbours.
+  if (sized && align_ != kAlignNone && parent_ && parent_->kind_ == Kind::Form)
+    static_cast<Form*>(parent_)->ArrangeDocked();
   if (sized && raise) SizeChanged();
   return sized;
 }

@@ -48,8 +48,15 @@ void UserControl::SetMousePointer(int pointer) {
 }
 
 void UserControl::Refresh() {
-  UserControl_Paint();
+  RaisePaint();
   SurfaceDrawn();
+}
+
+void UserControl::RaisePaint() {
+  // The window system erases to the back colour before every paint event.
+  const std::uint32_t fill = ToPixel(BackColor());
+  for (std::uint32_t& p : surface_.Pixels()) p = fill;
+  UserControl_Paint();
 }
 
 void UserControl::SizeChanged() {
@@ -61,7 +68,7 @@ void UserControl::SizeChanged() {
   }
   Control::SizeChanged();
   UserControl_Resize();
-  UserControl_Paint();
+  RaisePaint();
   SurfaceDrawn();
 }
 

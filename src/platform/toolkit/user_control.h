@@ -72,7 +72,7 @@ class UserControl : public Control {
   void Print(const std::string& line);
   int GetMousePointer() const { return mousePointer_; }
   void SetMousePointer(int pointer);
-  // Raises Paint at once.
+  // Raises Paint at once (on a surface erased to the back colour, as every paint event).
   void Refresh();
 
   // ---- what the backend reports (pixels of the surface) ----
@@ -109,6 +109,7 @@ class UserControl : public Control {
   void BackColorChanged() override;
 
  private:
+  void RaisePaint();
   Ambient ambient_;
   gdi::Surface surface_;
   Font font_;

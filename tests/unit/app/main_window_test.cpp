@@ -40,6 +40,7 @@ TEST(Layout, Rule) {
 
 struct Harness {
   explicit Harness(std::string page = "") : configPage(std::move(page)) {
+    std::filesystem::copy_file(TM_DEFAULT_SKIN, programFolder.File("skin.jss"));
     pages["http://maker.test/soft/tmall.htm"] = configPage;
     settings.makerHost = "maker.test";
     settings.channelHost = "channel.test";
@@ -57,7 +58,8 @@ struct Harness {
   HeadlessBackend backend;
   Settings settings;
   std::string configPage;
-  std::string folder = "/nonexistent-folder";
+  tmall::testing::TempDir programFolder;  // holds the default skin
+  std::string folder = programFolder.Path().string();
   std::map<std::string, std::string> pages;
   std::vector<std::string> fetches;
   std::unique_ptr<TestOCX_new> window;
@@ -68,7 +70,19 @@ TEST(MainWindow, StartsMaximisedOnTheConfiguredHomePage) {
   h.backend.workArea = toolkit::PixelRect{0, 0, 1280, 770};
   auto& w = h.Start();
   EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
-  EXPECT_EQ(w.Form().GetWindowState(), toolkit::kMaximized);
+  // The caption bar turns the start-up maximise into its own: a normal window over the work area.
+  EXPECT_EQ(w.Form().GetWindowState(), toolkit::kNormal);
+  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
+  EXPECT_EQ(w.Form().Left(), 0);
+  EXPECT_EQ(w.Form().Top(), 0);
+  EXPECT_EQ(w.Form().Width(), 1280 * 15);
+  EXPECT_EQ(w.Form().Height(), 770 * 15);
+  // The bar carries the program folder's skin, docked across the top at the skin's height.
+  EXPECT_EQ(w.JSCAPTION1->Path(), h.folder + "/skin.jss");
+  EXPECT_EQ(w.JSCAPTION1->Top(), 0);
+  EXPECT_EQ(w.JSCAPTION1->Width(), 1280 * 15);
+  EXPECT_GT(w.JSCAPTION1->Height(), 0);
+  EXPECT_EQ(w.JSCAPTION1->Label1->Caption(), kProductTitle);
   EXPECT_EQ(h.backend.LastBrowser()->navigations, std::vector<std::string>{"http://maker.test/home"});
   EXPECT_EQ(w.WebBrowser1->Width(), 1280 * 15 - 210);
   EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);

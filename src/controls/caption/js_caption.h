@@ -1,0 +1,131 @@
+// The caption bar that replaces the window system's title bar on a borderless window: drawn from
+// the skin (ends, tiled middle, icon, the caption text twice with a one-pixel offset, and the close,
+// maximise/restore, minimise and on-top buttons), with hover and pressed button images, dragging
+// to move, and the window commands. "Maximised" here is the bar's own state: the window stays in
+// the normal window state and covers the desktop work area, its earlier rectangle saved for the
+// restore.
+//
+//   auto& bar = form.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+//   bar.Create(&savedSettings);          // Initialize + ReadProperties
+//   bar.SetPath(folder + "/skin.jss");   // loads the skin and draws
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "controls/can_resize.h"
+#include "controls/caption/cls_on_top.h"
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/user_control.h"
+#include "skin/cls_bitmap.h"
+#include "skin/skin_cache.h"
+
+namespace tmall::controls {
+
+// Which button the pointer was last over.
+enum CaptionButton : std::int32_t { kCloseButton = 0, kMinimizeButton = 1, kMaxRestoreButton = 2, kOnTopButton = 3 };
+
+class JSCAPTION final : public toolkit::UserControl {
+ public:
+  JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize);
+  ~JSCAPTION() override;
+
+  // ---- properties; every write ends with the host's property-changed notification ----
+  std::int16_t ControlBox() const { return ControlBox_; }
+  void SetControlBox(std::int16_t newvalue);
+  std::int16_t Movable() const { return Movable_; }
+  void SetMovable(std::int16_t newvalue);
+  // Also makes the parent topmost (True) or not (False) at once.
+  std::int16_t ONTOP() const { return ONTOP_; }
+  void SetONTOP(std::int16_t newvalue);
+  // The skin file; writing it loads the skin and draws.
+  const std::string& Path() const { return Path_; }
+  void SetPath(std::string NewPath);
+  std::int16_t ShowIcon() const { return ShowIcon_; }
+  void SetShowIcon(std::int16_t newvalue);
+  std::int16_t SHOWONTOP() const { return SHOWONTOP_; }
+  void SetSHOWONTOP(std::int16_t newvalue);
+  // 0 close only; 1 all buttons (the strips may resize); 2 all buttons, strips never resizable;
+  // 3 as 2 with an inert maximise/restore; 4 as 2 with an inert close.
+  std::int32_t Style() const { return Style_; }
+  void SetStyle(std::int32_t newstyle);
+  // The window state the bar shows: 1 maximised by the bar, 2 normal, 0 minimised. Not saved.
+  std::int32_t Style2() const { return Style2_; }
+  void SetStyle2(std::int32_t newstyle2);
+  // Repaints now.
+  void REDRAW() { Refresh(); }
+  // The surface's font (used by Print); writing it loads the skin and draws.
+  void SetFont(Font New_Font);
+  // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
+  // not on the surface; the next paint overwrites them with the surface's colours.
+  Color CaptionBackColor() const { return Label2->ForeColor(); }
+  void SetCaptionBackColor(Color New_BackColor);
+  Color CaptionForeColor() const { return Label1->ForeColor(); }
+  void SetCaptionForeColor(Color New_ForeColor);
+
+  // ---- state, readable for the host and tests ----
+  std::uint8_t Maximized = 0;
+  std::int32_t RestoreWidth = 0, RestoreHeight = 0, RestoreLeft = 0, RestoreTop = 0;
+  std::int16_t XOFFSET2 = 0, XOFFSET = 0, YOFFSET = 0, FROMTOP = 0, FROMRIGHT = 0, ICONSPACE = 0;
+  std::int32_t HotButton = 0;
+  std::int16_t OverButton = kFalse;
+  const bag::PropertyBag& SkinBag() const { return *SkinBag_; }
+  // The button holders (null never; the bar pieces are released after each load).
+  const skin::clsBitmap& BmpClose() const { return *BmpClose_; }
+  const skin::clsBitmap& BmpMaxRestore() const { return *BmpMaxRestore_; }
+  const skin::clsBitmap& BmpMin() const { return *BmpMin_; }
+  const skin::clsBitmap& BmpOnTop() const { return *BmpOnTop_; }
+
+  toolkit::Label* Label1 = nullptr;
+  toolkit::Label* Label2 = nullptr;
+  toolkit::PictureBox* Image1 = nullptr;
+
+ protected:
+  void UserControl_Initialize() override;
+  void UserControl_InitProperties() override;
+  void UserControl_ReadProperties(const bag::PropertyBag& bag) override;
+  void UserControl_WriteProperties(bag::PropertyBag& bag) override;
+  void UserControl_Resize() override;
+  void UserControl_Paint() override;
+  void UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+  void UserControl_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+  void UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+  void UserControl_Click() override;
+  void UserControl_DblClick() override;
+  void UserControl_Terminate() override;
+
+ private:
+  using Holder = std::unique_ptr<skin::clsBitmap>;
+
+  // Loads the skin and draws the bar; at its end turns a window-system maximise of the parent
+  // into the bar's own.
+  void PaintCaption();
+  void StartWindowDrag();
+  // One button image from the skin, drawn at the button's place.
+  void SwapImage(CaptionButton button, const char* key);
+  // Left edges of the buttons from the current widths, in floating point.
+  double ButtonLeft(CaptionButton button) const;
+  Holder& HolderOf(CaptionButton button);
+  // The desktop work area of the parent's monitor; prints the failure line when it cannot be had.
+  std::optional<PixelRect> QueryWorkArea(bool printFailure);
+  void SaveRestoreRectangle();
+  void RestoreRectangle();
+  void ApplyWorkAreaSize(const PixelRect& area);
+  void ApplyWorkAreaPosition(const PixelRect& area);
+  toolkit::Form& ParentForm();
+  clsOnTop& OnTop();
+
+  skin::SkinCache& skins_;
+  CanResizeFlag& CanResize;
+  std::shared_ptr<const bag::PropertyBag> SkinBag_;
+  std::string Path_;
+  std::unique_ptr<clsOnTop> OnTopObject;
+  Holder BmpTopLeft_, BmpTopMid_, BmpTopRight_, BmpClose_, BmpMaxRestore_, BmpMin_, BmpOnTop_;
+  std::int16_t Movable_ = kFalse, ONTOP_ = kFalse, SHOWONTOP_ = kFalse, ShowIcon_ = kFalse, ControlBox_ = kFalse;
+  std::int32_t Style2_ = 0, Style_ = 0;
+  bool restoreSaved_ = false;  // a maximise has saved the restore rectangle
+};
+
+}  // namespace tmall::controls

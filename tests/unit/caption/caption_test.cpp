@@ -1,0 +1,526 @@
+#include "controls/caption/js_caption.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "caption_test_skin.h"
+#include "platform/toolkit/headless/headless_backend.h"
+#include "platform/toolkit/units.h"
+#include "temp_dir.h"
+
+namespace tmall::controls {
+namespace {
+
+using testing::CaptionPieces;
+using testing::CaptionSkin;
+using testing::WriteSkin;
+using toolkit::Form;
+using toolkit::HeadlessBackend;
+
+std::uint32_t PieceColor(const std::string& key) { return CaptionPieces().at(key).argb; }
+
+// A form of 500 x 400 px with the bar docked to its top, its saved settings restored.
+class Caption : public ::testing::Test {
+ protected:
+  Caption() : form("TestOCX_new", backend) {
+    form.SetCaption("天猫商城 桌面购物客户端");
+    form.SetIcon(testing::Solid(16, 16, 0xFFABCDEF));
+    form.Move(1500, 1500, 7500, 6000);
+  }
+  JSCAPTION& Make(const bag::PropertyBag* saved = &noSettings, bool userMode = true) {
+    bar = &form.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    toolkit::Ambient ambient;
+    ambient.userMode = userMode;
+    bar->SetAmbient(ambient);
+    bar->PropertyChangedHandler = [this](const std::string& name) { changed.push_back(name); };
+    bar->Create(saved);
+    if (dock) bar->SetAlign(toolkit::kAlignTop);
+    return *bar;
+  }
+  // A bar showing the full test skin.
+  JSCAPTION& Skinned(const bag::PropertyBag& skin = CaptionSkin()) {
+    Make();
+    bar->SetPath(WriteSkin(dir, skin));
+    return *bar;
+  }
+  std::uint32_t At(int x, int y) const { return bar->Surface().Pixel(x, y); }
+  TwipsRect Bounds() const { return {form.Left(), form.Top(), form.Width(), form.Height()}; }
+
+  static inline const bag::PropertyBag noSettings{};
+  HeadlessBackend backend;
+  Form form;
+  skin::SkinCache skins;
+  CanResizeFlag canResize;
+  tmall::testing::TempDir dir;
+  JSCAPTION* bar = nullptr;
+  bool dock = true;
+  std::vector<std::string> changed;
+};
+
+// ---- saved settings ----
+
+TEST_F(Caption, AnEmptyBagRestoresEveryDefault) {
+  canResize.value = kTrue;
+  dock = false;
+  JSCAPTION& b = Make();
+  EXPECT_EQ(b.Path(), "");
+  EXPECT_EQ(b.Movable(), kTrue);
+  EXPECT_EQ(b.Style(), 1);
+  EXPECT_EQ(b.ShowIcon(), kTrue);
+  EXPECT_EQ(b.ControlBox(), kTrue);
+  EXPECT_EQ(b.ONTOP(), kFalse);
+  EXPECT_EQ(b.SHOWONTOP(), kFalse);
+  EXPECT_EQ(b.GetFont(), b.GetAmbient().font);
+  EXPECT_EQ(b.CaptionBackColor(), kButtonTextColor);
+  EXPECT_EQ(b.CaptionForeColor(), 0x00FFFFFFu);
+  EXPECT_EQ(b.GetMousePointer(), toolkit::kPointerCustom);
+  EXPECT_EQ(canResize.value, kFalse);
+  EXPECT_FALSE(form.KeepAbove());
+  // Restoring neither loads the skin nor draws.
+  EXPECT_EQ(b.Style2(), 0);
+  EXPECT_EQ(b.Height(), 465);
+  EXPECT_EQ(b.Label1->Caption(), "酷毙了的 XP 窗体控件 (支持换皮肤)");
+}
+
+TEST_F(Caption, DefaultsAreNotStoredAndStyle2NeverIs) {
+  dock = false;  // a paint would give the labels the surface's colours
+  JSCAPTION& b = Make();
+  b.SetStyle2(1);
+  bag::PropertyBag saved;
+  b.Save(saved);
+  EXPECT_TRUE(saved.Empty()) << saved.Entries().front().name;
+  EXPECT_EQ(changed, std::vector<std::string>{"Style2"});
+}
+
+TEST_F(Caption, ChangedSettingsSurviveSaveAndRestore) {
+  JSCAPTION& b = Make();
+  b.SetPath("/x/skin.jss");
+  b.SetMovable(kFalse);
+  b.SetStyle(3);
+  b.SetShowIcon(kFalse);
+  b.SetControlBox(kFalse);
+  b.SetSHOWONTOP(kTrue);
+  b.SetONTOP(kTrue);
+  b.SetCaptionBackColor(0x123456);
+  b.SetCaptionForeColor(0x654321);
+  const Font font{"宋体", 10.5, 700, 0, 134};
+  b.SetFont(font);
+  bag::PropertyBag saved;
+  b.Save(saved);
+  EXPECT_EQ(changed, (std::vector<std::string>{"Path", "Movable", "Style", "ShowIcon", "ControlBox", "SHOWONTOP", "ONTOP",
+                                               "BackColor", "ForeColor", "Font"}));
+  std::vector<std::string> keys;
+  for (const auto& e : saved.Entries()) keys.push_back(e.name);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Path", "Movable", "ShowIcon", "ControlBox", "ONTOP", "SHOWONTOP", "Style",
+                                            "Font", "BackColor", "ForeColor"}));
+
+  form.SetKeepAbove(false);
+  JSCAPTION& again = form.Add<JSCAPTION>("Again", skins, canResize);
+  again.Create(&saved);
+  EXPECT_EQ(again.Path(), "/x/skin.jss");
+  EXPECT_EQ(again.Movable(), kFalse);
+  EXPECT_EQ(again.GetMousePointer(), toolkit::kPointerDefault);
+  EXPECT_EQ(again.Style(), 3);
+  EXPECT_EQ(again.ShowIcon(), kFalse);
+  EXPECT_EQ(again.ControlBox(), kFalse);
+  EXPECT_EQ(again.SHOWONTOP(), kTrue);
+  EXPECT_EQ(again.ONTOP(), kTrue);
+  EXPECT_TRUE(form.KeepAbove());  // restoring applies the topmost state
+  EXPECT_EQ(again.CaptionBackColor(), 0x123456u);
+  EXPECT_EQ(again.CaptionForeColor(), 0x654321u);
+  EXPECT_EQ(again.GetFont(), font);
+  EXPECT_EQ(again.Style2(), 0);
+}
+
+TEST_F(Caption, ANewInstanceDocksToTheTopWithEverythingOff) {
+  JSCAPTION& b = Make(nullptr);
+  EXPECT_EQ(b.GetAlign(), toolkit::kAlignTop);
+  EXPECT_EQ(b.Style(), 0);
+  EXPECT_EQ(b.Movable(), kFalse);
+  EXPECT_EQ(b.ControlBox(), kFalse);
+  EXPECT_EQ(b.ShowIcon(), kFalse);
+}
+
+TEST_F(Caption, OnTopWritesApplyAtOnceAndLeaveTheImage) {
+  bag::PropertyBag saved;
+  saved.WriteProperty("SHOWONTOP", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  const int xt = 412 + (500 - 500);  // on-top place of the row (see the geometry test)
+  bar->SetONTOP(kTrue);
+  EXPECT_TRUE(form.KeepAbove());
+  EXPECT_EQ(At(xt, 5), PieceColor("ONTOP1"));
+  bar->SetONTOP(kFalse);
+  EXPECT_FALSE(form.KeepAbove());
+}
+
+// ---- drawing ----
+
+TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
+  bag::PropertyBag saved;
+  saved.WriteProperty("SHOWONTOP", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  ASSERT_EQ(bar->ScaleWidth(), 500);
+  EXPECT_EQ(bar->Height(), 30 * 15);  // the left end's height
+  EXPECT_EQ(At(0, 0), PieceColor("TOPLEFT"));
+  EXPECT_EQ(At(5, 29), PieceColor("TOPLEFT"));
+  EXPECT_EQ(At(6, 0), PieceColor("TOPMID"));
+  EXPECT_EQ(At(300, 1), PieceColor("TOPMID"));
+  EXPECT_EQ(At(494, 0), PieceColor("TOPRIGHT"));
+  EXPECT_EQ(At(499, 29), PieceColor("TOPRIGHT"));
+  // SW 500, FROMRIGHT 4, ICONSPACE 2: close 476, maximise 454, minimise 432, on top 412; all at y 5.
+  const std::pair<int, const char*> row[] = {{476, "CLOSE"}, {454, "MAX"}, {432, "MIN"}, {412, "ONTOP1"}};
+  for (const auto& [x, key] : row) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(At(x, 5), PieceColor(key));
+    EXPECT_NE(At(x - 1, 5), PieceColor(key));
+    EXPECT_NE(At(x, 4), PieceColor(key));
+  }
+  EXPECT_EQ(bar->Style2(), 2);
+  EXPECT_EQ(form.BackColor(), testing::kSkinParentBack);
+  EXPECT_EQ(bar->BackColor(), testing::kSkinBack);
+  // Labels and icon after the paint and the resize: (27, 3), (26, 2), (6, 5) px.
+  bar->REDRAW();
+  EXPECT_EQ(bar->Label1->Left(), 27 * 15);
+  EXPECT_EQ(bar->Label1->Top(), 3 * 15);
+  EXPECT_EQ(bar->Label2->Left(), 26 * 15);
+  EXPECT_EQ(bar->Label2->Top(), 2 * 15);
+  EXPECT_EQ(bar->Image1->Left(), 6 * 15);
+  EXPECT_EQ(bar->Image1->Top(), 5 * 15);
+  EXPECT_EQ(bar->Label1->Caption(), "天猫商城 桌面购物客户端");
+  EXPECT_EQ(bar->Label2->Caption(), "天猫商城 桌面购物客户端");
+  EXPECT_EQ(bar->Label1->ForeColor(), testing::kSkinFore);
+  EXPECT_EQ(bar->Label2->ForeColor(), testing::kSkinBack);
+  EXPECT_EQ(bar->Image1->Picture().pixels, form.Icon().pixels);
+}
+
+TEST_F(Caption, WhichButtonsAreDrawn) {
+  struct Case {
+    std::int16_t controlBox, showOnTop;
+    std::int32_t style;
+    bool close, max, min, onTop;
+  };
+  const Case cases[] = {
+      {kTrue, kFalse, 1, true, true, true, false},
+      {kTrue, kFalse, 0, true, false, false, false},
+      {kFalse, kTrue, 1, false, false, false, true},  // still at the place counted with the other three
+      {kTrue, kTrue, 0, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    bag::PropertyBag saved;
+    saved.WriteProperty("ControlBox", Bool16{c.controlBox});
+    saved.WriteProperty("SHOWONTOP", Bool16{c.showOnTop});
+    saved.WriteProperty("Style", c.style);
+    JSCAPTION& b = form.Add<JSCAPTION>("Bar" + std::to_string(&c - cases), skins, canResize);
+    b.Create(&saved);
+    b.Move(0, 0, 7500, 450);
+    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    EXPECT_EQ(b.Surface().Pixel(476, 5) == PieceColor("CLOSE"), c.close);
+    EXPECT_EQ(b.Surface().Pixel(454, 5) == PieceColor("MAX"), c.max);
+    EXPECT_EQ(b.Surface().Pixel(432, 5) == PieceColor("MIN"), c.min);
+    EXPECT_EQ(b.Surface().Pixel(412, 5) == PieceColor("ONTOP1"), c.onTop);
+  }
+}
+
+TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
+  // No file at all: an empty one is left behind, the bar is 0 high and black, the parent black.
+  Make();
+  const std::string missing = dir.File("none.jss");
+  bar->SetPath(missing);
+  EXPECT_TRUE(std::filesystem::exists(missing));
+  EXPECT_EQ(bar->Height(), 0);
+  EXPECT_EQ(bar->BackColor(), 0u);
+  EXPECT_EQ(bar->ForeColor(), 0u);
+  EXPECT_EQ(form.BackColor(), 0u);
+  EXPECT_EQ(bar->Style2(), 2);
+  EXPECT_EQ(bar->FROMTOP, 0);
+
+  // No middle tile: the surface's back colour shows between the ends.
+  bar->SetPath(WriteSkin(dir, CaptionSkin("TOPMID"), "nomid.jss"));
+  EXPECT_EQ(At(300, 1), toolkit::ToPixel(testing::kSkinBack));
+  EXPECT_EQ(At(0, 0), PieceColor("TOPLEFT"));
+  EXPECT_EQ(At(476, 5), PieceColor("CLOSE"));
+
+  // A number under a picture key is no bitmap: that button is not drawn and counts 0 wide.
+  bar->SetPath(WriteSkin(dir, CaptionSkin("", "CLOSE"), "number.jss"));
+  EXPECT_EQ(bar->BmpClose().Width(), 0);
+  EXPECT_EQ(At(474, 5), PieceColor("MAX"));  // 500 - 0 - 2 - 20 - 4
+  // A missing offset reads 0: the buttons stand at the very top.
+  bar->SetPath(WriteSkin(dir, CaptionSkin("FROMTOP"), "notop.jss"));
+  EXPECT_EQ(At(476, 0), PieceColor("CLOSE"));
+}
+
+TEST_F(Caption, ASkinReplacedOnDiskShowsAtTheNextPaint) {
+  Skinned();
+  const std::string path = bar->Path();
+  bag::PropertyBag other = CaptionSkin();
+  other.WriteProperty("TOPLEFT", *bag::Picture::FromImage(testing::Solid(6, 30, 0xFF777777)));
+  const std::string next = WriteSkin(dir, other, "next.jss");
+  std::filesystem::rename(next, path);
+  bar->REDRAW();
+  EXPECT_EQ(At(0, 0), 0xFF777777u);
+}
+
+TEST_F(Caption, DesignModeDrawsNothingAndKeepsTheHeight) {
+  Make(&noSettings, false);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  bar->Move(0, 0, 7500, 900);
+  EXPECT_EQ(bar->Height(), 400);
+  EXPECT_EQ(At(0, 0), toolkit::ToPixel(0x00DC7E5A));
+  EXPECT_TRUE(bar->SkinBag().Empty());
+  bar->REDRAW();
+  EXPECT_EQ(bar->Label1->Left(), 17 * 15);
+  EXPECT_EQ(bar->Label2->Top(), -15);
+}
+
+// ---- the start-up maximise ----
+
+TEST_F(Caption, AWindowSystemMaximiseBecomesTheBarsOwnAtTheNextPaint) {
+  backend.workArea = PixelRect{40, 0, 1240, 770};  // task bar on the left
+  Skinned();
+  const TwipsRect normal = Bounds();
+  form.SetWindowState(toolkit::kMaximized);
+  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+  EXPECT_EQ(Bounds(), (TwipsRect{40 * 15, 0, 1240 * 15, 770 * 15}));
+  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(canResize.value, kFalse);
+  EXPECT_EQ((TwipsRect{static_cast<float>(bar->RestoreLeft), static_cast<float>(bar->RestoreTop),
+                       static_cast<float>(bar->RestoreWidth), static_cast<float>(bar->RestoreHeight)}),
+            normal);
+  // The nested loads end on the restore image.
+  EXPECT_EQ(At(bar->ScaleWidth() - 46, 5), PieceColor("RES1"));
+  bar->REDRAW();
+  EXPECT_EQ(At(bar->ScaleWidth() - 46, 5), PieceColor("RES1"));
+}
+
+// Work areas of each kind: the window goes to the area's top-left corner and takes its size.
+TEST_F(Caption, WorkAreaPlacement) {
+  const PixelRect areas[] = {
+      {0, 0, 1280, 770},     // task bar at the bottom
+      {40, 0, 1240, 800},    // on the left
+      {0, 30, 1280, 770},    // at the top
+      {1280, 0, 1920, 1040}, // a second monitor right of the first (used to keep the old place)
+      {100, 50, 800, 600},   // away from both axes
+      {-1920, -200, 1920, 1080},
+  };
+  for (const PixelRect& a : areas) {
+    SCOPED_TRACE(a.left);
+    backend.workArea = a;
+    Form f("f", backend);
+    f.Move(1500, 1500, 7500, 6000);
+    JSCAPTION& b = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    b.SetAlign(toolkit::kAlignTop);
+    b.Create(&noSettings);
+    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    b.UserDblClick();
+    EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}),
+              (TwipsRect{a.left * 15.0f, a.top * 15.0f, a.width * 15.0f, a.height * 15.0f}));
+    b.UserDblClick();
+    EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), (TwipsRect{1500, 1500, 7500, 6000}));
+  }
+}
+
+TEST_F(Caption, AFailedWorkAreaQueryPrintsTheLineAndKeepsTheWindow) {
+  Skinned();
+  backend.workArea.reset();
+  const TwipsRect normal = Bounds();
+  bar->UserDblClick();  // maximise fails
+  EXPECT_EQ(Bounds(), normal);
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(canResize.value, kFalse);
+  ASSERT_EQ(backend.printed.size(), 1u);
+  EXPECT_EQ(backend.printed[0].text, "调用 SystemParametersInfo 失败");
+  EXPECT_EQ(backend.printed[0].color, bar->ForeColor());
+  bar->UserDblClick();  // the restore finds no saved rectangle: nothing collapses to (0, 0, 0, 0)
+  EXPECT_EQ(Bounds(), normal);
+  EXPECT_EQ(bar->Maximized, 0);
+}
+
+TEST_F(Caption, AFailedStartUpMaximiseLeavesTheNormalBounds) {
+  Skinned();
+  backend.workArea.reset();
+  const TwipsRect normal = Bounds();
+  form.SetWindowState(toolkit::kMaximized);  // takes the screen, then the bar's check fails
+  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+  EXPECT_EQ(Bounds(), normal);
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_TRUE(backend.printed.empty());
+}
+
+// ---- buttons and mouse ----
+
+// The close button spans 476..496 across and the band 5..23 down, strictly.
+TEST_F(Caption, HoverZonesHaveStrictEdges) {
+  Skinned();
+  struct Case {
+    float x, y;
+    bool hover;
+  };
+  const Case cases[] = {{477, 6, true}, {476, 6, false}, {496, 6, false}, {495.5f, 22.9f, true},
+                        {480, 5, false}, {480, 23, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    bar->UserMouseMove(0, 0, 300, 10);  // back to normal images
+    bar->UserMouseMove(0, 0, c.x, c.y);
+    EXPECT_EQ(At(480, 10) == PieceColor("CLOSE3"), c.hover);
+    EXPECT_EQ(bar->OverButton == kTrue, c.hover);
+  }
+  // Out of the band nothing changes: the hover image stays.
+  bar->UserMouseMove(0, 0, 480, 10);
+  bar->UserMouseMove(0, 0, 300, 29);
+  EXPECT_EQ(At(480, 10), PieceColor("CLOSE3"));
+  EXPECT_EQ(bar->OverButton, kTrue);
+}
+
+TEST_F(Caption, HoverPressAndReleaseSwapTheImages) {
+  Skinned();
+  bar->UserMouseMove(0, 0, 460, 10);  // maximise
+  EXPECT_EQ(At(460, 10), PieceColor("MAX3"));
+  EXPECT_EQ(bar->HotButton, kMaxRestoreButton);
+  bar->UserMouseDown(1, 0, 460, 10);
+  EXPECT_EQ(At(460, 10), PieceColor("MAX2"));
+  bar->UserMouseMove(1, 0, 460, 40);  // off the bar, still held: unchanged
+  EXPECT_EQ(At(460, 10), PieceColor("MAX2"));
+  bar->UserMouseUp(1, 0, 460, 40);
+  EXPECT_EQ(At(460, 10), PieceColor("MAX"));
+  EXPECT_EQ(bar->OverButton, kTrue);
+  // From one button straight to the next: the first keeps its hover image.
+  bar->UserMouseMove(0, 0, 440, 10);
+  EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
+  bar->UserMouseMove(0, 0, 480, 10);
+  EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
+  EXPECT_EQ(bar->HotButton, kCloseButton);
+  bar->UserMouseMove(0, 0, 300, 10);
+  EXPECT_EQ(At(440, 10), PieceColor("MIN"));
+  EXPECT_EQ(At(480, 10), PieceColor("CLOSE"));
+  EXPECT_EQ(bar->HotButton, kCloseButton);
+  EXPECT_EQ(bar->OverButton, kFalse);
+}
+
+// Which buttons react, and what a press away from them does, by Style and ControlBox.
+TEST_F(Caption, StyleAndControlBoxDecideWhatReacts) {
+  struct Case {
+    std::int32_t style;
+    std::int16_t controlBox;
+    bool closeHovers, maxHovers, minHovers, dblClickMaximises;
+  };
+  const Case cases[] = {
+      {1, kTrue, true, true, true, true},   {0, kTrue, true, false, false, false},
+      {2, kTrue, true, true, true, true},   {3, kTrue, true, false, true, false},
+      {4, kTrue, false, true, true, true},  {1, kFalse, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style * 10 + (c.controlBox == kTrue));
+    Form f("f", backend);
+    f.Move(1500, 1500, 7500, 6000);
+    bag::PropertyBag saved;
+    saved.WriteProperty("Style", c.style);
+    saved.WriteProperty("ControlBox", Bool16{c.controlBox});
+    JSCAPTION& b = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    b.SetAlign(toolkit::kAlignTop);
+    b.Create(&saved);
+    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    b.UserMouseMove(0, 0, 480, 10);
+    EXPECT_EQ(b.Surface().Pixel(480, 10) == PieceColor("CLOSE3"), c.closeHovers);
+    b.UserMouseMove(0, 0, 300, 10);
+    b.UserMouseMove(0, 0, 460, 10);
+    EXPECT_EQ(b.Surface().Pixel(460, 10) == PieceColor("MAX3"), c.maxHovers);
+    b.UserMouseMove(0, 0, 300, 10);
+    b.UserMouseMove(0, 0, 440, 10);
+    EXPECT_EQ(b.Surface().Pixel(440, 10) == PieceColor("MIN3"), c.minHovers);
+    b.UserMouseMove(0, 0, 300, 10);
+    const int drags = backend.moveDrags;
+    b.UserMouseDown(1, 0, 300, 10);  // away from the buttons: the move loop
+    EXPECT_EQ(backend.moveDrags, drags + 1);
+    b.UserDblClick();
+    EXPECT_EQ(b.Maximized == 1, c.dblClickMaximises);
+  }
+}
+
+TEST_F(Caption, ClicksRunTheButtonsCommands) {
+  bag::PropertyBag saved;
+  saved.WriteProperty("SHOWONTOP", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  const TwipsRect normal = Bounds();
+  const auto click = [&](float x) {
+    bar->UserMouseMove(0, 0, x, 10);
+    bar->UserMouseDown(1, 0, x, 10);
+    bar->UserMouseUp(1, 0, x, 10);
+    bar->UserClick();
+  };
+  click(460);  // maximise: size first, then place
+  EXPECT_EQ(Bounds(), (TwipsRect{0, 0, 1280 * 15, 770 * 15}));
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(canResize.value, kFalse);
+  EXPECT_EQ(At(bar->ScaleWidth() - 24 - 20 + 3, 10), PieceColor("RES1"));
+  const int drags = backend.moveDrags;
+  bar->UserMouseMove(0, 0, 300, 10);
+  bar->UserMouseDown(1, 0, 300, 10);  // a maximised window does not move
+  EXPECT_EQ(backend.moveDrags, drags);
+  click(bar->ScaleWidth() - 40);  // restore
+  EXPECT_EQ(Bounds(), normal);
+  EXPECT_EQ(bar->Maximized, 0);
+  EXPECT_EQ(canResize.value, kTrue);
+
+  click(420);  // on top, twice
+  EXPECT_TRUE(form.KeepAbove());
+  EXPECT_EQ(bar->ONTOP(), kTrue);
+  EXPECT_EQ(At(415, 10), PieceColor("ONTOP3"));
+  click(420);
+  EXPECT_FALSE(form.KeepAbove());
+  EXPECT_EQ(At(415, 10), PieceColor("ONTOP1"));
+
+  click(440);  // minimise
+  EXPECT_EQ(form.GetWindowState(), toolkit::kMinimized);
+  EXPECT_EQ(bar->Style2(), 0);
+  form.SetWindowState(toolkit::kNormal);  // back from the task bar: Style2 waits for the next paint
+  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+
+  bar->UserMouseMove(0, 0, 300, 10);
+  bar->UserDblClick();  // not over a button: maximises
+  EXPECT_EQ(bar->Maximized, 1);
+  bar->UserMouseMove(0, 0, bar->ScaleWidth() - 20, 10);
+  bar->UserDblClick();  // over a button: nothing
+  EXPECT_EQ(bar->Maximized, 1);
+
+  click(bar->ScaleWidth() - 20);  // close
+  EXPECT_EQ(backend.quitCount, 1);
+}
+
+TEST_F(Caption, TheCaptionTextPassesTheMouseOnAsThePointOneOne) {
+  Skinned();
+  bar->Label1->UserMouseDown(2, 0, 50, 7);
+  EXPECT_EQ(backend.moveDrags, 1);
+  bar->SetMovable(kFalse);
+  bar->Label1->UserMouseDown(1, 0, 50, 7);
+  EXPECT_EQ(backend.moveDrags, 1);
+  bar->Label1->UserDblClick();
+  EXPECT_EQ(bar->Maximized, 1);
+}
+
+TEST_F(Caption, NothingLeaksOverManyPaintsHoversAndMaximises) {
+  Skinned();
+  const auto cycle = [&] {
+    bar->REDRAW();
+    bar->UserMouseMove(0, 0, 480, 10);
+    bar->UserMouseMove(0, 0, 300, 10);
+    bar->UserDblClick();
+    bar->UserDblClick();
+  };
+  cycle();
+  const std::size_t live = gdi::LiveObjectCount();
+  for (int i = 0; i < 2000; ++i) cycle();
+  EXPECT_EQ(gdi::LiveObjectCount(), live);
+}
+
+}  // namespace
+}  // namespace tmall::controls
