@@ -28,8 +28,8 @@ struct Piece {
   std::uint32_t seed;
 };
 const std::vector<Piece> kPieces = {
-    {"LEFTTOP", 8, 30, 0x11},  {"LEFTMID", 1, 20, 0x12}, {"RIGHTTOP", 6, 25, 0x21}, {"RIGHTMID", 6, 20, 0x22},
-    {"LEFTBOT", 12, 5, 0x31},  {"RIGHTBOT", 30, 5, 0x32}, {"BOTTOM", 7, 5, 0x33},
+    {"LEFTTOP", 8, 12, 0x11},  {"LEFTMID", 1, 20, 0x12}, {"RIGHTTOP", 6, 25, 0x21}, {"RIGHTMID", 6, 20, 0x22},
+    {"LEFTBOT", 5, 5, 0x31},  {"RIGHTBOT", 30, 5, 0x32}, {"BOTTOM", 7, 5, 0x33},
 };
 Image PictureOf(const char* key, std::uint32_t seedShift = 0) {
   for (const Piece& p : kPieces)
@@ -40,7 +40,7 @@ Image PictureOf(const char* key, std::uint32_t seedShift = 0) {
 // A main window of `width` x `height` pixels on the headless backend, with one strip on it.
 class Host {
  public:
-  explicit Host(int width = 800, int height = 600, std::int16_t canResize = kTrue) : canResizeFlag{canResize} {
+  explicit Host(int width = 800, int height = 600) {
     form.Move(0, 0, width * 15.0f, height * 15.0f);
   }
   JSBORDER& Strip(std::int32_t type, const bag::PropertyBag* saved = nullptr, bool userMode = true) {
@@ -62,7 +62,7 @@ class Host {
   toolkit::HeadlessBackend backend;
   toolkit::Form form{"TestOCX_new", backend};
   skin::SkinCache skins;
-  CanResizeFlag canResizeFlag;
+  CanResizeFlag canResizeFlag{kTrue};
   TempDir dir;
   std::vector<std::string> changed;
 };
@@ -196,7 +196,7 @@ TEST(BorderPaint, SideStripsTileDownwardUnderTheirTopPiece) {
 // covers the left one where they meet.
 TEST(BorderPaint, BottomStripTilesRightwardBetweenItsEndPieces) {
   const Image left = PictureOf("LEFTBOT"), right = PictureOf("RIGHTBOT"), tile = PictureOf("BOTTOM");
-  for (const int width : {800, 35}) {
+  for (const int width : {800, 33}) {
     Host host(width, 600);
     host.WriteSkin();
     JSBORDER& strip = host.Strip(3);
@@ -259,7 +259,7 @@ TEST(BorderPaint, AMissingTileLeavesTheBackgroundBelowTheEndPiece) {
   strip.SetPath(host.dir.File("skin.jss"));
   ASSERT_EQ(strip.ScaleWidth(), 8);
   EXPECT_EQ(strip.Surface().Pixel(0, 0), PictureOf("LEFTTOP").At(0, 0));
-  EXPECT_EQ(strip.Surface().Pixel(0, 30), kBackground);
+  EXPECT_EQ(strip.Surface().Pixel(0, 12), kBackground);
   EXPECT_EQ(strip.Surface().Pixel(7, 599), kBackground);
 }
 
