@@ -1,0 +1,182 @@
+#include "controls/border/jsborder.h"
+
+#include <memory>
+#include <string_view>
+
+#include "platform/toolkit/form.h"
+#include "skin/cls_bitmap.h"
+#include "skin/skin_file.h"
+
+namespace tmall::controls {
+namespace {
+
+// The design's background colour, showing wherever the skin draws nothing.
+constexpr toolkit::Color kBorderBackColor = 0x00DC7E5A;
+// At design time a strip stays this thick, in twips.
+constexpr float kDesignThickness = 100;
+// How deep the bottom corners reach into a strip, in its pixels.
+constexpr float kCornerDepth = 10;
+
+// The skin keys of a strip: A and B the two holders every strip loads, C the bottom strip's tile.
+struct Pieces {
+  std::string_view a, b, c;
+};
+
+std::optional<Pieces> PiecesOf(std::int32_t borderType) {
+  switch (borderType) {
+    case kBorderLeft: return Pieces{"LEFTTOP", "LEFTMID", {}};
+    case kBorderRight: return Pieces{"RIGHTTOP", "RIGHTMID", {}};
+    case kBorderBottom: return Pieces{"LEFTBOT", "RIGHTBOT", "BOTTOM"};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<toolkit::ResizeEdge> SizingEdge(std::int32_t borderType, std::int16_t hitZone) {
+  using toolkit::ResizeEdge;
+  switch (borderType) {
+    case kBorderLeft:
+      if (hitZone == kZoneBottomLeft) return ResizeEdge::BottomLeft;
+      if (hitZone == kZoneEdge) return ResizeEdge::Left;
+      return std::nullopt;
+    case kBorderRight:
+      if (hitZone == kZoneEdge) return ResizeEdge::Right;
+      if (hitZone == kZoneBottomRight) return ResizeEdge::BottomRight;
+      return std::nullopt;
+    case kBorderBottom:
+      if (hitZone == kZoneBottomLeft) return ResizeEdge::BottomLeft;
+      if (hitZone == kZoneEdge) return ResizeEdge::Bottom;
+      if (hitZone == kZoneBottomRight) return ResizeEdge::BottomRight;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+JSBORDER::JSBORDER(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize)
+    : UserControl(std::move(name), parent), skins_(skins), canResize_(canResize) {
+  SetBackColor(kBorderBackColor);
+}
+
+void JSBORDER::SetBORDERTYPE(std::int32_t newBordertype) {
+  borderType_ = newBordertype;
+  int align = toolkit::kAlignNone;
+  if (newBordertype == kBorderLeft) align = toolkit::kAlignLeft;
+  if (newBordertype == kBorderRight) align = toolkit::kAlignRight;
+  if (newBordertype == kBorderBottom) align = toolkit::kAlignBottom;
+  if (align != toolkit::kAlignNone && Parent()) {
+    // Docking belongs to the host: this instance as the parent's Controls collection knows it.
+    if (toolkit::Control* self = Parent()->Find(AmbientDisplayName())) self->SetAlign(align);
+  }
+  PropertyChanged("BORDERTYPE");
+}
+
+void JSBORDER::SetPath(std::string newPath) {
+  path_ = std::move(newPath);
+  PropertyChanged("Path");
+  PaintBorder();
+  SurfaceDrawn();
+}
+
+void JSBORDER::REDRAW() { Refresh(); }
+
+void JSBORDER::UserControl_ReadProperties(const bag::PropertyBag& bag) {
+  // A saved value that does not convert ends the read there, as an error would. A picture is no
+  // number: converting it would make a bitmap that nobody owns.
+  const bag::PropertyValue type = bag.ReadProperty("BORDERTYPE", std::int32_t{0});
+  const std::optional<std::int32_t> borderType = type.As<bag::Picture>() ? std::nullopt : type.ToInt32();
+  if (!borderType) return;
+  borderType_ = *borderType;
+  const bag::PropertyValue path = bag.ReadProperty("Path", std::string());
+  if (const std::string* text = path.As<std::string>())
+    path_ = *text;
+  else if (path.IsEmpty())
+    path_.clear();
+}
+
+void JSBORDER::UserControl_WriteProperties(bag::PropertyBag& bag) {
+  bag.WriteProperty("BORDERTYPE", borderType_, std::int32_t{0});
+  bag.WriteProperty("Path", path_, std::string());
+}
+
+void JSBORDER::UserControl_Paint() { PaintBorder(); }
+
+void JSBORDER::UserControl_Resize() {
+  if (AmbientUserMode()) return;
+  if (borderType_ == kBorderLeft || borderType_ == kBorderRight) SetWidth(kDesignThickness);
+  if (borderType_ == kBorderBottom) SetHeight(kDesignThickness);
+}
+
+void JSBORDER::PaintBorder() {
+  if (!AmbientUserMode()) return;
+  // Fresh holders and a fresh read of the skin on every paint; all of them go when it ends.
+  skin::clsBitmap a, b;
+  std::optional<skin::clsBitmap> c;
+  if (borderType_ == kBorderBottom) c.emplace();
+  const std::shared_ptr<const bag::PropertyBag> skin = skins_.Load(path_);
+  const std::optional<Pieces> pieces = PiecesOf(borderType_);
+  if (!pieces) return;
+  skin::ReadSkinPicture(*skin, pieces->a, a);
+  skin::ReadSkinPicture(*skin, pieces->b, b);
+  if (c) skin::ReadSkinPicture(*skin, pieces->c, *c);
+
+  // The thickness comes from the skin; changing it repaints at once, and this paint then goes on.
+  toolkit::Form* form = TopForm();
+  if (c) {
+    if (form) SetHeight(form->TwipsPerPixelY() * static_cast<float>(c->Height()));
+    // Tiles by count, one more than the strip's pixels; the surface clips what lies beyond it.
+    const int w = ScaleWidth();
+    for (int k = 0; k <= w; ++k) c->Paint(hDC(), k * c->Width(), 0);
+    a.Paint(hDC(), 0, 0);
+    b.Paint(hDC(), w - b.Width(), 0);
+  } else {
+    if (form) SetWidth(form->TwipsPerPixelX() * static_cast<float>(a.Width()));
+    const int h = ScaleHeight();
+    for (int k = 0; k <= h; ++k) b.Paint(hDC(), 0, k * b.Height());
+    a.Paint(hDC(), 0, 0);
+  }
+}
+
+void JSBORDER::UserControl_MouseMove(std::int16_t, std::int16_t, float x, float y) {
+  if (canResize_.value != kTrue) return;
+  if (borderType_ == kBorderBottom) {
+    const float w = static_cast<float>(ScaleWidth());
+    if (x >= 0 && x <= kCornerDepth) {
+      hitZone_ = kZoneBottomLeft;
+      SetMousePointer(toolkit::kPointerSizeNESW);
+    } else if (x >= w - kCornerDepth && x <= w) {
+      hitZone_ = kZoneBottomRight;
+      SetMousePointer(toolkit::kPointerSizeNWSE);
+    } else {
+      hitZone_ = kZoneEdge;
+      SetMousePointer(toolkit::kPointerSizeNS);
+    }
+    return;
+  }
+  // Side strips (and strips of no edge): the edge, or the bottom corner in their lowest pixels.
+  const float h = static_cast<float>(ScaleHeight());
+  const bool low = y >= h - kCornerDepth && y <= h;
+  int pointer = toolkit::kPointerSizeWE;
+  hitZone_ = kZoneEdge;
+  if (low && borderType_ == kBorderLeft) {
+    pointer = toolkit::kPointerSizeNESW;
+    hitZone_ = kZoneBottomLeft;
+  } else if (low && borderType_ == kBorderRight) {
+    pointer = toolkit::kPointerSizeNWSE;
+    hitZone_ = kZoneBottomRight;
+  }
+  SetMousePointer(pointer);
+}
+
+void JSBORDER::UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {
+  // Any button; the window system's sizing loop then follows the pointer until the release.
+  if (canResize_.value != kTrue) return;
+  const std::optional<toolkit::ResizeEdge> edge = SizingEdge(borderType_, hitZone_);
+  if (!edge) return;
+  if (toolkit::Form* form = TopForm()) form->BeginResizeDrag(*edge);
+}
+
+void JSBORDER::UserControl_MouseUp(std::int16_t, std::int16_t, float, float) {}
+
+}  // namespace tmall::controls
