@@ -4,7 +4,10 @@
 #include "app/commands.h"
 #include "app/layout.h"
 #include "platform/toolkit/backend.h"
+#include "platform/text/convert.h"
 #include "platform/text/files.h"
+
+#include <cmath>
 
 namespace tmall::app {
 
@@ -12,6 +15,8 @@ using toolkit::Rgb;
 
 namespace {
 const toolkit::Color kFrameBack = Rgb(255, 224, 192);
+// The smallest normal window, in twips.
+constexpr float kMinimumWidth = 4444, kMinimumHeight = 2222;
 const toolkit::Color kColouredButton = Rgb(255, 255, 192);
 }  // namespace
 
@@ -45,6 +50,18 @@ void TestOCX_new::BuildControls() {
   JSCAPTION1->Create(&captionSettings);
   JSCAPTION1->Move(0, 0, w, 405);
   JSCAPTION1->SetAlign(toolkit::kAlignTop);
+  const auto strip = [&](const char* name, std::int32_t type, int align) {
+    auto& s = f.Add<controls::JSBORDER>(name, skins_, canResize_);
+    bag::PropertyBag settings;
+    settings.WriteProperty("BORDERTYPE", type);
+    s.Create(&settings);
+    s.Move(0, 0, 105, 105);
+    s.SetAlign(align);
+    return &s;
+  };
+  JSBORDER1 = strip("JSBORDER1", controls::kBorderLeft, toolkit::kAlignLeft);
+  JSBORDER2 = strip("JSBORDER2", controls::kBorderRight, toolkit::kAlignRight);
+  JSBORDER3 = strip("JSBORDER3", controls::kBorderBottom, toolkit::kAlignBottom);
 
   Frame1 = &f.Add<toolkit::Frame>("Frame1");
   Frame1->Move(120, 480, 15135, 855);
@@ -127,7 +144,11 @@ void TestOCX_new::BuildControls() {
 
 void TestOCX_new::Form_Load() {
   // The chrome loads and draws its skin first.
-  JSCAPTION1->SetPath(text::JoinPath(deps_.programFolder, "skin.jss"));
+  const std::string skin = text::JoinPath(deps_.programFolder, "skin.jss");
+  JSCAPTION1->SetPath(skin);
+  JSBORDER1->SetPath(skin);
+  JSBORDER2->SetPath(skin);
+  JSBORDER3->SetPath(skin);
   // Remote configuration, before the window is first shown.
   const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
   urlTemplates_.ApplyConfiguration(page);
@@ -143,6 +164,35 @@ void TestOCX_new::Form_Resize() {
   WebBrowser1->SetHeight(ComputeLayout(form_->Width(), form_->Height()).browserHeight);
   Text3->SetWidth(ComputeLayout(form_->Width(), form_->Height()).statusWidth);
   Text3->SetTop(ComputeLayout(form_->Width(), form_->Height()).statusTop);
+
+  // The strips show unless the caption bar holds the window maximised.
+  const bool strips = JSCAPTION1->Style2() != 1;
+  JSBORDER1->SetVisible(strips);
+  JSBORDER2->SetVisible(strips);
+  JSBORDER3->SetVisible(strips);
+  ApplyWindowRegion();
+  if (JSCAPTION1->Style2() == 2) {
+    // Each correction resizes the window again, which runs all of this anew.
+    if (form_->Width() <= kMinimumWidth) form_->SetWidth(kMinimumWidth);
+    if (form_->Height() <= kMinimumHeight) form_->SetHeight(kMinimumHeight);
+  }
+}
+
+// The normal window's shape: its top corners cut, so the caption bar's rounded ends show. A
+// maximised or minimised window is a plain rectangle. The sizing loop learns the minimum size, in
+// whole pixels that come back as at least the minimum in twips.
+void TestOCX_new::ApplyWindowRegion() {
+  if (JSCAPTION1->Style2() != 2) {
+    form_->SetRegion(std::nullopt);
+    form_->SetMinimumSize({});
+    return;
+  }
+  const float tx = form_->TwipsPerPixelX(), ty = form_->TwipsPerPixelY();
+  const auto px = [](float twips, float perPixel) { return static_cast<int>(text::RoundHalfEven(twips / perPixel)); };
+  const int w = px(form_->Width(), tx), h = px(form_->Height(), ty);
+  form_->SetRegion(std::vector<PixelPoint>{
+      {0, h}, {0, 3}, {3, 0}, {px(form_->Width() - 45, tx), 0}, {w, 4}, {w, h}, {0, h}});
+  form_->SetMinimumSize({static_cast<int>(std::ceil(kMinimumWidth / tx)), static_cast<int>(std::ceil(kMinimumHeight / ty))});
 }
 
 void TestOCX_new::WebBrowser1_StatusTextChange(const std::string& text) { Text3->SetText(text); }

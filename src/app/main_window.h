@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/url_templates.h"
 #include "controls/can_resize.h"
+#include "controls/border/js_border.h"
 #include "controls/caption/js_caption.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
@@ -59,6 +60,7 @@ class TestOCX_new {
 
   // The controls, by their instance names.
   controls::JSCAPTION* JSCAPTION1 = nullptr;
+  controls::JSBORDER *JSBORDER1 = nullptr, *JSBORDER2 = nullptr, *JSBORDER3 = nullptr;
   toolkit::Frame* Frame1 = nullptr;
   toolkit::PictureBox* Picture2 = nullptr;
   toolkit::ImageArea *Image7 = nullptr, *Image6 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image2 = nullptr;
@@ -76,6 +78,7 @@ class TestOCX_new {
 
  private:
   void BuildControls();
+  void ApplyWindowRegion();
   void Navigate(int slot);
   void LoadCategories();
 

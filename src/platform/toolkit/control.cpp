@@ -58,6 +58,7 @@ void Control::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   Notify(Aspect::Visible);
+  if (align_ != kAlignNone && parent_ && parent_->kind_ == Kind::Form) static_cast<Form*>(parent_)->ArrangeDocked();
 }
 
 void Control::SetBackColor(Color c) {

@@ -241,3 +241,75 @@ TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
 
 }  // namespace
 }  // namespace tmall::app
+
+namespace tmall::app {
+namespace {
+
+TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
+  Harness h;
+  h.backend.workArea = toolkit::PixelRect{0, 0, 1280, 770};
+  auto& w = h.Start();
+  toolkit::Form& f = w.Form();
+  const std::string skin = h.folder + "/skin.jss";
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_EQ(s->Path(), skin);
+  EXPECT_EQ(w.JSBORDER1->BORDERTYPE(), 1);
+  EXPECT_EQ(w.JSBORDER2->BORDERTYPE(), 2);
+  EXPECT_EQ(w.JSBORDER3->BORDERTYPE(), 3);
+
+  // Maximised by the bar at start-up: no strips, a plain rectangle.
+  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_FALSE(s->Visible());
+  EXPECT_FALSE(f.Region().has_value());
+
+  // Restored: strips along the edges, top corners cut, the minimum size known to the sizing loop.
+  w.JSCAPTION1->UserMouseMove(0, 0, 300, 10);
+  w.JSCAPTION1->UserDblClick();
+  ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
+  EXPECT_EQ(w.JSBORDER1->Left(), 0);
+  EXPECT_EQ(w.JSBORDER1->Top(), w.JSCAPTION1->Height());
+  EXPECT_EQ(w.JSBORDER2->Left() + w.JSBORDER2->Width(), f.Width());
+  EXPECT_EQ(w.JSBORDER3->Top() + w.JSBORDER3->Height(), f.Height());
+  EXPECT_EQ(w.JSBORDER1->Top() + w.JSBORDER1->Height(), w.JSBORDER3->Top());
+  EXPECT_GT(w.JSBORDER1->Width(), 0);  // the skin's thickness
+  EXPECT_EQ(f.MinimumSize(), (PixelSize{297, 149}));
+
+  f.Move(0, 0, 800 * 15, 600 * 15);
+  ASSERT_TRUE(f.Region().has_value());
+  EXPECT_EQ(*f.Region(), (std::vector<PixelPoint>{{0, 600}, {0, 3}, {3, 0}, {797, 0}, {800, 4}, {800, 600}, {0, 600}}));
+
+  // The sizing loop cannot make the window smaller than 4444 x 2222 twips.
+  f.NativeBoundsChanged(0, 0, 4000, 3000);
+  EXPECT_EQ(f.Width(), 4444);
+  EXPECT_EQ(f.Height(), 3000);
+  f.NativeBoundsChanged(0, 0, 4444, 1000);
+  EXPECT_EQ(f.Width(), 4444);
+  EXPECT_EQ(f.Height(), 2222);
+
+  // Minimised: strips stay marked visible, no region, no minimum.
+  w.JSCAPTION1->UserMouseMove(0, 0, w.JSCAPTION1->ScaleWidth() - 60, 10);
+  w.JSCAPTION1->UserMouseDown(1, 0, w.JSCAPTION1->ScaleWidth() - 60, 10);
+  w.JSCAPTION1->UserClick();
+  ASSERT_EQ(f.GetWindowState(), toolkit::kMinimized);
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
+  f.Move(0, 0, 9000, 6000);  // a resize while minimised
+  EXPECT_FALSE(f.Region().has_value());
+}
+
+TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {
+  Harness h;
+  auto& w = h.Start();
+  toolkit::Form& f = w.Form();
+  w.JSCAPTION1->UserMouseMove(0, 0, 300, 10);
+  w.JSCAPTION1->UserDblClick();
+  ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
+  f.NativeBoundsChanged(0, 0, 3000, 2000);
+  // The nested passes laid out the browser and the region for the corrected size.
+  EXPECT_EQ(w.WebBrowser1->Width(), 4444 - 210);
+  EXPECT_EQ(w.WebBrowser1->Height(), 2222 - 1800);
+  ASSERT_TRUE(f.Region().has_value());
+  EXPECT_EQ((*f.Region())[4], (PixelPoint{296, 4}));  // 4444 / 15 = 296.27
+}
+
+}  // namespace
+}  // namespace tmall::app

@@ -1,4 +1,4 @@
-#include "controls/border/jsborder.h"
+#include "controls/border/js_border.h"
 
 #include <memory>
 #include <string_view>
