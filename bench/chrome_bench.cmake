@@ -1,0 +1,5 @@
+# the window chrome: caption paints, hover swaps, whole-window resize steps (headless)
+add_executable(chrome_bench ${CMAKE_CURRENT_LIST_DIR}/chrome_bench.cpp)
+target_link_libraries(chrome_bench PRIVATE tm_app tm_headless benchmark::benchmark)
+target_compile_definitions(chrome_bench PRIVATE TM_DEFAULT_SKIN="${TM_DEFAULT_SKIN}")
+add_dependencies(chrome_bench default_skin)

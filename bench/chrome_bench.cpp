@@ -1,0 +1,97 @@
+// What the window chrome costs: a caption paint at full width, one hover image swap, and one
+// resize step of the whole main window (layout, caption bar and three border strips with their
+// resizes and paints), all headless with the default skin. The gdi_growth counter is the change in
+// live drawing objects over the run (it must stay 0).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/main_window.h"
+#include "platform/gdi/gdi.h"
+#include "platform/toolkit/headless/headless_backend.h"
+
+namespace {
+
+using namespace tmall;
+
+const std::string kSkinFolder = std::filesystem::path(TM_DEFAULT_SKIN).parent_path().string();
+
+// The main window started on the headless backend at `width` x `height` px, then restored to the
+// normal state by the caption bar, so the strips and the region are in play.
+struct Window {
+  Window(int width, int height) {
+    backend.screen = {0, 0, width, height + 40};
+    backend.workArea = PixelRect{0, 0, width, height};
+    window = std::make_unique<app::TestOCX_new>(
+        app::MainWindowDeps{backend, app::Settings{}, kSkinFolder, [](const std::string&, int) { return std::string(); },
+                            {}, {}});
+    window->Form().Show();
+  }
+  toolkit::HeadlessBackend backend;
+  std::unique_ptr<app::TestOCX_new> window;
+};
+
+void BM_PaintCaption(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)), 1040);
+  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
+  bar.REDRAW();
+  const std::size_t live = gdi::LiveObjectCount();
+  for (auto _ : state) bar.REDRAW();
+  state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
+  state.counters["width_px"] = bar.ScaleWidth();
+}
+BENCHMARK(BM_PaintCaption)->Arg(1920)->Unit(benchmark::kMicrosecond);
+
+// The pointer moving inside the close button: its hover image is read and drawn again.
+void BM_HoverSwap(benchmark::State& state) {
+  Window w(1920, 1040);
+  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
+  const float x = static_cast<float>(bar.ScaleWidth() - bar.FROMRIGHT - bar.BmpClose().Width() / 2);
+  const float y = static_cast<float>(bar.FROMTOP + bar.BmpClose().Height() / 2);
+  bar.UserMouseMove(0, 0, x, y);
+  const std::size_t live = gdi::LiveObjectCount();
+  for (auto _ : state) bar.UserMouseMove(0, 0, x, y);
+  state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
+}
+BENCHMARK(BM_HoverSwap)->Unit(benchmark::kMicrosecond);
+
+// The caption bar's maximise and restore, with every resize they cause.
+void BM_MaximiseRestore(benchmark::State& state) {
+  Window w(1920, 1040);
+  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
+  bar.UserMouseMove(0, 0, 300, 2);
+  bar.UserDblClick();
+  bar.UserDblClick();
+  const std::size_t live = gdi::LiveObjectCount();
+  for (auto _ : state) {
+    bar.UserDblClick();
+    bar.UserDblClick();
+  }
+  state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
+}
+BENCHMARK(BM_MaximiseRestore)->Unit(benchmark::kMicrosecond);
+
+// One step of a sizing drag at 1920 x 1040 px in the normal state.
+void BM_WindowResizeStep(benchmark::State& state) {
+  Window w(1920, 1040);
+  toolkit::Form& form = w.window->Form();
+  w.window->JSCAPTION1->UserMouseMove(0, 0, 300, 2);
+  w.window->JSCAPTION1->UserDblClick();  // restore to the normal state
+  const float tpp = form.TwipsPerPixelX();
+  bool wide = false;
+  const auto step = [&] {
+    wide = !wide;
+    form.NativeBoundsChanged(0, 0, (wide ? 1920 : 1919) * tpp, 1040 * tpp);
+  };
+  step();
+  const std::size_t live = gdi::LiveObjectCount();
+  for (auto _ : state) step();
+  state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
+  state.counters["style2"] = w.window->JSCAPTION1->Style2();
+}
+BENCHMARK(BM_WindowResizeStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
