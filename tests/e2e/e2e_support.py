@@ -191,8 +191,9 @@ class Program:
         self.proc = None
         self.log = None
 
-    def start(self, display):
+    def start(self, display, extra_env=None):
         env = display.env()
+        env.update(extra_env or {})
         env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
         env["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
         env["HOME"] = self.dir

@@ -9,3 +9,8 @@ foreach(suite startup commands)
 endforeach()
 # It tells "no wait" from "a 5 s wait": alone on the machine, a busy build cannot blur the two.
 set_tests_properties(e2e_startup PROPERTIES RUN_SERIAL TRUE)
+# The window chrome with a skin made for the test, on displays of its own.
+add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome.py)
+set_tests_properties(e2e_chrome PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 600)

@@ -200,8 +200,7 @@ void JSCAPTION::PaintCaption() {
     // Each unit below that fails is passed over and the next runs.
     for (Holder* h : {&BmpTopLeft_, &BmpTopMid_, &BmpTopRight_, &BmpClose_, &BmpMaxRestore_, &BmpMin_, &BmpOnTop_})
       *h = std::make_unique<clsBitmap>();
-    SkinBag_ = std::make_shared<bag::PropertyBag>();
-    SkinBag_ = skins_.Load(Path_);
+    SkinBag_ = skins_.Load(Path_);  // a new bag whenever the file changed
     const bag::PropertyBag& skin = *SkinBag_;
 
     skin::ReadSkinPicture(skin, "TOPLEFT", *BmpTopLeft_);

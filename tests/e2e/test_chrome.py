@@ -1,0 +1,257 @@
+"""The window chrome of the real program under Xvfb, with a skin made for the test: the caption bar's
+pieces, hover and pressed buttons, the window commands, dragging, and the border strips with
+resizing from every edge and bottom corner; then the same under a window manager."""
+
+import os
+import subprocess
+import time
+import unittest
+
+from e2e_support import Program, Recorder, Xvfb, pixel
+import test_skin
+
+EXE = os.environ["TM_EXE"]
+SCREEN = (1280, 800)
+# The designed window, 15360 x 9780 twips, centred on the screen.
+NORMAL = (128, 74, 1024, 652)
+PAGE = b"<html><body style='margin:0;background:#ffffff'>page</body></html>"
+MIN_SIZE = (297, 149)  # 4444 x 2222 twips, whole pixels
+
+
+def wait_until(condition, timeout=20, what="a condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
+class ChromeCase(unittest.TestCase):
+    window_manager = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb(*SCREEN)
+        cls.wm = None
+        if cls.window_manager:
+            cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.x.env(), stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            wait_until(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.x.env(), capture_output=True).stdout,
+                what="openbox")
+        cls.server = Recorder()
+        cls.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % cls.server.host).encode("gbk"))
+        cls.server.page("/home.htm", PAGE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        if cls.wm:
+            cls.wm.terminate()
+            cls.wm.wait(10)
+        cls.x.stop()
+
+    def setUp(self):
+        host = self.server.host
+        self.p = Program(EXE, {"maker_host": host, "search_host": host, "channel_host": host})
+        test_skin.write_skin(os.path.join(self.p.dir, "skin-src"), os.path.join(self.p.dir, "skin.jss"))
+        # A slow double-click, so xdotool's two clicks are one whatever the machine's load.
+        gtk = os.path.join(self.p.dir, "config", "gtk-3.0")
+        os.makedirs(gtk)
+        with open(os.path.join(gtk, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-double-click-time=1000\n")
+        self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
+        self.addCleanup(self.p.stop)
+        self.wait_geometry(lambda g: g[2] > 0, "the window")
+        # The first paint of the bar is there once its left end shows.
+        self.wait_pixel(1, 1, test_skin.colour("TOPLEFT"))
+
+    # ---- helpers ----
+    def geometry(self):
+        return self.p.window_geometry()
+
+    def wait_geometry(self, ok, what):
+        return wait_until(lambda: (lambda g: g if ok(g) else None)(self.geometry()), what=what)
+
+    def at(self, x, y):
+        """Screen pixel at (x, y) of the window."""
+        gx, gy, _, _ = self.geometry()
+        return pixel(self.x.screenshot(), gx + x, gy + y)
+
+    def wait_pixel(self, x, y, rgb, timeout=20):
+        return wait_until(lambda: self.at(x, y) == rgb, timeout, "%s at %d,%d (last %s)" % (rgb, x, y, self.at(x, y)))
+
+    def move(self, x, y):
+        gx, gy, _, _ = self.geometry()
+        self.p.xdotool("mousemove", "--sync", gx + x, gy + y)
+
+    def click(self, x, y, repeat=1):
+        self.move(x, y)
+        self.p.xdotool("click", "--repeat", repeat, "--delay", 80, 1)
+
+    def drag(self, x, y, dx, dy):
+        """Press at (x, y) of the window, move by (dx, dy) in steps, release."""
+        self.move(x, y)
+        gx, gy, _, _ = self.geometry()
+        self.p.xdotool("mousedown", 1)
+        for i in range(1, 6):
+            self.p.xdotool("mousemove", "--sync", gx + x + dx * i // 5, gy + y + dy * i // 5)
+        self.p.xdotool("mouseup", 1)
+
+    def close_x(self):
+        return self.geometry()[2] - 15  # close button: 20 wide, 5 from the right edge
+
+    def max_x(self):
+        return self.geometry()[2] - 39  # 22 wide, 3 left of the close button
+
+    def min_x(self):
+        return self.geometry()[2] - 62
+
+    def restore(self):
+        self.click(self.max_x(), 15)
+        return self.wait_geometry(lambda g: g == NORMAL, "the normal bounds")
+
+    def maximised(self, g):
+        return g[2:] == SCREEN
+
+
+class Caption(ChromeCase):
+    def test_opens_maximised_with_every_piece_of_the_bar_in_place(self):
+        g = self.wait_geometry(self.maximised, "the work area")
+        self.assertEqual(g[:2], (0, 0))
+        shot = self.x.screenshot()
+        w = g[2]
+        self.assertEqual(pixel(shot, 0, 0), test_skin.colour("TOPLEFT"))  # square corners when maximised
+        self.assertEqual(pixel(shot, 9, 29), test_skin.colour("TOPLEFT"))
+        self.assertEqual(pixel(shot, w - 300, 1), test_skin.colour("TOPMID"))
+        self.assertEqual(pixel(shot, w - 1, 0), test_skin.colour("TOPRIGHT"))
+        self.assertEqual(pixel(shot, w - 24, 7), test_skin.colour("CLOSE"))
+        self.assertEqual(pixel(shot, w - 49, 7), test_skin.colour("RES1"))  # the restore image
+        self.assertEqual(pixel(shot, w - 70, 7), test_skin.colour("MIN"))
+        self.assertNotEqual(pixel(shot, w - 24, 5), test_skin.colour("CLOSE"))
+        # No strips while maximised: the bottom row is the window's own colour.
+        self.assertEqual(pixel(shot, 2, g[3] - 1), test_skin.PARENT_BACK)
+
+    def test_buttons_show_hover_and_pressed_images(self):
+        self.wait_geometry(self.maximised, "the work area")
+        self.move(self.close_x(), 15)
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
+        self.p.xdotool("mousedown", 1)
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE2"))
+        self.move(self.close_x() - 300, 15)  # still held, off the buttons within their band
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE"))
+        self.p.xdotool("mouseup", 1)
+        self.move(self.max_x(), 15)
+        self.wait_pixel(self.max_x() - 8, 8, test_skin.colour("RES2"))
+        self.assertIsNone(self.p.proc.poll(), "releasing away from the close button closes nothing")
+
+    def test_restore_button_and_double_click_toggle_the_work_area(self):
+        self.wait_geometry(self.maximised, "the work area")
+        self.restore()
+        self.wait_pixel(self.geometry()[2] - 49, 7, test_skin.colour("MAX"))
+        self.click(300, 15, repeat=2)
+        self.wait_geometry(lambda g: g == (0, 0) + SCREEN, "the work area again")
+        self.click(300, 15, repeat=2)
+        self.wait_geometry(lambda g: g == NORMAL, "the normal bounds again")
+
+    def test_a_drag_moves_a_normal_window_and_not_a_maximised_one(self):
+        self.wait_geometry(self.maximised, "the work area")
+        self.drag(300, 15, 60, 40)
+        # A hover drawn after the drag shows the program has handled it; the window stayed.
+        self.move(self.close_x(), 15)
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
+        self.assertEqual(self.geometry(), (0, 0) + SCREEN)
+        self.restore()
+        self.drag(300, 15, 60, 40)
+        self.wait_geometry(lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40), "the moved window")
+        self.assertEqual(self.geometry()[2:], NORMAL[2:])
+
+    def test_close_ends_the_program_with_status_zero(self):
+        self.wait_geometry(self.maximised, "the work area")
+        self.click(self.close_x(), 15)
+        self.assertEqual(self.p.proc.wait(20), 0)
+
+
+class Strips(ChromeCase):
+    def setUp(self):
+        super().setUp()
+        self.wait_geometry(self.maximised, "the work area")
+        self.restore()
+
+    def test_strips_show_their_pieces_and_the_top_corners_are_cut(self):
+        _, _, w, h = self.wait_geometry(lambda g: g == NORMAL, "the normal bounds")
+        self.wait_pixel(1, 31, test_skin.colour("LEFTTOP"))
+        shot = self.x.screenshot()
+        gx, gy = NORMAL[:2]
+
+        def at(x, y):
+            return pixel(shot, gx + x, gy + y)
+
+        self.assertEqual(at(0, 31), test_skin.colour("LEFTTOP"))
+        self.assertEqual(at(5, 69), test_skin.colour("LEFTTOP"))  # 40 high, below the 30 px bar
+        self.assertEqual(at(5, 75), test_skin.colour("LEFTMID"))
+        self.assertNotEqual(at(6, 75), test_skin.colour("LEFTMID"))  # 6 thick
+        self.assertEqual(at(w - 7, 31), test_skin.colour("RIGHTTOP"))
+        self.assertEqual(at(w - 1, 200), test_skin.colour("RIGHTMID"))
+        self.assertNotEqual(at(w - 8, 200), test_skin.colour("RIGHTMID"))  # 7 thick
+        self.assertEqual(at(0, h - 1), test_skin.colour("LEFTBOT"))
+        self.assertEqual(at(14, h - 5), test_skin.colour("LEFTBOT"))
+        self.assertEqual(at(w // 2, h - 3), test_skin.colour("BOTTOM"))
+        self.assertEqual(at(w - 16, h - 1), test_skin.colour("RIGHTBOT"))
+        self.assertNotEqual(at(w // 2, h - 6), test_skin.colour("BOTTOM"))  # 5 high
+        # The cut corners show what is behind the window; just inside them the bar shows.
+        self.assertNotEqual(at(0, 0), test_skin.colour("TOPLEFT"))
+        self.assertEqual(at(3, 3), test_skin.colour("TOPLEFT"))
+        self.assertNotEqual(at(w - 1, 0), test_skin.colour("TOPRIGHT"))
+        self.assertEqual(at(w - 1, 5), test_skin.colour("TOPRIGHT"))
+
+    def test_every_edge_and_bottom_corner_resizes(self):
+        cases = [
+            ("right", lambda w, h: (w - 3, h // 2), (40, 0), lambda g: (g[0], g[1], g[2] + 40, g[3])),
+            ("bottom", lambda w, h: (w // 2, h - 2), (0, 30), lambda g: (g[0], g[1], g[2], g[3] + 30)),
+            ("left", lambda w, h: (2, h // 2), (-50, 0), lambda g: (g[0] - 50, g[1], g[2] + 50, g[3])),
+            ("bottom-right", lambda w, h: (w - 3, h - 2), (20, 25), lambda g: (g[0], g[1], g[2] + 20, g[3] + 25)),
+            ("bottom-left", lambda w, h: (3, h - 2), (-20, 25), lambda g: (g[0] - 20, g[1], g[2] + 20, g[3] + 25)),
+        ]
+        for name, where, (dx, dy), expected in cases:
+            with self.subTest(name):
+                before = self.geometry()
+                x, y = where(before[2], before[3])
+                self.drag(x, y, dx, dy)
+                want = expected(before)
+                self.wait_geometry(lambda g: g == want, "%s: %s from %s" % (name, want, before))
+
+    def test_a_drag_far_inwards_stops_at_the_minimum_size(self):
+        _, _, w, h = self.geometry()
+        self.drag(w - 3, h - 2, -w, -h)
+        self.wait_geometry(lambda g: g[:2] == NORMAL[:2] and g[2:] == MIN_SIZE, "the minimum size")
+
+
+class UnderAWindowManager(ChromeCase):
+    window_manager = True
+
+    def test_undecorated_drag_double_click_minimise_and_a_strip_drag(self):
+        self.wait_geometry(self.maximised, "the work area")
+        win = self.p.xdotool("search", "--onlyvisible", "--pid", self.p.proc.pid).split()[0]
+        extents = subprocess.run(["xprop", "-id", win, "_NET_FRAME_EXTENTS"], env=self.x.env(),
+                                 capture_output=True, text=True).stdout
+        self.assertIn("0, 0, 0, 0", extents)  # no frame or title of the window manager's
+        self.restore()
+        self.drag(300, 15, 60, 40)
+        self.wait_geometry(lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40), "the moved window")
+        g = self.geometry()
+        self.drag(g[2] - 3, g[3] // 2, 40, 0)
+        self.wait_geometry(lambda n: n == (g[0], g[1], g[2] + 40, g[3]), "the wider window")
+        self.click(300, 15, repeat=2)
+        self.wait_geometry(self.maximised, "the work area")
+        self.click(self.min_x(), 15)
+        wait_until(lambda: "_NET_WM_STATE_HIDDEN" in subprocess.run(
+            ["xprop", "-id", win, "_NET_WM_STATE"], env=self.x.env(), capture_output=True, text=True).stdout,
+            what="the iconified window")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
