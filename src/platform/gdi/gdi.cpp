@@ -212,5 +212,6 @@ void Surface::Resize(int width, int height, std::uint32_t fill) {
 }
 
 std::span<std::uint32_t> Surface::Pixels() { return Objects().PixelsOf(hdc_)->pixels; }
+std::span<const std::uint32_t> Surface::Pixels() const { return Objects().PixelsOf(hdc_)->pixels; }
 
 }  // namespace tmall::gdi

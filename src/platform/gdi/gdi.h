@@ -87,6 +87,7 @@ class Surface {
   void Resize(int width, int height, std::uint32_t fill = 0xFF000000);
   // The pixels row by row, for the backend to show and for painting code that fills areas.
   std::span<std::uint32_t> Pixels();
+  std::span<const std::uint32_t> Pixels() const;
   std::uint32_t Pixel(int x, int y) const { return GetPixel(hdc_, x, y); }
   Image Snapshot() const { return ReadPixels(hdc_); }
 

@@ -1,8 +1,9 @@
-// RAII owners for GLib objects and cairo surfaces.
+// RAII owners for GLib objects, cairo surfaces and contexts, and Pango values.
 #pragma once
 
 #include <cairo.h>
 #include <glib-object.h>
+#include <pango/pango.h>
 
 #include <memory>
 
@@ -29,5 +30,26 @@ struct SurfaceDestroy {
   }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+
+struct CairoDestroy {
+  void operator()(cairo_t* cr) const {
+    if (cr) cairo_destroy(cr);
+  }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
+
+struct FontDescriptionFree {
+  void operator()(PangoFontDescription* d) const {
+    if (d) pango_font_description_free(d);
+  }
+};
+using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
+
+struct AttrListUnref {
+  void operator()(PangoAttrList* list) const {
+    if (list) pango_attr_list_unref(list);
+  }
+};
+using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListUnref>;
 
 }  // namespace tmall::toolkit::gtk

@@ -32,8 +32,8 @@ class GtkBackend final : public Backend {
   void MessageBox(const std::string& text, const std::string& title) override;
   void BeginMoveDrag(Form&) override {}
   void BeginResizeDrag(Form&, ResizeEdge) override {}
-  PixelSize MeasureText(const std::string&, const Font&) const override { return {}; }
-  int DrawText(gdi::Surface&, int, int, const std::string&, const Font&, Color) override { return 0; }
+  PixelSize MeasureText(const std::string& text, const Font& font) const override;
+  int DrawText(gdi::Surface& surface, int x, int y, const std::string& text, const Font& font, Color color) override;
   void Show(Form& form) override;
   void Run() override;
   // Ends Run; called before Run, it makes Run return at once.

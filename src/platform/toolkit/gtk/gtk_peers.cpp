@@ -9,8 +9,12 @@
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/gtk/gtk_image.h"
+#include "platform/toolkit/gtk/gtk_mouse.h"
 #include "platform/toolkit/gtk/gtk_style.h"
+#include "platform/toolkit/gtk/gtk_text.h"
+#include "platform/toolkit/gtk/gtk_user_control_peer.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
+#include "platform/toolkit/units.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -94,7 +98,8 @@ class FramePeer final : public ContainerPeer {
   GObjectPtr<GtkCssProvider> css_;
 };
 
-// Shows the picture at its own size from the top-left corner, clipped to the box.
+// Shows the picture at its own size from the top-left corner, clipped to the box, or scaled to
+// the box.
 class PicturePeer final : public ContainerPeer {
  public:
   PicturePeer(PictureBox& box, Scale scale) : ContainerPeer(box, scale), box_(box) {}
@@ -110,9 +115,19 @@ class PicturePeer final : public ContainerPeer {
   void Paint(cairo_t* cr) override {
     ContainerPeer::Paint(cr);
     if (!surface_) return;
+    const int width = cairo_image_surface_get_width(surface_.get()), height = cairo_image_surface_get_height(surface_.get());
+    cairo_save(cr);
+    if (box_.Stretch())
+      cairo_scale(cr, static_cast<double>(gtk_widget_get_allocated_width(Widget())) / width,
+                  static_cast<double>(gtk_widget_get_allocated_height(Widget())) / height);
     cairo_set_source_surface(cr, surface_.get(), 0, 0);
-    cairo_paint(cr);
+    // Scaled, the edge pixels reach the box's edges instead of fading out.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
   }
+  void Resized(int, int) override { gtk_widget_queue_draw(Widget()); }
 
  private:
   PictureBox& box_;
@@ -224,25 +239,90 @@ class ButtonPeer final : public WidgetPeer {
   GObjectPtr<GtkCssProvider> css_;
 };
 
+// A label draws its text only, in its font and fore colour, over whatever lies under it. Only a
+// label that takes the mouse gets an input window (an event box that draws nothing); the mouse
+// goes through any other label to what lies under it.
 class LabelPeer final : public WidgetPeer {
  public:
-  LabelPeer(Label& label, Scale scale) : WidgetPeer(label, gtk_label_new(""), scale), label_(label) {
-    gtk_label_set_xalign(GTK_LABEL(Widget()), 0);
-    gtk_label_set_yalign(GTK_LABEL(Widget()), 0);
-    Shrinkable(Widget());
+  LabelPeer(Label& label, Scale scale) : WidgetPeer(label, LabelWidget(label.TakesMouse()), scale), label_(label) {
+    text_ = GTK_LABEL(GTK_IS_EVENT_BOX(Widget()) ? gtk_bin_get_child(GTK_BIN(Widget())) : Widget());
+    gtk_label_set_xalign(text_, 0);
+    gtk_label_set_yalign(text_, 0);
+    if (!GTK_IS_EVENT_BOX(Widget())) return;
+    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
+    Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+    Connect(Widget(), "motion-notify-event", G_CALLBACK(OnMotion));
   }
 
  protected:
   void Sync(Aspect aspect) override {
     if (aspect == Aspect::Caption)
-      gtk_label_set_text(GTK_LABEL(Widget()), label_.Caption().c_str());
-    else if (aspect == Aspect::Colors)
-      SetWidgetCss(Widget(), css_, ColorRules("label", label_.BackColor(), label_.ForeColor()));
+      gtk_label_set_text(text_, label_.Caption().c_str());
+    else if (aspect == Aspect::Colors || aspect == Aspect::Font)
+      ApplyTextStyle();
+  }
+  // A label sized to its text shows all of it; any other cuts its text short to fit.
+  void Resized(int, int) override {
+    gtk_label_set_ellipsize(text_, label_.AutoSize() ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
   }
 
  private:
+  static GtkWidget* LabelWidget(bool takesMouse) {
+    GtkWidget* text = gtk_label_new("");
+    if (!takesMouse) return text;
+    GtkWidget* box = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+    gtk_container_add(GTK_CONTAINER(box), text);
+    gtk_widget_show(text);
+    return box;
+  }
+
+  // The font MeasureText measures with, so AutoSize fits; the fore colour as DrawText draws it.
+  void ApplyTextStyle() {
+    AttrListPtr attributes = TextAttributes(label_.GetFont());
+    const std::uint32_t pixel = ToPixel(label_.ForeColor());
+    auto channel = [pixel](int shift) { return static_cast<guint16>(((pixel >> shift) & 0xFF) * 257); };
+    pango_attr_list_insert(attributes.get(), pango_attr_foreground_new(channel(16), channel(8), channel(0)));
+    gtk_label_set_attributes(text_, attributes.get());
+  }
+
+  // The label's mouse events in its own pixels; a double-click as the design's toolkit raises it.
+  static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* peer = static_cast<LabelPeer*>(self);
+    const std::int16_t button = ButtonOf(e->button);
+    if (!button) return TRUE;
+    switch (peer->presses_.OnPress(*e)) {
+      case PressSequence::Press::MouseDown:
+        peer->label_.UserMouseDown(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+        break;
+      case PressSequence::Press::DblClick:
+        peer->label_.UserDblClick();
+        break;
+      case PressSequence::Press::Swallow:
+      case PressSequence::Press::Ignore:
+        break;
+    }
+    return TRUE;
+  }
+  // Motion and release go on to the window, whose move loop follows them.
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* peer = static_cast<LabelPeer*>(self);
+    const std::int16_t button = ButtonOf(e->button);
+    if (!button) return FALSE;
+    peer->presses_.OnRelease(*e);  // a label raises no Click
+    peer->label_.UserMouseUp(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    return FALSE;
+  }
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    static_cast<LabelPeer*>(self)->label_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x),
+                                                          PixelOf(e->y));
+    return FALSE;
+  }
+
   Label& label_;
-  GObjectPtr<GtkCssProvider> css_;
+  GtkLabel* text_ = nullptr;
+  PressSequence presses_;
 };
 
 // An input-only area: takes clicks, draws nothing, so the picture under it shows.
@@ -294,7 +374,8 @@ std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
       if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(control).Engine()))
         return std::make_unique<WidgetPeer>(control, engine->Widget(), scale);
       return nullptr;
-    case Control::Kind::UserControl:  // not shown yet
+    case Control::Kind::UserControl:
+      return MakeUserControlPeer(static_cast<UserControl&>(control), scale);
     case Control::Kind::Form:
       break;
   }
@@ -318,8 +399,8 @@ WidgetPeer::WidgetPeer(Control& control, GtkWidget* widget, Scale scale)
 
 WidgetPeer::~WidgetPeer() { Disconnect(); }
 
-void WidgetPeer::Connect(gpointer instance, const char* signal, GCallback callback) {
-  g_signal_connect(instance, signal, callback, this);
+void WidgetPeer::Connect(gpointer instance, const char* signal, GCallback callback, GConnectFlags flags) {
+  g_signal_connect_data(instance, signal, callback, this, nullptr, flags);
   connected_.emplace_back(G_OBJECT(g_object_ref(instance)));
 }
 
@@ -333,7 +414,8 @@ void WidgetPeer::PlaceIn(GtkLayout* parent) {
   const PixelRect r = ToPixels(control_, scale_);
   gtk_layout_put(parent, Widget(), r.left, r.top);
   ApplyGeometry();
-  for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Picture, Aspect::Items, Aspect::Text, Aspect::Selection})
+  for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Font, Aspect::Picture, Aspect::Items, Aspect::Text,
+                   Aspect::Selection, Aspect::Cursor})
     Sync(a);
   gtk_widget_set_visible(Widget(), control_.Visible());
 }

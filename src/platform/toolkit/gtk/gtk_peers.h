@@ -39,7 +39,7 @@ class WidgetPeer : public Peer {
  protected:
   virtual void Sync(Aspect) {}
   virtual void Resized(int, int) {}
-  void Connect(gpointer instance, const char* signal, GCallback callback);
+  void Connect(gpointer instance, const char* signal, GCallback callback, GConnectFlags flags = GConnectFlags(0));
   Control& control_;
   Scale scale_;
   bool syncing_ = false;  // set while the peer writes the model's state into the widget

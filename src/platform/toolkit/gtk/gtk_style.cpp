@@ -9,11 +9,8 @@ namespace {
 // GTK's default theme pads entries, combo boxes and buttons well beyond the designed heights
 // (a 20 px combo box, a 25 px button, an 18 px status field); these rules take that back inside
 // the program's forms (message boxes keep the theme's look).
+// (The text fonts are put in front: `* { font-family: ...; font-size: 9pt; }`.)
 constexpr const char* kApplicationCss = R"css(
-* {
-  font-family: "WenQuanYi Zen Hei", "Noto Sans CJK SC", sans-serif;
-  font-size: 9pt;
-}
 .tmall-form entry {
   min-height: 0;
   min-width: 0;
@@ -51,8 +48,11 @@ void InstallApplicationStyle() {
   GdkScreen* screen = gdk_screen_get_default();
   if (installed || !screen) return;
   installed = true;
+  std::string families;
+  for (const char* family : kTextFamilies) families += std::string(families.empty() ? "" : ", ") + '"' + family + '"';
+  const std::string css = "* {\n  font-family: " + families + ";\n  font-size: 9pt;\n}" + kApplicationCss;
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, kApplicationCss, -1, nullptr);
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);  // the screen keeps its own reference

@@ -14,6 +14,9 @@ namespace tmall::toolkit::gtk {
 // The style class that marks the program's form windows, which the style sheet applies to.
 constexpr const char* kFormStyleClass = "tmall-form";
 
+// The program's text fonts in order of preference (CJK first: every visible text is Chinese).
+constexpr const char* kTextFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "sans-serif"};
+
 // Loads the application style sheet for the default screen (once).
 void InstallApplicationStyle();
 

@@ -1,0 +1,65 @@
+#include "platform/toolkit/gtk/gtk_mouse.h"
+
+#include "platform/toolkit/user_control.h"
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+constexpr guint kButtonMasks = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK;
+
+// Whether GTK made this press the second one of a double-click. GTK decides on the press itself
+// (same button and window, within gtk-double-click-time and gtk-double-click-distance of the
+// press before, which may have been on another widget) and queues its 2BUTTON_PRESS right behind
+// it, before any later event is read: asking the queue gives GTK's own answer.
+bool GtkMadeItADoubleClick(const GdkEventButton& press) {
+  GdkEvent* next = gdk_display_peek_event(gdk_window_get_display(press.window));
+  const bool doubled = next && next->type == GDK_2BUTTON_PRESS && next->button.window == press.window &&
+                       next->button.button == press.button;
+  if (next) gdk_event_free(next);
+  return doubled;
+}
+
+}  // namespace
+
+std::int16_t ButtonOf(guint button) {
+  switch (button) {
+    case GDK_BUTTON_PRIMARY: return kLeftButton;
+    case GDK_BUTTON_SECONDARY: return kRightButton;
+    case GDK_BUTTON_MIDDLE: return kMiddleButton;
+    default: return 0;
+  }
+}
+
+std::int16_t HeldButtons(guint state) {
+  return static_cast<std::int16_t>((state & GDK_BUTTON1_MASK ? kLeftButton : 0) |
+                                   (state & GDK_BUTTON3_MASK ? kRightButton : 0) |
+                                   (state & GDK_BUTTON2_MASK ? kMiddleButton : 0));
+}
+
+std::int16_t ShiftOf(guint state) {
+  return static_cast<std::int16_t>((state & GDK_SHIFT_MASK ? kShiftMask : 0) | (state & GDK_CONTROL_MASK ? kCtrlMask : 0) |
+                                   (state & GDK_MOD1_MASK ? kAltMask : 0));
+}
+
+PressSequence::Press PressSequence::OnPress(const GdkEventButton& event) {
+  if (event.type == GDK_2BUTTON_PRESS) return Press::DblClick;
+  if (event.type != GDK_BUTTON_PRESS) return Press::Ignore;
+  // No button held before this press: a new sequence begins (whatever became of the last one,
+  // e.g. a release the window manager's move loop took).
+  const bool first = !(event.state & kButtonMasks) || button_ == 0;
+  if (GtkMadeItADoubleClick(event)) {
+    if (first) button_ = event.button, click_ = false;
+    return Press::Swallow;
+  }
+  if (first) button_ = event.button, click_ = true;
+  return Press::MouseDown;
+}
+
+bool PressSequence::OnRelease(const GdkEventButton& event) {
+  if (event.button != button_) return false;
+  button_ = 0;
+  return click_;
+}
+
+}  // namespace tmall::toolkit::gtk

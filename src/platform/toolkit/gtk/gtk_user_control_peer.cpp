@@ -1,0 +1,139 @@
+#include "platform/toolkit/gtk/gtk_user_control_peer.h"
+
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+#include "platform/toolkit/gtk/gtk_mouse.h"
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+struct PointerCursor {
+  int pointer;
+  const char* name;
+};
+constexpr PointerCursor kPointerCursors[] = {
+    {kPointerDefault, "default"},    {kPointerSizeNESW, "nesw-resize"}, {kPointerSizeNS, "ns-resize"},
+    {kPointerSizeNWSE, "nwse-resize"}, {kPointerSizeWE, "ew-resize"},   {kPointerCustom, "default"},
+};
+
+// The cursor name of a mouse-pointer setting; any other setting shows the default arrow.
+const char* CursorName(int mousePointer) {
+  for (const PointerCursor& c : kPointerCursors)
+    if (c.pointer == mousePointer) return c.name;
+  return "default";
+}
+
+// Paints the surface's pixels and reports the mouse in the surface's pixels. The backend never
+// raises Paint: the model's pixels are always there, so every draw (an expose after the window
+// was covered too) reads them again.
+class UserControlPeer final : public WidgetPeer {
+ public:
+  UserControlPeer(UserControl& control, Scale scale)
+      : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale), user_(control) {
+    // Before realising: the layout gives its event mask to the window its children live in.
+    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    Connect(Widget(), "draw", G_CALLBACK(OnDraw));
+    Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
+    Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+    Connect(Widget(), "motion-notify-event", G_CALLBACK(OnMotion));
+    Connect(Widget(), "realize", G_CALLBACK(OnRealize), G_CONNECT_AFTER);
+  }
+  GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
+
+ protected:
+  void Sync(Aspect aspect) override {
+    if (aspect == Aspect::Surface || aspect == Aspect::Colors)
+      gtk_widget_queue_draw(Widget());
+    else if (aspect == Aspect::Cursor)
+      ApplyCursor();
+  }
+
+ private:
+  GdkWindow* BinWindow() const { return gtk_layout_get_bin_window(GTK_LAYOUT(Widget())); }
+
+  void ApplyCursor() {
+    GdkWindow* window = BinWindow();
+    if (!window) return;  // set when the window is made
+    GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(gtk_widget_get_display(Widget()), CursorName(user_.GetMousePointer())));
+    gdk_window_set_cursor(window, cursor.get());
+  }
+
+  void Paint(cairo_t* cr) {
+    const gdi::Surface& surface = user_.Surface();
+    const int width = surface.Width(), height = surface.Height();
+    if (width <= 0 || height <= 0) return;
+    // cairo reads the model's pixels where they are and never writes to a source. RGB24 ignores
+    // the alpha byte: what a surface shows is opaque, whatever a skin picture copied onto it.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(surface.Pixels().data()));
+    SurfacePtr pixels(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, width * 4));
+    cairo_save(cr);
+    cairo_set_source_surface(cr, pixels.get(), 0, 0);
+    // At a desktop scale of 2 each pixel becomes a sharp 2 x 2 block.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, width, height);  // the clip GTK gives may reach past the control
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_finish(pixels.get());  // nothing may read the pixels after this draw
+  }
+
+  // Only the layout's own window: events of child widgets that propagate here are theirs.
+  bool Mine(const GdkEventButton& e) const { return e.window == BinWindow(); }
+
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    // The layout draws once per window; the surface lies in the one its children live in.
+    if (gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) peer->Paint(cr);
+    return FALSE;  // the children draw on top
+  }
+
+  static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    const std::int16_t button = ButtonOf(e->button);
+    if (!peer->Mine(*e) || !button) return FALSE;
+    switch (peer->presses_.OnPress(*e)) {
+      case PressSequence::Press::MouseDown:
+        peer->user_.UserMouseDown(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+        break;
+      case PressSequence::Press::DblClick:
+        peer->user_.UserDblClick();
+        break;
+      case PressSequence::Press::Swallow:
+      case PressSequence::Press::Ignore:
+        break;
+    }
+    return TRUE;
+  }
+
+  // Motion and release go on to the window, whose move loop follows them.
+  static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    const std::int16_t button = ButtonOf(e->button);
+    if (!peer->Mine(*e) || !button) return FALSE;
+    const bool click = peer->presses_.OnRelease(*e);
+    peer->user_.UserMouseUp(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    if (click) peer->user_.UserClick();
+    return FALSE;
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    if (e->window == peer->BinWindow())
+      peer->user_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    return FALSE;
+  }
+
+  static void OnRealize(GtkWidget*, gpointer self) { static_cast<UserControlPeer*>(self)->ApplyCursor(); }
+
+  UserControl& user_;
+  PressSequence presses_;
+};
+
+}  // namespace
+
+std::unique_ptr<WidgetPeer> MakeUserControlPeer(UserControl& control, Scale scale) {
+  return std::make_unique<UserControlPeer>(control, scale);
+}
+
+}  // namespace tmall::toolkit::gtk
