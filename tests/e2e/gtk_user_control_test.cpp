@@ -326,6 +326,10 @@ TEST_F(GtkUserControlTest, ClicksArriveInTheHostsOrderInSurfacePixels) {
       {"triple click", 94, 74, "click --repeat 3 --delay 60 1",
        {ev("Down", 1, 0, 94, 74), ev("Up", 1, 0, 94, 74), "Click", "DblClick", ev("Up", 1, 0, 94, 74),
         ev("Down", 1, 0, 94, 74), ev("Up", 1, 0, 94, 74), "Click"}},
+      // GTK calls the fourth press no double-click; it ends the second pair all the same.
+      {"two double clicks in a row", 115, 75, "click --repeat 4 --delay 60 1",
+       {ev("Down", 1, 0, 115, 75), ev("Up", 1, 0, 115, 75), "Click", "DblClick", ev("Up", 1, 0, 115, 75),
+        ev("Down", 1, 0, 115, 75), ev("Up", 1, 0, 115, 75), "Click", "DblClick", ev("Up", 1, 0, 115, 75)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -65,6 +65,8 @@ class ChromeCase(unittest.TestCase):
             f.write("[Settings]\ngtk-double-click-time=1000\n")
         self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
         self.addCleanup(self.p.stop)
+        # The pointer where no test points: over the browser, whatever the last test left.
+        self.p.xdotool("mousemove", "--sync", SCREEN[0] // 2, SCREEN[1] - 100)
         self.wait_geometry(lambda g: g[2] > 0, "the window")
         # The first paint of the bar is there once its left end shows.
         self.wait_pixel(1, 1, test_skin.colour("TOPLEFT"))
@@ -198,7 +200,7 @@ class Strips(ChromeCase):
         self.assertEqual(at(w - 1, 200), test_skin.colour("RIGHTMID"))
         self.assertNotEqual(at(w - 8, 200), test_skin.colour("RIGHTMID"))  # 7 thick
         self.assertEqual(at(0, h - 1), test_skin.colour("LEFTBOT"))
-        self.assertEqual(at(14, h - 5), test_skin.colour("LEFTBOT"))
+        self.assertEqual(at(7, h - 5), test_skin.colour("LEFTBOT"))  # left of the status field
         self.assertEqual(at(w // 2, h - 3), test_skin.colour("BOTTOM"))
         self.assertEqual(at(w - 16, h - 1), test_skin.colour("RIGHTBOT"))
         self.assertNotEqual(at(w // 2, h - 6), test_skin.colour("BOTTOM"))  # 5 high

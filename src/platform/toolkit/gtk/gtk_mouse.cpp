@@ -1,5 +1,7 @@
 #include "platform/toolkit/gtk/gtk_mouse.h"
 
+#include <cstdlib>
+
 #include "platform/toolkit/user_control.h"
 
 namespace tmall::toolkit::gtk {
@@ -12,12 +14,21 @@ constexpr guint kButtonMasks = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3
 // (same button and window, within gtk-double-click-time and gtk-double-click-distance of the
 // press before, which may have been on another widget) and queues its 2BUTTON_PRESS right behind
 // it, before any later event is read: asking the queue gives GTK's own answer.
-bool GtkMadeItADoubleClick(const GdkEventButton& press) {
+bool GtkQueuedBehind(const GdkEventButton& press, GdkEventType type) {
   GdkEvent* next = gdk_display_peek_event(gdk_window_get_display(press.window));
-  const bool doubled = next && next->type == GDK_2BUTTON_PRESS && next->button.window == press.window &&
-                       next->button.button == press.button;
+  const bool queued = next && next->type == type && next->button.window == press.window &&
+                      next->button.button == press.button;
   if (next) gdk_event_free(next);
-  return doubled;
+  return queued;
+}
+
+// Whether `press` follows `first` closely enough to make a double-click with it.
+bool Pairs(const GdkEventButton& first, const GdkEventButton& press) {
+  gint time = 250, distance = 5;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
+               nullptr);
+  return press.button == first.button && press.window == first.window && press.time - first.time <= static_cast<guint32>(time) &&
+         std::abs(press.x_root - first.x_root) <= distance && std::abs(press.y_root - first.y_root) <= distance;
 }
 
 }  // namespace
@@ -48,10 +59,23 @@ PressSequence::Press PressSequence::OnPress(const GdkEventButton& event) {
   // No button held before this press: a new sequence begins (whatever became of the last one,
   // e.g. a release the window manager's move loop took).
   const bool first = !(event.state & kButtonMasks) || button_ == 0;
-  if (GtkMadeItADoubleClick(event)) {
+  if (GtkQueuedBehind(event, GDK_2BUTTON_PRESS)) {
+    tripled_.reset();
     if (first) button_ = event.button, click_ = false;
     return Press::Swallow;
   }
+  // GTK makes a third quick press a triple click and then starts counting anew, so it never marks
+  // the press after it. For the design's toolkit the third press begins a new pair: its partner
+  // is a double-click, raised at once.
+  if (tripled_ && Pairs(*tripled_, event)) {
+    tripled_.reset();
+    if (first) button_ = event.button, click_ = false;
+    return Press::DblClick;
+  }
+  if (GtkQueuedBehind(event, GDK_3BUTTON_PRESS))
+    tripled_ = event;
+  else
+    tripled_.reset();
   if (first) button_ = event.button, click_ = true;
   return Press::MouseDown;
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace tmall::toolkit::gtk {
 
@@ -28,7 +29,8 @@ class PressSequence {
   enum class Press {
     MouseDown,  // a press of its own: raise MouseDown
     Swallow,    // the second press of a double-click: raise nothing, DblClick comes next
-    DblClick,   // GTK's double-click event: raise DblClick
+    DblClick,   // GTK's double-click event, or the second press of a pair GTK counts as a
+                // fourth: raise DblClick
     Ignore,     // GTK's triple-click event (its press was a MouseDown already)
   };
   Press OnPress(const GdkEventButton& event);
@@ -39,6 +41,7 @@ class PressSequence {
  private:
   guint button_ = 0;    // the button that began the press sequence; 0 when none is going on
   bool click_ = false;  // whether its release raises Click
+  std::optional<GdkEventButton> tripled_;  // the last press, when GTK made it a triple click
 };
 
 }  // namespace tmall::toolkit::gtk

@@ -33,11 +33,13 @@ class UserControlPeer final : public WidgetPeer {
   UserControlPeer(UserControl& control, Scale scale)
       : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale), user_(control) {
     // Before realising: the layout gives its event mask to the window its children live in.
-    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                        GDK_ENTER_NOTIFY_MASK);
     Connect(Widget(), "draw", G_CALLBACK(OnDraw));
     Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
     Connect(Widget(), "motion-notify-event", G_CALLBACK(OnMotion));
+    Connect(Widget(), "enter-notify-event", G_CALLBACK(OnEnter));
     Connect(Widget(), "realize", G_CALLBACK(OnRealize), G_CONNECT_AFTER);
   }
   GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
@@ -120,6 +122,14 @@ class UserControlPeer final : public WidgetPeer {
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
     auto* peer = static_cast<UserControlPeer*>(self);
     if (e->window == peer->BinWindow())
+      peer->user_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    return FALSE;
+  }
+
+  // The pointer arriving is a move to where it arrived (a jump into a button shows its hover image).
+  static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    if (e->window == peer->BinWindow() && e->mode == GDK_CROSSING_NORMAL)
       peer->user_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
     return FALSE;
   }
