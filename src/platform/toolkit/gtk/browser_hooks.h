@@ -19,7 +19,7 @@ using DownloadQuestion = std::function<void(const std::string& fileName, std::fu
 // the dialog back.
 void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question);
 
-// The addresses the browser refused to show in its view or a new window, oldest first.
+// The latest addresses the browser refused to show in its view or a new window, oldest first.
 std::vector<std::string> RefusedAddresses(const BrowserHost& host);
 
 }  // namespace tmall::toolkit::gtk

@@ -42,6 +42,7 @@ std::string Comparable(const std::string& uri) {
 bool SameAddress(const std::string& a, const std::string& b) { return a == b || Comparable(a) == Comparable(b); }
 
 constexpr std::size_t kStartsKept = 16;
+constexpr std::size_t kRefusedKept = 64;
 
 std::string DataFolder(const char* leaf) {
   gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
@@ -215,7 +216,10 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
   return FALSE;
 }
 
-void WebKitEngine::Refuse(const std::string& uri) { refused_.push_back(uri); }
+void WebKitEngine::Refuse(const std::string& uri) {
+  refused_.push_back(uri);
+  if (refused_.size() > kRefusedKept) refused_.erase(refused_.begin());  // a page may try without end
+}
 
 void WebKitEngine::NoteStart(const std::string& uri, WebKitNavigationAction* action) {
   bool byUser = webkit_navigation_action_is_user_gesture(action);
