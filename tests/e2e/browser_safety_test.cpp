@@ -478,11 +478,12 @@ TEST_F(BrowserSafetyTest, OnlyADownloadNoClickStartedIsAskedAbout) {
   fs::remove_all(w->downloads);
   // A link clicked in the page.
   Load("/link-download.html");
-  for (int attempt = 0; attempt < 10 && !Contains(w->statusTexts, "下载完成 clicked.txt"); ++attempt) {
+  // The page may still be laying out when the first click comes: click again until one counts.
+  for (int attempt = 0; attempt < 10 && !w->server->WasAskedFor("/clicked"); ++attempt) {
     ClickOn(*w->browser);
-    PumpUntil([] { return Contains(w->statusTexts, "下载完成 clicked.txt"); }, 3);
+    PumpUntil([] { return w->server->WasAskedFor("/clicked"); }, 3);
   }
-  EXPECT_TRUE(Contains(w->statusTexts, "下载完成 clicked.txt")) << ::testing::PrintToString(w->statusTexts);
+  EXPECT_TRUE(StatusBecomes("下载完成 clicked.txt")) << ::testing::PrintToString(w->statusTexts);
   // A key on the program's button (a click gives it the focus first).
   w->goTo = "/start.html";
   ClickOn(*w->go);

@@ -85,6 +85,19 @@ void AskWithDialog(WebKitWebView* view, const std::string& name, std::function<v
   gtk_widget_show(dialog);
 }
 
+// Closes the question still open about a download; its answer no longer counts.
+void CloseQuestion(GtkWidget*& dialog) {
+  if (!dialog) return;
+  GtkWidget* open = std::exchange(dialog, nullptr);
+  g_object_remove_weak_pointer(G_OBJECT(open), reinterpret_cast<gpointer*>(&dialog));
+  gtk_widget_destroy(open);
+}
+
+// Forgets the question once answered (the dialog closes itself).
+void ForgetQuestion(GtkWidget*& dialog) {
+  if (dialog) g_object_remove_weak_pointer(G_OBJECT(std::exchange(dialog, nullptr)), reinterpret_cast<gpointer*>(&dialog));
+}
+
 struct MenuDownload {
   GObjectPtr<WebKitWebView> view;
   std::string uri;
@@ -119,7 +132,7 @@ WebDownloads::~WebDownloads() {
   for (const auto& t : transfers_) {
     g_signal_handlers_disconnect_by_data(t->download.get(), t.get());
     t->answered = true;
-    if (t->dialog) gtk_widget_destroy(t->dialog);
+    CloseQuestion(t->dialog);
     webkit_download_cancel(t->download.get());
     RemoveFile(t->path);
     if (!t->path.empty()) RemoveFile(t->path + std::string(kPartSuffix));
@@ -170,6 +183,7 @@ void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
     const auto t = weak.lock();
     if (!t || t->answered) return;
     t->answered = true;
+    ForgetQuestion(t->dialog);
     t->owner->asking_ = false;
     if (save)
       t->owner->Place(*t);
@@ -249,7 +263,7 @@ void WebDownloads::End(Transfer& t) {
   g_signal_handlers_disconnect_by_data(t.download.get(), &t);
   if (t.asked && !t.answered) asking_ = false;
   t.answered = true;
-  if (t.dialog) gtk_widget_destroy(t.dialog);
+  CloseQuestion(t.dialog);
   if (t.failed) {
     // The file is one we made; WebKit usually removes it and its part file, but not always.
     RemoveFile(t.path);
