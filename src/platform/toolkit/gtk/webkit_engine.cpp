@@ -306,10 +306,6 @@ void WebKitEngine::ReportStatus() {
   host_.RaiseStatusTextChange(text);
 }
 
-}  // namespace tmall::toolkit::gtk
-
-namespace tmall::toolkit::gtk {
-
 void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
   if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) engine->SetDownloadQuestion(std::move(question));
 }
