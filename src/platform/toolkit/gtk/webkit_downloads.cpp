@@ -98,6 +98,17 @@ void ForgetQuestion(GtkWidget*& dialog) {
   if (dialog) g_object_remove_weak_pointer(G_OBJECT(std::exchange(dialog, nullptr)), reinterpret_cast<gpointer*>(&dialog));
 }
 
+// Until the server names the file: the last part of the address's path.
+std::string NameInAddress(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  std::string path = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  path = path.substr(0, path.find_first_of("?#"));
+  gchar* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
+  const std::string name = downloads::PlainFileName(unescaped ? unescaped : path);
+  g_free(unescaped);
+  return name;
+}
+
 struct MenuDownload {
   GObjectPtr<WebKitWebView> view;
   std::string uri;
@@ -145,6 +156,7 @@ void WebDownloads::OnStarted(WebKitWebContext*, WebKitDownload* download, gpoint
   auto t = std::make_shared<Transfer>();
   t->owner = owner;
   t->download.reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
+  t->name = NameInAddress(download);
   g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), t.get());
   g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), t.get());
   g_signal_connect(download, "failed", G_CALLBACK(OnFailed), t.get());
