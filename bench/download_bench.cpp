@@ -83,9 +83,10 @@ class AttachmentServer {
       }
       head.append(buffer, static_cast<std::size_t>(got));
     }
-    const std::string header = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n"
-                               "Content-Disposition: attachment; filename=\"big.bin\"\r\nContent-Length: " +
-                               std::to_string(body_.size()) + "\r\n\r\n";
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"big.bin\"\r\nContent-Length: " +
+        std::to_string(body_.size()) + "\r\n\r\n";
     if (Send(client, header)) Send(client, body_);
     shutdown(client, SHUT_WR);
     while (recv(client, buffer, sizeof buffer, 0) > 0) {
@@ -140,7 +141,8 @@ struct Setup {
     browser->Move(0, 0, 780 * form->TwipsPerPixelX(), 560 * form->TwipsPerPixelY());
     browser->StatusTextChange = [this](const std::string& text) { lastStatus = text; };
     // As the user's 保存, at once: the question costs no time of the download.
-    tmall::toolkit::gtk::SetDownloadQuestion(*browser, [](const std::string&, std::function<void(bool)> answer) { answer(true); });
+    tmall::toolkit::gtk::SetDownloadQuestion(
+        *browser, [](const std::string&, std::function<void(bool)> answer) { answer(true); });
     form->Show();
 
     plainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -186,7 +188,8 @@ struct Setup {
     lastStatus.clear();
     const auto start = Clock::now();
     browser->Navigate(server.Url());
-    const bool done = PumpUntil([&] { return lastStatus == "下载完成 big.bin" || lastStatus.rfind("下载失败", 0) == 0; });
+    const bool done =
+        PumpUntil([&] { return lastStatus == "下载完成 big.bin" || lastStatus.rfind("下载失败", 0) == 0; });
     const std::chrono::duration<double> took = Clock::now() - start;
     return done && lastStatus == "下载完成 big.bin" && TakeSavedFile() ? took.count() : -1;
   }
@@ -202,7 +205,7 @@ struct Setup {
 
   double Curl() {
     const std::string out = (downloads / "big.bin").string(), url = server.Url();
-    std::vector<char*> argv{const_cast<char*>("curl"), const_cast<char*>("-s"), const_cast<char*>("-o"),
+    std::vector<char*> argv{const_cast<char*>("curl"),      const_cast<char*>("-s"),        const_cast<char*>("-o"),
                             const_cast<char*>(out.c_str()), const_cast<char*>(url.c_str()), nullptr};
     const auto start = Clock::now();
     pid_t pid = 0;

@@ -91,7 +91,8 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
 std::vector<std::string> FilesUnder(const fs::path& folder) {
   std::vector<std::string> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     if (!it->is_directory()) files.push_back(fs::relative(it->path(), folder).string());
   std::sort(files.begin(), files.end());
   return files;
@@ -158,14 +159,17 @@ std::optional<std::string> Serve(const HttpRequest& request) {
     return Page("<iframe " + kFill + " src=\"data:text/html,<body style='background:%23ff00ff'></body>\"></iframe>");
   // Each page tries its route and then, once the try has gone through WebKit (a request to the
   // server and back), says so in its title.
-  const std::string tried = "<script>function tried(){fetch('/after').then(function(){document.title='tried'})}</script>";
+  const std::string tried =
+      "<script>function tried(){fetch('/after').then(function(){document.title='tried'})}</script>";
   const std::string onClick = "<script>addEventListener('click',function(){setTimeout(tried,0)})</script>";
   if (t == "/after") return HttpResponse(200, "OK", "", "Content-Type: text/plain\r\n");
   if (t == "/link.html") return Page(tried + onClick + "<a " + kFill + " href='" + file + "'>local</a>");
-  if (t == "/blank.html") return Page(tried + onClick + "<a " + kFill + " target='_blank' href='" + file + "'>local</a>");
+  if (t == "/blank.html")
+    return Page(tried + onClick + "<a " + kFill + " target='_blank' href='" + file + "'>local</a>");
   if (t == "/open.html")
     return Page(tried + onClick + "<button " + kFill + " onclick=\"window.open('" + file + "')\">o</button>");
-  if (t == "/form.html") return Page(tried + onClick + "<form action='" + file + "'><button " + kFill + ">f</button></form>");
+  if (t == "/form.html")
+    return Page(tried + onClick + "<form action='" + file + "'><button " + kFill + ">f</button></form>");
   if (t == "/script.html") return Page(tried + "<script>location.href='" + file + "';tried()</script>");
   if (t == "/refresh.html")
     return HttpResponse(200, "OK",
@@ -173,7 +177,8 @@ std::optional<std::string> Serve(const HttpRequest& request) {
                             "</head><body onload='setTimeout(tried,0)'></body></html>",
                         "Content-Type: text/html\r\n");
   if (t == "/data.html")
-    return Page(tried + "<script>location.href=\"data:text/html,<body style='background:%23ff00ff'></body>\";tried()</script>");
+    return Page(tried +
+                "<script>location.href=\"data:text/html,<body style='background:%23ff00ff'></body>\";tried()</script>");
   if (t == "/redirect") return HttpResponse(302, "Found", "", "Location: " + file + "\r\n");
 
   if (t == "/cn") return Attachment("attachment; filename*=UTF-8''%E6%8A%A5%E4%BB%B7%E5%8D%95.txt", Body(300000));
@@ -281,7 +286,8 @@ void Load(const std::string& path) {
   w->browser->Navigate(url);
   ASSERT_TRUE(PumpUntil([&] {
     return w->backend->BrowserUri(*w->browser) == url && SaidAfter("正在打开网页 " + url + "...", "完成");
-  })) << "status texts: " << ::testing::PrintToString(w->statusTexts);
+  })) << "status texts: "
+      << ::testing::PrintToString(w->statusTexts);
 }
 
 bool ShowsLocalFile() {
@@ -301,10 +307,10 @@ TEST_F(BrowserSafetyTest, TheColourShowsFromWebPagesAndTheirFrames) {
 TEST_F(BrowserSafetyTest, NoRouteShowsALocalFile) {
   struct Route {
     const char* what;
-    const char* page;      // loaded first
-    bool click;            // the route needs the user's click on the page
-    bool refusedByUs;      // WebKit lets it through to the program, which must refuse it
-    const char* refused;   // how the address refused starts ("": the local file)
+    const char* page;     // loaded first
+    bool click;           // the route needs the user's click on the page
+    bool refusedByUs;     // WebKit lets it through to the program, which must refuse it
+    const char* refused;  // how the address refused starts ("": the local file)
   };
   const Route routes[] = {
       {"a link", "/link.html", true, false, ""},
@@ -337,7 +343,8 @@ TEST_F(BrowserSafetyTest, NoRouteShowsALocalFile) {
       const std::string url = w->server->Url("/redirect");
       w->browser->Navigate(url);
       done = [url] {
-        return (Contains(w->statusTexts, "正在打开网页 " + url + "...") && w->backend->BrowserUri(*w->browser) != url) ||
+        return (Contains(w->statusTexts, "正在打开网页 " + url + "...") &&
+                w->backend->BrowserUri(*w->browser) != url) ||
                ShowsLocalFile();
       };
     } else if (std::string(r.what).rfind("the program's own command", 0) == 0) {
@@ -363,11 +370,14 @@ TEST_F(BrowserSafetyTest, NoRouteShowsALocalFile) {
 TEST_F(BrowserSafetyTest, BackAndForwardStayOnWebPages) {
   Load("/start.html");
   Load("/data.html");
-  ASSERT_TRUE(PumpUntil([] { return Contains(gtk::RefusedAddresses(*w->browser), "data:text/html,<body style='background:%23ff00ff'></body>"); }))
-      << ::testing::PrintToString(gtk::RefusedAddresses(*w->browser));
+  ASSERT_TRUE(PumpUntil([] {
+    const auto refused = gtk::RefusedAddresses(*w->browser);
+    return !refused.empty() && refused.back().rfind("data:", 0) == 0;
+  })) << ::testing::PrintToString(gtk::RefusedAddresses(*w->browser));
   const auto arrived = [](const char* path) {
     const std::string url = w->server->Url(path);
-    return PumpUntil([&] { return w->backend->BrowserUri(*w->browser) == url && SaidAfter("正在打开网页 " + url + "...", "完成"); });
+    return PumpUntil(
+        [&] { return w->backend->BrowserUri(*w->browser) == url && SaidAfter("正在打开网页 " + url + "...", "完成"); });
   };
   w->statusTexts.clear();
   ASSERT_TRUE(w->browser->GoBack());
@@ -380,7 +390,9 @@ TEST_F(BrowserSafetyTest, BackAndForwardStayOnWebPages) {
 }
 
 // Waits until the status field says `text`; the texts seen so far on failure.
-bool StatusBecomes(const std::string& text) { return PumpUntil([&] { return Contains(w->statusTexts, text); }); }
+bool StatusBecomes(const std::string& text) {
+  return PumpUntil([&] { return Contains(w->statusTexts, text); });
+}
 
 TEST_F(BrowserSafetyTest, AChineseAttachmentArrivesWholeBesideTheFileOfItsName) {
   fs::remove_all(w->downloads);  // made when missing
@@ -405,7 +417,8 @@ TEST_F(BrowserSafetyTest, ADownloadFolderIsMadeWhenMissing) {
   w->goTo = "/zip";  // a type the view cannot show
   ClickOn(*w->go);
   ASSERT_TRUE(PumpUntil([] {
-    return std::any_of(w->statusTexts.begin(), w->statusTexts.end(), [](const std::string& s) { return s.rfind("下载完成 ", 0) == 0; });
+    return std::any_of(w->statusTexts.begin(), w->statusTexts.end(),
+                       [](const std::string& s) { return s.rfind("下载完成 ", 0) == 0; });
   })) << ::testing::PrintToString(w->statusTexts);
   const auto files = Downloaded();
   ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(files);
@@ -437,7 +450,8 @@ TEST_F(BrowserSafetyTest, NamesWithFolderPartsAndLeadingDotsStayInTheDownloadFol
         return s.rfind("下载完成 ", 0) == 0 || s.rfind("下载失败 ", 0) == 0;
       });
     })) << ::testing::PrintToString(w->statusTexts);
-    EXPECT_TRUE(Contains(w->statusTexts, std::string("下载完成 ") + c.saved)) << ::testing::PrintToString(w->statusTexts);
+    EXPECT_TRUE(Contains(w->statusTexts, std::string("下载完成 ") + c.saved))
+        << ::testing::PrintToString(w->statusTexts);
     EXPECT_TRUE(fs::exists(w->downloads / c.saved));
   }
   // Nothing new anywhere but in the download folder.

@@ -58,11 +58,13 @@ TEST(DownloadRules, TheServersNameBecomesAPlainFileName) {
       {"..", "下载"},
       {"", "下载"},
       {"\x01\x02", "下载"},
-      {"a\x01" "b\nc\x7f.txt", "abc.txt"},
-      {"\xC2\x85x.txt", "x.txt"},                        // a C1 control
-      {"photo\xE2\x80\xAEgpj.exe", "photogpj.exe"},      // right-to-left override
-      {"\xE2\x80\x8B.bashrc", "bashrc"},                 // zero-width space before a dot
-      {"名\xFF字.txt", "名字.txt"},                       // a byte that is not UTF-8
+      {"a\x01"
+       "b\nc\x7f.txt",
+       "abc.txt"},
+      {"\xC2\x85x.txt", "x.txt"},                    // a C1 control
+      {"photo\xE2\x80\xAEgpj.exe", "photogpj.exe"},  // right-to-left override
+      {"\xE2\x80\x8B.bashrc", "bashrc"},             // zero-width space before a dot
+      {"名\xFF字.txt", "名字.txt"},                  // a byte that is not UTF-8
       {"report v2.pdf  ", "report v2.pdf"},
       {"a.b.c", "a.b.c"},
   };
@@ -91,10 +93,10 @@ TEST(DownloadRules, NumbersGoBeforeTheExtensionAndLongNamesAreCutOnACharacter) {
       {"报价单.txt", 2, 255, "报价单 (2).txt"},
       {"noext", 3, 255, "noext (3)"},
       {"archive.tar.gz", 1, 255, "archive.tar (1).gz"},
-      {"中文中文.txt", 1, 14, "中文 (1).txt"},   // 6 bytes of room: two characters
-      {"中文中文.txt", 1, 13, "中 (1).txt"},     // 5 bytes of room: one, never half of one
+      {"中文中文.txt", 1, 14, "中文 (1).txt"},  // 6 bytes of room: two characters
+      {"中文中文.txt", 1, 13, "中 (1).txt"},    // 5 bytes of room: one, never half of one
       {"中文中文.txt", 0, 255, "中文中文.txt"},
-      {longExtension, 0, 100, longExtension.substr(0, 100)},  // too long to be an extension
+      {longExtension, 0, 100, longExtension.substr(0, 100)},              // too long to be an extension
       {longChinese, 1, 244, longChinese.substr(0, 78 * 3) + " (1).txt"},  // 236 bytes of room: 78 characters
       {"a." + std::string(21, 'e'), 1, 255, "a." + std::string(21, 'e') + " (1)"},
   };
@@ -119,11 +121,13 @@ TEST(DownloadRules, AFreeNameNeverClaimsATakenOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    const auto got = downloads::FreeFileName("报价单.txt", [&](const std::string& n) { return c.taken.count(n) > 0; }, 244);
+    const auto got = downloads::FreeFileName(
+        "报价单.txt", [&](const std::string& n) { return c.taken.count(n) > 0; }, 244);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, c.expected);
   }
-  EXPECT_FALSE(downloads::FreeFileName("a.txt", [](const std::string&) { return true; }, 244));
+  EXPECT_FALSE(downloads::FreeFileName(
+      "a.txt", [](const std::string&) { return true; }, 244));
 }
 
 TEST(DownloadRules, TheFolderIsTheDesktopsDownloadFolderButNeverTheHomeFolder) {
@@ -133,12 +137,9 @@ TEST(DownloadRules, TheFolderIsTheDesktopsDownloadFolderButNeverTheHomeFolder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/home/li/下载", "/home/li", "/home/li/下载"},
-      {"/data/downloads/", "/home/li", "/data/downloads"},
-      {"", "/home/li", "/home/li/Downloads"},
-      {"/home/li", "/home/li", "/home/li/Downloads"},
-      {"/home/li/", "/home/li", "/home/li/Downloads"},
-      {"/home/li", "/home/li/", "/home/li/Downloads"},
+      {"/home/li/下载", "/home/li", "/home/li/下载"},  {"/data/downloads/", "/home/li", "/data/downloads"},
+      {"", "/home/li", "/home/li/Downloads"},          {"/home/li", "/home/li", "/home/li/Downloads"},
+      {"/home/li/", "/home/li", "/home/li/Downloads"}, {"/home/li", "/home/li/", "/home/li/Downloads"},
       {"Downloads", "/home/li", "/home/li/Downloads"},
   };
   for (const Case& c : cases) {
@@ -153,12 +154,9 @@ TEST(DownloadRules, ProgressShowsThePercentOrTheBytesSoFar) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, 1000, "正在下载 报价单.txt 0%"},
-      {450, 1000, "正在下载 报价单.txt 45%"},
-      {999, 1000, "正在下载 报价单.txt 99%"},
-      {1000, 1000, "正在下载 报价单.txt 100%"},
-      {512, 0, "正在下载 报价单.txt 512 字节"},
-      {1536, 0, "正在下载 报价单.txt 1 KB"},
+      {0, 1000, "正在下载 报价单.txt 0%"},        {450, 1000, "正在下载 报价单.txt 45%"},
+      {999, 1000, "正在下载 报价单.txt 99%"},     {1000, 1000, "正在下载 报价单.txt 100%"},
+      {512, 0, "正在下载 报价单.txt 512 字节"},   {1536, 0, "正在下载 报价单.txt 1 KB"},
       {1572864, 0, "正在下载 报价单.txt 1.5 MB"},
   };
   for (const Case& c : cases) {

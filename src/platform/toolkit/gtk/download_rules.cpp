@@ -13,10 +13,14 @@ namespace {
 char32_t Decode(std::string_view s, std::size_t n) {
   const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
   switch (n) {
-    case 1: return b(0);
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
   }
 }
 
@@ -71,7 +75,8 @@ std::string NumberedFileName(std::string_view name, int n, std::size_t maxBytes)
     stem = name.substr(0, dot);
     extension = name.substr(dot);
   }
-  const std::size_t room = maxBytes > number.size() + extension.size() ? maxBytes - number.size() - extension.size() : 0;
+  const std::size_t room =
+      maxBytes > number.size() + extension.size() ? maxBytes - number.size() - extension.size() : 0;
   return std::string(CutUtf8(stem, room)) + number + std::string(extension);
 }
 

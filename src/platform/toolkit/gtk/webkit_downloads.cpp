@@ -58,11 +58,13 @@ void AskWithDialog(WebKitWebView* view, const std::string& name, std::function<v
                    GtkWidget** dialogOut) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "网页要下载文件 %s，是否保存？", name.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "网页要下载文件 %s，是否保存？", name.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "保存", GTK_RESPONSE_ACCEPT, "取消", GTK_RESPONSE_CANCEL, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr) gtk_window_set_title(GTK_WINDOW(dialog), title);
+  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
   struct Pending {
     std::function<void(bool)> answer;
     void Give(bool save) {
@@ -95,7 +97,8 @@ void CloseQuestion(GtkWidget*& dialog) {
 
 // Forgets the question once answered (the dialog closes itself).
 void ForgetQuestion(GtkWidget*& dialog) {
-  if (dialog) g_object_remove_weak_pointer(G_OBJECT(std::exchange(dialog, nullptr)), reinterpret_cast<gpointer*>(&dialog));
+  if (dialog)
+    g_object_remove_weak_pointer(G_OBJECT(std::exchange(dialog, nullptr)), reinterpret_cast<gpointer*>(&dialog));
 }
 
 // Until the server names the file: the last part of the address's path.
@@ -119,8 +122,8 @@ struct MenuDownload {
 struct WebDownloads::Transfer {
   WebDownloads* owner = nullptr;
   GObjectPtr<WebKitDownload> download;
-  std::string name;  // the plain name, then the name it is saved under
-  std::string path;  // the file it is saved to; empty until placed
+  std::string name;      // the plain name, then the name it is saved under
+  std::string path;      // the file it is saved to; empty until placed
   guint64 promised = 0;  // the body's length, when known
   bool asked = false, answered = false, failed = false;
   std::string reason;
@@ -180,8 +183,8 @@ gboolean WebDownloads::OnDecideDestination(WebKitDownload* download, gchar* sugg
   } else if (owner->asking_) {
     webkit_download_cancel(download);  // a page asking again and again gets one question at a time
   } else {
-    const auto it = std::find_if(owner->transfers_.begin(), owner->transfers_.end(),
-                                 [&](const auto& p) { return p.get() == t; });
+    const auto it =
+        std::find_if(owner->transfers_.begin(), owner->transfers_.end(), [&](const auto& p) { return p.get() == t; });
     owner->Ask(*it);
   }
   return TRUE;
@@ -328,7 +331,8 @@ gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
           GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(d->view.get(), d->uri.c_str()));
           if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
         }),
-        std::make_unique<MenuDownload>(MenuDownload{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), uri})
+        std::make_unique<MenuDownload>(
+            MenuDownload{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), uri})
             .release(),
         +[](gpointer data, GClosure*) { std::unique_ptr<MenuDownload>(static_cast<MenuDownload*>(data)); },
         GConnectFlags(0));

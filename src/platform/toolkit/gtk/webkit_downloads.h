@@ -36,8 +36,8 @@ class WebDownloads {
   static void OnReceivedData(WebKitDownload* download, guint64 length, gpointer transfer);
   static void OnFailed(WebKitDownload* download, GError* error, gpointer transfer);
   static void OnFinished(WebKitDownload* download, gpointer transfer);
-  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
-                                WebKitHitTestResult* hit, gpointer self);
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
+                                gpointer self);
 
   void Ask(const std::shared_ptr<Transfer>& transfer);
   // Chooses the file and lets WebKit write it.
