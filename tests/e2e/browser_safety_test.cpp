@@ -301,6 +301,7 @@ TEST_F(BrowserSafetyTest, TheColourShowsFromWebPagesAndTheirFrames) {
     Load(page);
     EXPECT_TRUE(PumpUntil([] { return BrowserCentre() == kMagenta; }, 20)) << std::hex << BrowserCentre().value_or(0);
     Load("/start.html");
+    EXPECT_TRUE(PumpUntil([] { return BrowserCentre() != kMagenta; }));
   }
 }
 
@@ -333,6 +334,8 @@ TEST_F(BrowserSafetyTest, NoRouteShowsALocalFile) {
                          [&](const std::string& a) { return a.rfind(refusedStart, 0) == 0; });
     };
     Load(r.page);
+    // What the screen showed before may take a frame to go.
+    ASSERT_TRUE(PumpUntil([] { return BrowserCentre() != kMagenta; }));
     w->statusTexts.clear();
     // Where WebKit hands the route to the program, its refusal; else the page's word that the try is over.
     std::function<bool()> done = [&] {
