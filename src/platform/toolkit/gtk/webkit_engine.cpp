@@ -3,10 +3,46 @@
 #include <unistd.h>
 
 #include "platform/text/codepage.h"
+#include "platform/toolkit/gtk/address_rules.h"
 
 namespace tmall::toolkit::gtk {
 
 namespace {
+
+// Whether GTK is handling a click or key of the user right now (a page cannot make one).
+bool UserInputNow() {
+  GdkEvent* event = gtk_get_current_event();
+  if (!event) return false;
+  const GdkEventType type = gdk_event_get_event_type(event);
+  gdk_event_free(event);
+  return type == GDK_BUTTON_PRESS || type == GDK_2BUTTON_PRESS || type == GDK_3BUTTON_PRESS ||
+         type == GDK_BUTTON_RELEASE || type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE || type == GDK_TOUCH_BEGIN ||
+         type == GDK_TOUCH_END;
+}
+
+// An address in a form two spellings of it share: escapes decoded, the scheme and host of a web
+// address in lower case, no default port, "/" for an empty path.
+std::string Comparable(const std::string& uri) {
+  gchar* unescaped = g_uri_unescape_string(uri.c_str(), nullptr);
+  std::string out = unescaped ? unescaped : uri;
+  g_free(unescaped);
+  const std::size_t schemeEnd = out.find("://");
+  if (schemeEnd == std::string::npos) return out;
+  const std::size_t hostEnd = std::min(out.find_first_of("/?#", schemeEnd + 3), out.size());
+  for (std::size_t i = 0; i < hostEnd; ++i) out[i] = g_ascii_tolower(out[i]);
+  std::string_view scheme(out.data(), schemeEnd), authority(out.data(), hostEnd);
+  std::size_t portAt = hostEnd;
+  if ((scheme == "http" && authority.ends_with(":80")) || (scheme == "https" && authority.ends_with(":443")))
+    portAt = authority.rfind(':');
+  std::string rest = out.substr(hostEnd);
+  if (rest.empty() || rest[0] != '/') rest.insert(0, "/");
+  return out.substr(0, portAt) + rest;
+}
+
+bool SameAddress(const std::string& a, const std::string& b) { return a == b || Comparable(a) == Comparable(b); }
+
+constexpr std::size_t kStartsKept = 16;
+constexpr std::size_t kRefusedKept = 64;
 
 std::string DataFolder(const char* leaf) {
   gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
@@ -43,29 +79,54 @@ WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context) : host_
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  downloads_ = std::make_unique<WebDownloads>(
+      view_.get(),
+      [this](const std::string& text) {
+        downloadState_ = text;
+        downloadShown_ = true;
+        ReportStatus();
+      },
+      [this](const std::string& uri) { return StartedByUser(uri); });
 }
 
 WebKitEngine::~WebKitEngine() { Disconnect(); }
 
-void WebKitEngine::Disconnect() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
+void WebKitEngine::Disconnect() {
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  downloads_->Disconnect();
+}
 
-void WebKitEngine::Navigate(const std::string& url) { webkit_web_view_load_uri(view_.get(), url.c_str()); }
+// Commands of the program open web pages only, whatever a configuration says.
+void WebKitEngine::Navigate(const std::string& url) {
+  if (!IsViewAddress(url)) {
+    Refuse(url);
+    return;
+  }
+  command_ = Command{url, UserInputNow()};
+  webkit_web_view_load_uri(view_.get(), url.c_str());
+}
 
 bool WebKitEngine::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) return false;
+  historyCommand_ = UserInputNow();
   webkit_web_view_go_back(view_.get());
   return true;
 }
 
 bool WebKitEngine::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) return false;
+  historyCommand_ = UserInputNow();
   webkit_web_view_go_forward(view_.get());
   return true;
 }
 
 void WebKitEngine::Stop() { webkit_web_view_stop_loading(view_.get()); }
 
-void WebKitEngine::Refresh() { webkit_web_view_reload(view_.get()); }
+void WebKitEngine::Refresh() {
+  historyCommand_ = UserInputNow();
+  webkit_web_view_reload(view_.get());
+}
 
 std::string WebKitEngine::Uri() const {
   const gchar* uri = webkit_web_view_get_uri(view_.get());
@@ -91,6 +152,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     engine->loadState_ = engine->failedUri_.empty() ? "完成" : "无法打开网页 " + engine->failedUri_;
   else
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
+  engine->downloadShown_ = false;
   engine->ReportStatus();
 }
 
@@ -101,12 +163,90 @@ void WebKitEngine::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint
   engine->ReportStatus();
 }
 
-// A link or script asking for a new window (target=_blank, window.open) loads in this view.
-GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+// A link or script asking for a new window (target=_blank, window.open) loads in this view, if
+// it is a web page; it was the user's when the link or script ran on a click or key.
+GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri && *uri && g_strcmp0(uri, "about:blank") != 0) webkit_web_view_load_uri(view, uri);
+  if (!uri || !*uri || g_strcmp0(uri, "about:blank") == 0) return nullptr;
+  if (!IsViewAddress(uri)) {
+    engine->Refuse(uri);
+    return nullptr;
+  }
+  engine->command_ = Command{uri, webkit_navigation_action_is_user_gesture(action) != FALSE};
+  webkit_web_view_load_uri(view, uri);
   return nullptr;
+}
+
+// The view and new windows show web pages only, whatever the route (link, script, form,
+// redirect, refresh, history). Frames inside a page keep WebKit's rules, so data: and blob:
+// frames work; what would reach the view itself is caught at its response. Types the view
+// cannot show are downloaded.
+gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+    const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri || !IsViewAddress(uri)) {
+      webkit_policy_decision_ignore(decision);
+      engine->Refuse(uri ? uri : "");
+      return TRUE;
+    }
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+      return TRUE;
+    }
+    return FALSE;  // WebKit's own: attachments are downloads, the rest shows
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? IsViewAddress(uri) : IsFrameAddress(uri);
+  if (!allowed) {
+    webkit_policy_decision_ignore(decision);
+    engine->Refuse(uri);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) engine->NoteStart(uri, action);
+  return FALSE;
+}
+
+void WebKitEngine::Refuse(const std::string& uri) {
+  refused_.push_back(uri);
+  if (refused_.size() > kRefusedKept) refused_.erase(refused_.begin());  // a page may try without end
+}
+
+void WebKitEngine::NoteStart(const std::string& uri, WebKitNavigationAction* action) {
+  bool byUser = webkit_navigation_action_is_user_gesture(action);
+  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  if (webkit_navigation_action_is_redirect(action)) {
+    // A redirect carries on the navigation before it.
+    if (!starts_.empty()) byUser = byUser || starts_.back().byUser;
+  } else if (type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+             type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+    if (historyCommand_) byUser = byUser || *historyCommand_;
+    historyCommand_.reset();
+  } else if (command_ && SameAddress(command_->uri, uri)) {
+    byUser = byUser || command_->byUser;
+    command_.reset();
+  }
+  starts_.push_back(Start{uri, byUser});
+  if (starts_.size() > kStartsKept) starts_.pop_front();
+}
+
+bool WebKitEngine::StartedByUser(const std::string& uri) {
+  for (auto it = starts_.rbegin(); it != starts_.rend(); ++it) {
+    if (it->uri != uri) continue;
+    const bool byUser = it->byUser;
+    starts_.erase(std::next(it).base());
+    return byUser;
+  }
+  return false;
 }
 
 namespace {
@@ -143,6 +283,7 @@ gboolean WebKitEngine::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
     return FALSE;  // stopped by the user, or handed on as a download
+  if (!uri || !IsViewAddress(uri)) return TRUE;  // nothing but web pages shows here
   const std::string address = Escaped(uri);
   const std::string html =
       "<!DOCTYPE html><html><head><meta charset='utf-8'><title>无法打开网页</title>"
@@ -159,10 +300,19 @@ gboolean WebKitEngine::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar*
 }
 
 void WebKitEngine::ReportStatus() {
-  const std::string& text = hoveredLink_.empty() ? loadState_ : hoveredLink_;
+  const std::string& text = !hoveredLink_.empty() ? hoveredLink_ : downloadShown_ ? downloadState_ : loadState_;
   if (text == lastStatus_) return;
   lastStatus_ = text;
   host_.RaiseStatusTextChange(text);
+}
+
+void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
+  if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) engine->SetDownloadQuestion(std::move(question));
+}
+
+std::vector<std::string> RefusedAddresses(const BrowserHost& host) {
+  auto* engine = dynamic_cast<WebKitEngine*>(host.Engine());
+  return engine ? engine->Refused() : std::vector<std::string>{};
 }
 
 }  // namespace tmall::toolkit::gtk

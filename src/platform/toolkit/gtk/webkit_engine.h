@@ -4,10 +4,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/browser.h"
+#include "platform/toolkit/gtk/browser_hooks.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
+#include "platform/toolkit/gtk/webkit_downloads.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -31,14 +37,35 @@ class WebKitEngine final : public BrowserEngine {
   void Disconnect();
   std::string Uri() const;
   std::string Title() const;
+  void SetDownloadQuestion(DownloadQuestion question) { downloads_->SetQuestion(std::move(question)); }
+  const std::vector<std::string>& Refused() const { return refused_; }
 
  private:
+  // A navigation the program asked for, until WebKit decides it.
+  struct Command {
+    std::string uri;
+    bool byUser;  // asked for while handling a click or key of the user
+  };
+  // A navigation WebKit let through, and whether the user started it.
+  struct Start {
+    std::string uri;
+    bool byUser;
+  };
+
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
-  // Raises StatusTextChange with the hovered link, else the loading state, when it changed.
+  // Raises StatusTextChange with the hovered link, else the newer of the loading state and the
+  // downloads' state, when it changed.
   void ReportStatus();
+  // Drops a navigation without a word to the page.
+  void Refuse(const std::string& uri);
+  void NoteStart(const std::string& uri, WebKitNavigationAction* action);
+  // Whether the latest navigation to `uri` was the user's; asked once.
+  bool StartedByUser(const std::string& uri);
 
   BrowserHost& host_;
   GObjectPtr<WebKitWebView> view_;
@@ -47,6 +74,13 @@ class WebKitEngine final : public BrowserEngine {
   std::string lastStatus_;
   std::string failedUri_;        // the address whose error page is showing
   bool errorPageLoading_ = false;  // the next load to start is that error page
+  std::string downloadState_;
+  bool downloadShown_ = false;  // a download reported after the page's last loading event
+  std::optional<Command> command_;
+  std::optional<bool> historyCommand_;  // back, forward or reload asked for; true: by the user
+  std::deque<Start> starts_;            // the latest few, newest last
+  std::vector<std::string> refused_;
+  std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
 };
 
 }  // namespace tmall::toolkit::gtk

@@ -1,0 +1,39 @@
+// The rules for the files a download writes: a plain file name from the server's suggestion, a
+// name beside existing files that replaces none of them, the folder, and the progress text. No
+// GTK here, so the rules can be tried as tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tmall::toolkit::downloads {
+
+// The longest file name (one path component) the file system takes, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The server's name reduced to a plain file name: only the part after the last '/' or '\', no
+// control or text-direction characters, no bytes that are not UTF-8, no leading dots or spaces,
+// no trailing spaces. "下载" when nothing is left.
+std::string PlainFileName(std::string_view suggested);
+
+// `name` with " (n)" before its extension (n = 0: no number), cut on a character boundary to at
+// most `maxBytes` bytes; the extension (at most 20 bytes after the last dot) is kept.
+std::string NumberedFileName(std::string_view name, int n, std::size_t maxBytes);
+
+// The first of NumberedFileName(name, 0), (name, 1), ... that `taken` does not claim; nullopt
+// when every number up to a limit is taken.
+std::optional<std::string> FreeFileName(std::string_view name, const std::function<bool(const std::string&)>& taken,
+                                        std::size_t maxBytes);
+
+// The folder downloads go to: the desktop's download folder when it names one (absolute, and not
+// the home folder itself), else "Downloads" in the home folder.
+std::string DownloadFolder(std::string_view desktopFolder, std::string_view home);
+
+// "正在下载 NAME 45%"; with the total unknown (0), the bytes so far: "正在下载 NAME 1.5 MB".
+std::string ProgressText(std::string_view name, std::uint64_t received, std::uint64_t total);
+
+}  // namespace tmall::toolkit::downloads

@@ -1,0 +1,346 @@
+#include "platform/toolkit/gtk/webkit_downloads.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/text/files.h"
+#include "platform/toolkit/gtk/address_rules.h"
+#include "platform/toolkit/gtk/download_rules.h"
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+// WebKit writes the data to NAME plus this and renames it to NAME when complete.
+constexpr std::string_view kPartSuffix = ".wkdownload";
+
+// Set on a download the user asked for from the context menu.
+GQuark UserStartedQuark() {
+  static const GQuark quark = g_quark_from_static_string("tmall-download-started-by-user");
+  return quark;
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;  // a dangling link is taken too
+}
+
+void RemoveFile(const std::string& path) {
+  if (!path.empty()) unlink(path.c_str());
+}
+
+std::string FailureReason(const GError* error) {
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return "已取消";
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) return "无法写入下载文件夹";
+  return "网络连接中断";
+}
+
+// The Content-Length the server promised for the body as it arrives; 0 when unknown or when the
+// body is encoded (then the bytes that arrive are not the bytes promised).
+guint64 PromisedLength(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response) return 0;
+  if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+    const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+    if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return 0;
+  }
+  return webkit_uri_response_get_content_length(response);
+}
+
+// The modal question in Chinese; 取消 is the default. The answer comes from the dialog's response,
+// or as 取消 when the dialog goes away unanswered (its window closed).
+void AskWithDialog(WebKitWebView* view, const std::string& name, std::function<void(bool)> answer,
+                   GtkWidget** dialogOut) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "网页要下载文件 %s，是否保存？", name.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "保存", GTK_RESPONSE_ACCEPT, "取消", GTK_RESPONSE_CANCEL, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+  struct Pending {
+    std::function<void(bool)> answer;
+    void Give(bool save) {
+      if (auto a = std::exchange(answer, nullptr)) a(save);
+    }
+  };
+  // Owned by the signal connection; its destroy notify frees it.
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+        static_cast<Pending*>(data)->Give(response == GTK_RESPONSE_ACCEPT);
+        gtk_widget_destroy(GTK_WIDGET(d));
+      }),
+      std::make_unique<Pending>(Pending{std::move(answer)}).release(),
+      +[](gpointer data, GClosure*) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        pending->Give(false);
+      },
+      GConnectFlags(0));
+  *dialogOut = dialog;
+  gtk_widget_show(dialog);
+}
+
+// Closes the question still open about a download; its answer no longer counts.
+void CloseQuestion(GtkWidget*& dialog) {
+  if (!dialog) return;
+  GtkWidget* open = std::exchange(dialog, nullptr);
+  g_object_remove_weak_pointer(G_OBJECT(open), reinterpret_cast<gpointer*>(&dialog));
+  gtk_widget_destroy(open);
+}
+
+// Forgets the question once answered (the dialog closes itself).
+void ForgetQuestion(GtkWidget*& dialog) {
+  if (dialog)
+    g_object_remove_weak_pointer(G_OBJECT(std::exchange(dialog, nullptr)), reinterpret_cast<gpointer*>(&dialog));
+}
+
+// Until the server names the file: the last part of the address's path.
+std::string NameInAddress(WebKitDownload* download) {
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  std::string path = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  path = path.substr(0, path.find_first_of("?#"));
+  gchar* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
+  const std::string name = downloads::PlainFileName(unescaped ? unescaped : path);
+  g_free(unescaped);
+  return name;
+}
+
+struct MenuDownload {
+  GObjectPtr<WebKitWebView> view;
+  std::string uri;
+};
+
+}  // namespace
+
+struct WebDownloads::Transfer {
+  WebDownloads* owner = nullptr;
+  GObjectPtr<WebKitDownload> download;
+  std::string name;      // the plain name, then the name it is saved under
+  std::string path;      // the file it is saved to; empty until placed
+  guint64 promised = 0;  // the body's length, when known
+  bool asked = false, answered = false, failed = false;
+  std::string reason;
+  GtkWidget* dialog = nullptr;  // the open question, if any (cleared when it goes)
+};
+
+WebDownloads::WebDownloads(WebKitWebView* view, std::function<void(const std::string&)> report,
+                           std::function<bool(const std::string&)> startedByUser)
+    : view_(view),
+      context_(webkit_web_view_get_context(view)),
+      report_(std::move(report)),
+      startedByUser_(std::move(startedByUser)) {
+  g_signal_connect(context_, "download-started", G_CALLBACK(OnStarted), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+}
+
+WebDownloads::~WebDownloads() {
+  g_signal_handlers_disconnect_by_data(context_, this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  for (const auto& t : transfers_) {
+    g_signal_handlers_disconnect_by_data(t->download.get(), t.get());
+    t->answered = true;
+    CloseQuestion(t->dialog);
+    webkit_download_cancel(t->download.get());
+    RemoveFile(t->path);
+    if (!t->path.empty()) RemoveFile(t->path + std::string(kPartSuffix));
+  }
+}
+
+void WebDownloads::OnStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+  auto* owner = static_cast<WebDownloads*>(self);
+  if (webkit_download_get_web_view(download) != owner->view_) return;  // another window's
+  auto t = std::make_shared<Transfer>();
+  t->owner = owner;
+  t->download.reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
+  t->name = NameInAddress(download);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), t.get());
+  g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), t.get());
+  g_signal_connect(download, "failed", G_CALLBACK(OnFailed), t.get());
+  g_signal_connect(download, "finished", G_CALLBACK(OnFinished), t.get());
+  owner->transfers_.push_back(std::move(t));
+}
+
+// Every download is decided here, before WebKit writes anything: at once when the user started
+// it, else after the user's answer.
+gboolean WebDownloads::OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto* t = static_cast<Transfer*>(data);
+  WebDownloads* owner = t->owner;
+  t->name = downloads::PlainFileName(suggested ? suggested : "");
+  t->promised = PromisedLength(download);
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const bool byUser = g_object_get_qdata(G_OBJECT(download), UserStartedQuark()) != nullptr ||
+                      (uri && owner->startedByUser_ && owner->startedByUser_(uri));
+  if (byUser) {
+    owner->Place(*t);
+  } else if (owner->asking_) {
+    webkit_download_cancel(download);  // a page asking again and again gets one question at a time
+  } else {
+    const auto it =
+        std::find_if(owner->transfers_.begin(), owner->transfers_.end(), [&](const auto& p) { return p.get() == t; });
+    owner->Ask(*it);
+  }
+  return TRUE;
+}
+
+void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
+  asking_ = true;
+  transfer->asked = true;
+  std::weak_ptr<Transfer> weak = transfer;
+  auto answer = [weak](bool save) {
+    const auto t = weak.lock();
+    if (!t || t->answered) return;
+    t->answered = true;
+    ForgetQuestion(t->dialog);
+    t->owner->asking_ = false;
+    if (save)
+      t->owner->Place(*t);
+    else
+      webkit_download_cancel(t->download.get());
+  };
+  if (question_) {
+    question_(transfer->name, answer);
+  } else {
+    AskWithDialog(view_, transfer->name, answer, &transfer->dialog);
+    g_object_add_weak_pointer(G_OBJECT(transfer->dialog), reinterpret_cast<gpointer*>(&transfer->dialog));
+  }
+}
+
+void WebDownloads::Place(Transfer& t) {
+  const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  const std::string folder = downloads::DownloadFolder(desktop ? desktop : "", g_get_home_dir());
+  if (!g_path_is_absolute(folder.c_str()) || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    t.reason = "无法写入下载文件夹";
+    t.failed = true;
+    webkit_download_cancel(t.download.get());
+    return;
+  }
+  const auto taken = [&](const std::string& name) {
+    const std::string path = text::JoinPath(folder, name);
+    return PathTaken(path) || PathTaken(path + std::string(kPartSuffix)) ||
+           std::any_of(transfers_.begin(), transfers_.end(), [&](const auto& other) { return other->path == path; });
+  };
+  // The chosen name is made at once as an empty file of ours, so nothing that appears meanwhile
+  // can be replaced: WebKit, refused a name that exists, deletes the file that is there.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto name = downloads::FreeFileName(t.name, taken, downloads::kMaxFileNameBytes - kPartSuffix.size());
+    if (!name) break;
+    const std::string path = text::JoinPath(folder, *name);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    close(fd);
+    t.name = *name;
+    t.path = path;
+    gchar* destination = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    webkit_download_set_allow_overwrite(t.download.get(), TRUE);  // only our own empty file is there
+    webkit_download_set_destination(t.download.get(), destination);
+    g_free(destination);
+    Report(downloads::ProgressText(t.name, 0, t.promised));
+    return;
+  }
+  t.reason = "无法写入下载文件夹";
+  t.failed = true;
+  webkit_download_cancel(t.download.get());
+}
+
+void WebDownloads::OnReceivedData(WebKitDownload* download, guint64, gpointer data) {
+  auto* t = static_cast<Transfer*>(data);
+  t->owner->Report(downloads::ProgressText(t->name, webkit_download_get_received_data_length(download), t->promised));
+}
+
+void WebDownloads::OnFailed(WebKitDownload*, GError* error, gpointer data) {
+  auto* t = static_cast<Transfer*>(data);
+  if (!t->failed) t->reason = FailureReason(error);
+  t->failed = true;
+}
+
+void WebDownloads::OnFinished(WebKitDownload* download, gpointer data) {
+  auto* t = static_cast<Transfer*>(data);
+  // WebKit reports a body that broke off before its promised length as complete.
+  if (!t->failed && t->promised > 0 && webkit_download_get_received_data_length(download) < t->promised) {
+    t->failed = true;
+    t->reason = "文件没有下载完整";
+  }
+  t->owner->End(*t);
+}
+
+void WebDownloads::End(Transfer& t) {
+  g_signal_handlers_disconnect_by_data(t.download.get(), &t);
+  if (t.asked && !t.answered) asking_ = false;
+  t.answered = true;
+  CloseQuestion(t.dialog);
+  if (t.failed) {
+    // The file is one we made; WebKit usually removes it and its part file, but not always.
+    RemoveFile(t.path);
+    if (!t.path.empty()) RemoveFile(t.path + std::string(kPartSuffix));
+    Report("下载失败 " + t.name + "：" + t.reason);
+  } else {
+    Report("下载完成 " + t.name);
+  }
+  // Last: this frees `t`.
+  std::erase_if(transfers_, [&](const auto& p) { return p.get() == &t; });
+}
+
+// The context menu's download items become ours, so their downloads count as the user's.
+gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                     gpointer) {
+  guint i = 0;
+  while (i < webkit_context_menu_get_n_items(menu)) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    const char* label = nullptr;
+    const char* uri = nullptr;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        label = "下载链接的文件";
+        uri = webkit_hit_test_result_get_link_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        label = "下载图片";
+        uri = webkit_hit_test_result_get_image_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        label = "下载视频";
+        uri = webkit_hit_test_result_get_media_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+        label = "下载音频";
+        uri = webkit_hit_test_result_get_media_uri(hit);
+        break;
+      default:
+        ++i;
+        continue;
+    }
+    webkit_context_menu_remove(menu, item);
+    // Only what came from the web: a page does not get local files copied into the folder.
+    if (!uri || !IsFrameAddress(uri) || g_str_has_prefix(uri, "about:")) continue;
+    GObjectPtr<GSimpleAction> action(g_simple_action_new("download", nullptr));
+    // Owned by the signal connection; its destroy notify frees it.
+    g_signal_connect_data(
+        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+          auto* d = static_cast<MenuDownload*>(data);
+          GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(d->view.get(), d->uri.c_str()));
+          if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
+        }),
+        std::make_unique<MenuDownload>(
+            MenuDownload{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), uri})
+            .release(),
+        +[](gpointer data, GClosure*) { std::unique_ptr<MenuDownload>(static_cast<MenuDownload*>(data)); },
+        GConnectFlags(0));
+    webkit_context_menu_insert(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr),
+                               static_cast<gint>(i));
+    ++i;
+  }
+  return FALSE;
+}
+
+}  // namespace tmall::toolkit::gtk

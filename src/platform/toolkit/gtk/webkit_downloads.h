@@ -1,0 +1,60 @@
+// The downloads of one web view: where each is saved, whether the user is asked first, and the
+// status texts that show its progress.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/gtk/browser_hooks.h"
+#include "platform/toolkit/gtk/gobject_ptr.h"
+
+namespace tmall::toolkit::gtk {
+
+class WebDownloads {
+ public:
+  // `report` gets the status texts. `startedByUser` tells whether the navigation that led to a
+  // download of that address was started by the user (asked once per download).
+  WebDownloads(WebKitWebView* view, std::function<void(const std::string&)> report,
+               std::function<bool(const std::string& uri)> startedByUser);
+  // Cancels the downloads still running and removes their files.
+  ~WebDownloads();
+  WebDownloads(const WebDownloads&) = delete;
+  WebDownloads& operator=(const WebDownloads&) = delete;
+
+  void SetQuestion(DownloadQuestion question) { question_ = std::move(question); }
+  // Stops the status texts (the window is going away).
+  void Disconnect() { report_ = nullptr; }
+
+ private:
+  struct Transfer;
+  static void OnStarted(WebKitWebContext* context, WebKitDownload* download, gpointer self);
+  static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested, gpointer transfer);
+  static void OnReceivedData(WebKitDownload* download, guint64 length, gpointer transfer);
+  static void OnFailed(WebKitDownload* download, GError* error, gpointer transfer);
+  static void OnFinished(WebKitDownload* download, gpointer transfer);
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
+                                gpointer self);
+
+  void Ask(const std::shared_ptr<Transfer>& transfer);
+  // Chooses the file and lets WebKit write it.
+  void Place(Transfer& transfer);
+  // Reports how the download ended, removes what a failed one left and forgets it.
+  void End(Transfer& transfer);
+  void Report(const std::string& text) {
+    if (report_) report_(text);
+  }
+
+  WebKitWebView* view_;
+  WebKitWebContext* context_;
+  std::function<void(const std::string&)> report_;
+  std::function<bool(const std::string&)> startedByUser_;
+  DownloadQuestion question_;
+  std::vector<std::shared_ptr<Transfer>> transfers_;
+  bool asking_ = false;  // one question at a time
+};
+
+}  // namespace tmall::toolkit::gtk
