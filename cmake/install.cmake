@@ -32,6 +32,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Every text it shows is Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei | fonts-noto-cjk")
-set(CPACK_PACKAGE_DESCRIPTION
-    "One skinned window around an embedded web browser that shows the Tmall online mall, with a toolbar, a product search by category, a brand and shop search and a status line. Every text it shows is in Simplified Chinese.")
+set(CPACK_PACKAGE_DESCRIPTION "One skinned window around an embedded web browser that shows the Tmall online
+mall, with a toolbar, a product search by category, a brand and shop search
+and a status line. Every text it shows is in Simplified Chinese.")
 include(CPack)
