@@ -8,7 +8,8 @@
 set -euo pipefail
 deb="$(realpath "$1")"
 root="${2:-$(mktemp -d /tmp/tm-debian-root.XXXXXX)}"
-mirror="$(sed -n 's/^URIs: *//p; s/^deb \(http[^ ]*\).*/\1/p' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -1)"
+mirror="$( (cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true) |
+  sed -n 's/^URIs: *//p; s/^deb \(http[^ ]*\).*/\1/p' | head -1)"
 
 [ -x "$root/usr/bin/apt-get" ] || debootstrap --variant=minbase bookworm "$root" "$mirror"
 cp "$deb" "$root/tmp/"

@@ -2,7 +2,6 @@
 
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
-#include "platform/text/folders.h"
 #include "platform/text/strings.h"
 
 namespace tmall::app {
@@ -127,10 +126,6 @@ HarvestResult HarvestToFile(const std::string& pageText, const std::string& catP
   if (lines.empty()) return {Status::kNoEntries, 0};
   std::string contents;
   for (const auto& line : lines) contents += line + "\r\n";
-  // A user's first copy goes into a folder that may not be there yet.
-  const auto slash = catPath.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !text::MakeFolders(catPath.substr(0, slash), error))
-    return {Status::kWriteFailed, 0};
   if (!text::WriteFileAtomic(catPath, text::ToAnsi(contents), error)) return {Status::kWriteFailed, 0};
   return {Status::kWritten, lines.size()};
 }

@@ -47,8 +47,7 @@ struct HarvestResult {
 };
 
 // Harvests `pageText` and, only when it is not blank and gave at least one entry, replaces the
-// file at `catPath` in one atomic step with the lines in the ANSI code page, each ended by CR LF;
-// a missing folder of `catPath` is made first.
+// file at `catPath` in one atomic step with the lines in the ANSI code page, each ended by CR LF.
 // Otherwise the file stays as it was. On kWriteFailed, `error` (if given) tells why.
 HarvestResult HarvestToFile(const std::string& pageText, const std::string& catPath,
                             std::string* error = nullptr);

@@ -69,6 +69,7 @@ int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& be
   // One copy per user: a second start brings the first one's window to the front and ends.
   if (backend->HandOverToRunningCopy()) return 0;
   // Without a session bus, the lock in the data folder keeps a second copy off the cookie store.
+  // (The folder is made here, so a user's first cat.txt has its folder too.)
   std::string error;
   if (!text::MakeFolders(user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
   lock.emplace(text::JoinPath(user.data, "instance.lock"));

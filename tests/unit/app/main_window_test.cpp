@@ -241,10 +241,11 @@ TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
   EXPECT_EQ(w.Combo1->ListCount(), 3);  // the list shown stays until the next start
 }
 
-// An installed copy: the list read from the program folder, the harvest's new list in a user's
-// folder that is not there yet; the program folder's file stays as it was.
+// An installed copy: the list read from the program folder, the harvest's new list in the user's
+// data folder (made at start-up); the program folder's file stays as it was.
 TEST_F(WindowWithFolder, HarvestWritesTheUsersCopyWhereTheFilesSaySo) {
-  const std::string userCat = dir.File("user/data/cat.txt");
+  std::filesystem::create_directory(dir.File("data"));
+  const std::string userCat = dir.File("data/cat.txt");
   h.files = ProgramFiles(h.folder);
   h.files->catWrite = userCat;
   auto& w = h.Start();
