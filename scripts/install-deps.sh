@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and its tests need, when any is missing.
+# Installs the Debian packages the build, the program, its tests and its package need, when any is
+# missing.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox
   fonts-wqy-zenhei
+  desktop-file-utils appstream dpkg-dev dbus-daemon
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Draws the toolbar picture and the application icon with ImageMagick, at 8 times their size,
-# and scales them down by averaging, which gives clean anti-aliased edges.
-# Run it from anywhere; it rewrites toolbar.png, icon32.png and icon16.png next to itself.
+# Draws the toolbar picture with ImageMagick, at 8 times its size, and scales it down by
+# averaging, which gives clean anti-aliased edges. (The icon is drawn by tools/icon_art.)
+# Run it from anywhere; it rewrites toolbar.png next to itself.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
@@ -66,18 +66,3 @@ convert -size ${W}x${H} "gradient:#FFF1E3-#FFE0C0" \
   \( -size ${W}x${H} xc:none -fill "rgba(150,80,20,0.35)" -draw "$shadows" -blur 0x10 \) -composite \
   "${args[@]}" \
   -scale 12.5% -strip -depth 8 -define png:color-type=2 "$here/toolbar.png"
-
-# Icon: a shopping bag, red fading to orange, with a dark-red handle.
-S=256
-convert -size ${S}x${S} xc:none \
-  -fill none -stroke "#8E0E12" -strokewidth 18 -draw "stroke-linejoin round polyline 86,104 $(arc 128 74 42 180 360) 170,104" \
-  \( -size ${S}x${S} gradient:"#FF9A3C"-"#D3121B" \
-     \( -size ${S}x${S} xc:black -fill white -draw "roundrectangle 34,92 222,236 22,22" \) \
-     -alpha off -compose CopyOpacity -composite \) -compose Over -composite \
-  -fill none -stroke "#9E1015" -strokewidth 6 -draw "roundrectangle 37,95 219,233 20,20" \
-  -stroke none -fill "rgba(255,255,255,0.28)" -draw "roundrectangle 46,102 210,150 16,16" \
-  -fill "#7A0B0E" -draw "circle 86,120 86,110 circle 170,120 170,110" \
-  -fill white -stroke none -draw "polygon 128,150 136,172 160,172 141,186 148,210 128,196 108,210 115,186 96,172 120,172" \
-  "$work/icon.png"
-convert "$work/icon.png" -scale 12.5% -strip -depth 8 -define png:color-type=6 "$here/icon32.png"
-convert "$work/icon.png" -scale 6.25% -strip -depth 8 -define png:color-type=6 "$here/icon16.png"

@@ -1,4 +1,4 @@
 // tmall-desktop: the mall in a skinned window of its own.
 #include "app/program.h"
 
-int main() { return tmall::app::RunProgram(); }
+int main(int argc, char** argv) { return tmall::app::ProgramMain(argc, argv); }

@@ -5,7 +5,6 @@
 #include "app/layout.h"
 #include "platform/toolkit/backend.h"
 #include "platform/text/convert.h"
-#include "platform/text/files.h"
 
 #include <cmath>
 
@@ -144,7 +143,7 @@ void TestOCX_new::BuildControls() {
 
 void TestOCX_new::Form_Load() {
   // The chrome loads and draws its skin first.
-  const std::string skin = text::JoinPath(deps_.programFolder, "skin.jss");
+  const std::string& skin = deps_.files.skin;
   JSCAPTION1->SetPath(skin);
   JSBORDER1->SetPath(skin);
   JSBORDER2->SetPath(skin);
@@ -222,18 +221,19 @@ void TestOCX_new::Command2_Click() {
   WebBrowser1->Navigate(c.url);
 }
 
-// Rebuilds cat.txt from the maker's category page; the list shown now stays until the next start.
+// Rebuilds cat.txt from the maker's category page, where the list was read from (or, when that
+// folder cannot be written, as the user's own copy); the list shown now stays until the next start.
 void TestOCX_new::Command3_Click() {
   const std::string page = deps_.fetch ? deps_.fetch(CategoryPageUrl(deps_.settings.makerHost), 1) : "";
   std::string error;
-  const HarvestResult result = HarvestToFile(page, text::JoinPath(deps_.programFolder, "cat.txt"), &error);
+  const HarvestResult result = HarvestToFile(page, deps_.files.catWrite, &error);
   std::string message = HarvestMessage(result);
   if (!error.empty()) message += "\n" + error;
   deps_.backend.MessageBox(message, kProductTitle);
 }
 
 void TestOCX_new::LoadCategories() {
-  CategoryList list = LoadCategoryFile(text::JoinPath(deps_.programFolder, "cat.txt"));
+  CategoryList list = LoadCategoryFile(deps_.files.cat);
   for (auto& name : list.names) Combo1->AddItem(std::move(name));
   categoryCodes_ = std::move(list.codes);
 }

@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "app/url_templates.h"
+#include "app/user_files.h"
 #include "controls/can_resize.h"
 #include "controls/border/js_border.h"
 #include "controls/caption/js_caption.h"
@@ -24,7 +25,9 @@ inline constexpr const char* kProductTitle = "天猫商城 桌面购物客户端
 struct MainWindowDeps {
   toolkit::Backend& backend;
   Settings settings;
-  std::string programFolder;
+  // Where the skin and cat.txt are read and where the harvest writes (a folder string stands for
+  // every file in that folder).
+  ProgramFiles files;
   // Downloads a URL as text (empty on failure); waitMode 2 is short, anything else long.
   std::function<std::string(const std::string& url, int waitMode)> fetch;
   toolkit::Image toolbarPicture;

@@ -1,5 +1,6 @@
-// The whole program on the real window system: settings, the code page, the GTK backend, the
-// curl-based fetch and the main window, then the event loop.
+// The whole program on the real window system: its arguments, its files, settings, the code
+// page, the GTK backend with one copy per user, the curl-based fetch and the main window, then
+// the event loop.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,14 @@ namespace tmall::app {
 
 class TestOCX_new;
 
-// `beforeRun` (optional) sees the shown window just before the event loop starts. Returns the
-// process exit status.
+// main(): --help and --version print and end; no argument runs the program; anything else is
+// refused with the usage text on standard error and status 2.
+int ProgramMain(int argc, char** argv);
+
+// Runs the program. When a copy already runs for this user, that copy's window comes to the front
+// (or, without a session bus, the user is told it runs) and this returns 0 at once. `beforeRun`
+// (optional) sees the shown window just before the event loop starts. Returns the process exit
+// status.
 int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeRun = {});
 
 }  // namespace tmall::app

@@ -175,47 +175,80 @@ def pixel(shot, x, y):
 
 
 class Program:
-    """The real program in a folder of its own, with a settings.ini."""
+    """The real program in a folder of its own, with a settings.ini; or, with `installed`, the
+    executable where it stands and the settings.ini in the user's config folder. Its XDG folders
+    and its session bus (none unless given) are its own, so programs of parallel tests never meet."""
 
-    def __init__(self, exe, settings, extra_files=()):
+    def __init__(self, exe, settings, extra_files=(), installed=False):
         self.dir = tempfile.mkdtemp(prefix="tm_e2e_")
-        build = os.path.dirname(exe)
-        shutil.copy(exe, self.dir)
-        for name in ("skin.jss", "cat.txt") + tuple(extra_files):
-            if os.path.exists(os.path.join(build, name)):
-                shutil.copy(os.path.join(build, name), self.dir)
-        with open(os.path.join(self.dir, "settings.ini"), "w", encoding="utf-8") as f:
+        if installed:
+            self.exe = exe
+            settings_dir = os.path.join(self.dir, "config", "tmall-desktop")
+            os.makedirs(settings_dir)
+        else:
+            build = os.path.dirname(exe)
+            shutil.copy(exe, self.dir)
+            for name in ("skin.jss", "cat.txt") + tuple(extra_files):
+                if os.path.exists(os.path.join(build, name)):
+                    shutil.copy(os.path.join(build, name), self.dir)
+            self.exe = os.path.join(self.dir, os.path.basename(exe))
+            settings_dir = self.dir
+        with open(os.path.join(settings_dir, "settings.ini"), "w", encoding="utf-8") as f:
             for k, v in settings.items():
                 f.write("%s = %s\n" % (k, v))
-        self.exe = os.path.join(self.dir, os.path.basename(exe))
         self.proc = None
         self.log = None
+        self.others = []  # (process, log file) of later starts
 
-    def start(self, display, extra_env=None):
+    def env(self, display, extra_env=None, bus=None):
+        """The environment of a start: `bus` is a session bus address, None for no bus at all."""
         env = display.env()
         env.update(extra_env or {})
         env["XDG_DATA_HOME"] = os.path.join(self.dir, "data")
+        env["XDG_CONFIG_HOME"] = os.path.join(self.dir, "config")
         env["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
         env["HOME"] = self.dir
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus or "unix:path=" + os.path.join(self.dir, "no-bus")
+        env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to start on a private session bus
+        return env
+
+    def start(self, display, extra_env=None, bus=None):
         self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
-        self.proc = subprocess.Popen([self.exe], env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
+        self.proc = subprocess.Popen([self.exe], env=self.env(display, extra_env, bus), stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
         self.display = display
+
+    def start_again(self, bus=None):
+        """Another start of the same program with the same folders; its process. Its output goes
+        to a file of its own (see stderr_of)."""
+        log = open(os.path.join(self.dir, "stderr-%d.txt" % len(self.others)), "w")
+        proc = subprocess.Popen([self.exe], env=self.env(self.display, None, bus), stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+        self.others.append((proc, log))
+        return proc
+
+    def stderr_of(self, proc):
+        for i, (p, _) in enumerate(self.others):
+            if p is proc:
+                with open(os.path.join(self.dir, "stderr-%d.txt" % i), encoding="utf-8", errors="replace") as f:
+                    return f.read()
+        raise ValueError("not a start of this program")
 
     def stderr(self):
         with open(os.path.join(self.dir, "stderr.txt"), encoding="utf-8", errors="replace") as f:
             return f.read()
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
-        if self.log:
-            self.log.close()
+        for proc, log in [(self.proc, self.log)] + self.others:
+            if proc and proc.poll() is None:
+                os.killpg(proc.pid, signal.SIGTERM)
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+            if log:
+                log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):
@@ -234,6 +267,14 @@ class Program:
                 return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
             time.sleep(0.2)
         raise AssertionError("the window did not show; stderr:\n" + self.stderr())
+
+    def visible_windows(self, proc=None, name=None):
+        """The X ids of the visible windows of `proc` (the first start when None), or of every
+        window whose class is `name`."""
+        query = ["--class", name] if name else ["--pid", str((proc or self.proc).pid)]
+        out = subprocess.run(["xdotool", "search", "--onlyvisible"] + query, env=self.display.env(),
+                             capture_output=True, text=True).stdout
+        return out.split()
 
     def click(self, x, y):
         self.xdotool("mousemove", "--sync", x, y)

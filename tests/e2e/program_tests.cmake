@@ -14,3 +14,9 @@ add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chr
 set_tests_properties(e2e_chrome PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 600)
+# The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
+add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
+add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)
+set_tests_properties(e2e_install e2e_single_instance PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_BUILD_DIR=${CMAKE_BINARY_DIR};TM_VERSION=${PROJECT_VERSION};TM_APP_ID=${TM_APP_ID};PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 300)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ struct Harness {
   }
   TestOCX_new& Start() {
     window = std::make_unique<TestOCX_new>(MainWindowDeps{
-        backend, settings, folder, [this](const std::string& url, int mode) {
+        backend, settings, files ? *files : ProgramFiles(folder), [this](const std::string& url, int mode) {
           fetches.push_back(url + " mode " + std::to_string(mode));
           return pages[url];
         },
@@ -60,6 +61,7 @@ struct Harness {
   std::string configPage;
   tmall::testing::TempDir programFolder;  // holds the default skin
   std::string folder = programFolder.Path().string();
+  std::optional<ProgramFiles> files;  // when not all in `folder`
   std::map<std::string, std::string> pages;
   std::vector<std::string> fetches;
   std::unique_ptr<TestOCX_new> window;
@@ -237,6 +239,27 @@ TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, "\xD0\xAC#50\r\n");
   EXPECT_EQ(w.Combo1->ListCount(), 3);  // the list shown stays until the next start
+}
+
+// An installed copy: the list read from the program folder, the harvest's new list in the user's
+// data folder (made at start-up); the program folder's file stays as it was.
+TEST_F(WindowWithFolder, HarvestWritesTheUsersCopyWhereTheFilesSaySo) {
+  std::filesystem::create_directory(dir.File("data"));
+  const std::string userCat = dir.File("data/cat.txt");
+  h.files = ProgramFiles(h.folder);
+  h.files->catWrite = userCat;
+  auto& w = h.Start();
+  EXPECT_EQ(w.Combo1->ListCount(), 3);  // read from the program folder
+  const auto before = std::filesystem::file_size(dir.File("cat.txt"));
+  h.pages["http://maker.test/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm"] =
+      "<select><option value=\"0\">所有</option><option value=\"50\">&nbsp;鞋</option></select>";
+  w.Command3_Click();
+  ASSERT_EQ(h.backend.messages.size(), 1u);
+  EXPECT_EQ(h.backend.messages[0].text, "OK");
+  std::ifstream in(userCat, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "\xD0\xAC#50\r\n");
+  EXPECT_EQ(std::filesystem::file_size(dir.File("cat.txt")), before);
 }
 
 }  // namespace

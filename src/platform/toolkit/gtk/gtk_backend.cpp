@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_application.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
@@ -16,9 +17,10 @@ using gtk::WidgetPeer;
 
 struct GtkBackend::Context {
   gtk::GObjectPtr<WebKitWebContext> web;  // made with the first browser
+  std::unique_ptr<gtk::Application> application;  // with an application id
 };
 
-std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot) {
+std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
   // The program places and sizes its own window, which only X11 (or XWayland) allows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -29,7 +31,16 @@ std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot) {
     return nullptr;
   }
   gtk::InstallApplicationStyle();
-  return std::unique_ptr<GtkBackend>(new GtkBackend());
+  std::unique_ptr<GtkBackend> backend(new GtkBackend());
+  if (!applicationId.empty()) {
+    gtk::SetWindowClass(applicationId);
+    backend->context_->application = std::make_unique<gtk::Application>(applicationId);
+  }
+  return backend;
+}
+
+bool GtkBackend::HandOverToRunningCopy() {
+  return context_->application && context_->application->HandOverToRunningCopy();
 }
 
 GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {
@@ -96,6 +107,7 @@ void GtkBackend::Show(Form& form) {
   auto peer = std::make_unique<FormPeer>(form, gtk::Scale{twipsPerPixel_, twipsPerPixel_});
   FormPeer& ref = *peer;
   form.AttachPeer(std::move(peer));
+  if (context_->application) context_->application->AddWindow(ref.Window());
   ref.Present();
 }
 
@@ -121,11 +133,15 @@ void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) 
 
 void GtkBackend::Run() {
   if (quitRequested_) return;
-  gtk_main();
+  if (context_->application)
+    context_->application->Run();
+  else
+    gtk_main();
 }
 
 void GtkBackend::Quit() {
   quitRequested_ = true;
+  if (context_->application) context_->application->Quit();
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 

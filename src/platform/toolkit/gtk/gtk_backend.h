@@ -20,8 +20,9 @@ class Control;
 class GtkBackend final : public Backend {
  public:
   // Opens the display (X11 only); nullptr and a reason ("cannot open the display ...") when
-  // there is none.
-  static std::unique_ptr<GtkBackend> Create(std::string* whyNot = nullptr);
+  // there is none. With an `applicationId`, the windows get it as their class and the program
+  // becomes that GtkApplication (see HandOverToRunningCopy).
+  static std::unique_ptr<GtkBackend> Create(std::string* whyNot = nullptr, const std::string& applicationId = {});
   ~GtkBackend() override;
 
   float TwipsPerPixelX() const override { return twipsPerPixel_; }
@@ -39,6 +40,11 @@ class GtkBackend final : public Backend {
   // Ends Run; called before Run, it makes Run return at once.
   void Quit() override;
   void RunPending() override;
+
+  // Claims the application id on the session bus. True when a copy of the program already runs
+  // there: it has been asked to bring its window to the front, and this one should end. False
+  // without an application id or a session bus, or when this copy is the first.
+  bool HandOverToRunningCopy();
 
   // What the window system shows, for tests: a control's widget relative to its window's
   // top-left corner, or a form's window on the screen; nullopt when not shown.

@@ -1,0 +1,43 @@
+#include "app/user_files.h"
+
+#include "platform/text/files.h"
+
+namespace tmall::app {
+
+namespace {
+constexpr const char* kFolderName = "tmall-desktop";
+}
+
+UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home) {
+  const auto base = [&](const char* variable, const char* fallback) {
+    const char* value = getenv(variable);
+    return value && *value ? std::string(value) : text::JoinPath(home, fallback);
+  };
+  return {text::JoinPath(base("XDG_CONFIG_HOME", ".config"), kFolderName),
+          text::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName)};
+}
+
+ProgramFiles::ProgramFiles(const std::string& folder)
+    : settings(text::JoinPath(folder, "settings.ini")),
+      skin(text::JoinPath(folder, "skin.jss")),
+      cat(text::JoinPath(folder, "cat.txt")),
+      catWrite(cat) {}
+
+ProgramFiles ResolveProgramFiles(const std::string& programFolder, const UserFolders& user, const FileProbe& probe) {
+  const auto pick = [&](const std::string& userFolder, const char* name) {
+    const std::string mine = text::JoinPath(userFolder, name);
+    return probe.isFile(mine) ? mine : text::JoinPath(programFolder, name);
+  };
+  ProgramFiles files(programFolder);
+  files.settings = pick(user.config, "settings.ini");
+  files.skin = pick(user.config, "skin.jss");
+  files.cat = pick(user.data, "cat.txt");
+  const std::string userCat = text::JoinPath(user.data, "cat.txt");
+  if (files.cat == userCat || !probe.canWriteFolder(programFolder))
+    files.catWrite = userCat;
+  else
+    files.catWrite = files.cat;
+  return files;
+}
+
+}  // namespace tmall::app

@@ -1,0 +1,48 @@
+// Where the program's own files are read and written: the user's copies under the XDG folders
+// when there are any, else the program folder. An installed program folder is read-only; the
+// build folder, which holds every file and can be written, works as it always has.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tmall::app {
+
+// The user's folders of this program.
+struct UserFolders {
+  std::string config;  // $XDG_CONFIG_HOME/tmall-desktop (settings.ini, skin.jss)
+  std::string data;    // $XDG_DATA_HOME/tmall-desktop (cat.txt, cookies and site data, the lock)
+};
+
+// The folders from the environment, as GLib finds them (so the cookie store and the lock agree):
+// $XDG_CONFIG_HOME or else $HOME/.config, $XDG_DATA_HOME or else $HOME/.local/share; an empty
+// variable counts as unset. `getenv` is the lookup (std::getenv in the program).
+UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home);
+
+// The files the program uses.
+struct ProgramFiles {
+  // Every file in one folder, as in the build folder or a test's folder.
+  ProgramFiles(const std::string& folder = ".");
+  ProgramFiles(std::string settings, std::string skin, std::string cat, std::string catWrite)
+      : settings(std::move(settings)), skin(std::move(skin)), cat(std::move(cat)), catWrite(std::move(catWrite)) {}
+
+  std::string settings;  // settings.ini to read
+  std::string skin;      // skin.jss for the caption bar and the border strips
+  std::string cat;       // cat.txt to read at start-up
+  std::string catWrite;  // where the harvest writes cat.txt
+  bool operator==(const ProgramFiles&) const = default;
+};
+
+// What the lookup asks of the file system.
+struct FileProbe {
+  std::function<bool(const std::string& path)> isFile;           // a readable file is there
+  std::function<bool(const std::string& folder)> canWriteFolder;  // files can be made in it
+};
+
+// settings.ini and skin.jss from the user's config folder when there, else the program folder's;
+// cat.txt from the user's data folder when there, else the program folder's. The harvest writes
+// the user's cat.txt when there is one, else the program folder's when that folder can be
+// written, else a new user's copy.
+ProgramFiles ResolveProgramFiles(const std::string& programFolder, const UserFolders& user, const FileProbe& probe);
+
+}  // namespace tmall::app

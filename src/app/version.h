@@ -1,0 +1,13 @@
+// The program's version and application id, both set once in CMakeLists.txt.
+#pragma once
+
+#include <string_view>
+
+namespace tmall::app {
+
+std::string_view ProgramVersion();
+// The reverse-DNS id of the application: its session-bus name, window class, desktop entry,
+// metainfo and icon name.
+std::string_view ApplicationId();
+
+}  // namespace tmall::app

@@ -1,0 +1,36 @@
+// The program as a GtkApplication: one copy per session bus, whose windows a second start brings
+// to the front, and the X window class that desktop entries match windows by.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/toolkit/gtk/gobject_ptr.h"
+
+namespace tmall::toolkit::gtk {
+
+// The program name and the X window class (WM_CLASS) become `id`: after the display opens, before
+// the first window.
+void SetWindowClass(const std::string& id);
+
+class Application {
+ public:
+  explicit Application(const std::string& id);
+
+  // Registers the id on the session bus. True when another copy already holds it: that copy has
+  // been asked to bring its window to the front. False when this copy is the first, or when there
+  // is no session bus (then nothing keeps a second copy out).
+  bool HandOverToRunningCopy();
+  // A window the running copy brings to the front when started again.
+  void AddWindow(GtkWindow* window);
+  // The event loop, until Quit; leaves the session bus at its end.
+  void Run();
+  void Quit();
+
+ private:
+  static void OnActivate(GApplication* app, gpointer);
+  GObjectPtr<GtkApplication> app_;
+};
+
+}  // namespace tmall::toolkit::gtk

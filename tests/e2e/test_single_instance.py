@@ -1,0 +1,85 @@
+"""One window per user: a second start while the program runs, on a private session bus (the first
+window comes to the front) and without a bus (the lock in the data folder turns it away)."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from e2e_support import Program, Recorder, Xvfb
+
+EXE = os.environ["TM_EXE"]
+APP_ID = os.environ["TM_APP_ID"]
+
+
+def wait_until(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class SecondStart(unittest.TestCase):
+    def setUp(self):
+        self.x = Xvfb()
+        self.addCleanup(self.x.stop)
+        server = Recorder()
+        self.addCleanup(server.stop)
+        self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
+        self.addCleanup(self.p.stop)
+
+    def own(self, proc):
+        """Ends `proc`, a helper this test started, at its end."""
+        def end():
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                proc.wait(10)
+        self.addCleanup(end)
+        return proc
+
+    def start_first(self, bus=None):
+        self.p.start(self.x, bus=bus)
+        self.p.window_geometry()
+        [window] = self.p.visible_windows()
+        return window
+
+    def test_on_a_session_bus_the_running_window_comes_to_the_front(self):
+        daemon = self.own(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+        bus = daemon.stdout.readline().strip()
+        self.assertTrue(bus.startswith("unix:"), bus)
+        # A window manager, so the window can be minimised to the task bar and brought back.
+        wm = self.own(subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL))
+        wait_until(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x.env(), capture_output=True,
+            text=True).stdout, 30, "the window manager")
+        self.assertIsNone(wm.poll())
+
+        window = self.start_first(bus)
+        self.p.xdotool("windowminimize", "--sync", window)
+        self.assertEqual(self.p.visible_windows(), [])
+        second = self.p.start_again(bus)
+        self.assertEqual(second.wait(60), 0, self.p.stderr_of(second))
+        wait_until(lambda: self.p.visible_windows() == [window], 30, "the first window to come back")
+        self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
+        self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
+
+    def test_without_a_bus_the_second_start_says_it_runs_and_ends(self):
+        window = self.start_first()
+        second = self.p.start_again()
+        box = wait_until(lambda: self.p.visible_windows(second), 60, "the second start's message")[0]
+        self.assertIn("已在运行", self.p.stderr_of(second))
+        self.p.xdotool("windowfocus", "--sync", box)
+        self.p.xdotool("key", "--window", box, "Return")
+        self.assertEqual(second.wait(30), 0, self.p.stderr_of(second))
+        self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
+        self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
+
+
+if __name__ == "__main__":
+    unittest.main()
