@@ -76,7 +76,16 @@ class ChromeCase(unittest.TestCase):
         return self.p.window_geometry()
 
     def wait_geometry(self, ok, what):
-        return wait_until(lambda: (lambda g: g if ok(g) else None)(self.geometry()), what=what)
+        seen = []
+
+        def check():
+            seen[:] = [self.geometry()]
+            return seen[0] if ok(seen[0]) else None
+
+        try:
+            return wait_until(check, what=what)
+        except AssertionError as e:
+            raise AssertionError("%s (last %s)" % (e, seen[0] if seen else None)) from None
 
     def at(self, x, y):
         """Screen pixel at (x, y) of the window."""
@@ -216,7 +225,8 @@ class Strips(ChromeCase):
             ("bottom", lambda w, h: (w // 2, h - 2), (0, 30), lambda g: (g[0], g[1], g[2], g[3] + 30)),
             ("left", lambda w, h: (2, h // 2), (-50, 0), lambda g: (g[0] - 50, g[1], g[2] + 50, g[3])),
             ("bottom-right", lambda w, h: (w - 3, h - 2), (20, 25), lambda g: (g[0], g[1], g[2] + 20, g[3] + 25)),
-            ("bottom-left", lambda w, h: (3, h - 2), (-20, 25), lambda g: (g[0] - 20, g[1], g[2] + 20, g[3] + 25)),
+            # Upwards: the window's bottom is near the screen's by now.
+            ("bottom-left", lambda w, h: (3, h - 2), (-20, -15), lambda g: (g[0] - 20, g[1], g[2] + 20, g[3] - 15)),
         ]
         for name, where, (dx, dy), expected in cases:
             with self.subTest(name):
