@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_form_peer.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
