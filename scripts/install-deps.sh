@@ -6,7 +6,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps imagemagick python3 openbox
+  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox
   fonts-wqy-zenhei
 )
 missing=()
