@@ -192,18 +192,18 @@ bool GtkBackend::OnMouseButton(const Control& control, std::function<void(int cl
   GtkWidget* widget = peer->Widget();
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK);
   using Handler = std::function<void(int)>;
-  auto free = +[](gpointer data, GClosure*) { std::unique_ptr<Handler>(static_cast<Handler*>(data)); };
+  auto destroy = +[](gpointer data, GClosure*) { std::unique_ptr<Handler>(static_cast<Handler*>(data)); };
   g_signal_connect_data(widget, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
                           if (e->type == GDK_BUTTON_PRESS || e->type == GDK_2BUTTON_PRESS)
                             (*static_cast<Handler*>(data))(e->type == GDK_2BUTTON_PRESS ? 2 : 1);
                           return FALSE;
                         }),
-                        std::make_unique<Handler>(handler).release(), free, GConnectFlags{});
+                        std::make_unique<Handler>(handler).release(), destroy, GConnectFlags{});
   g_signal_connect_data(widget, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
                           (*static_cast<Handler*>(data))(0);
                           return FALSE;
                         }),
-                        std::make_unique<Handler>(std::move(handler)).release(), free, GConnectFlags{});
+                        std::make_unique<Handler>(std::move(handler)).release(), destroy, GConnectFlags{});
   return true;
 }
 

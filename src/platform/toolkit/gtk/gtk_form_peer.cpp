@@ -32,7 +32,7 @@ struct RegionDestroy {
 };
 using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
 
-// Whether a window manager runs that supports the _NET_WM_STATE hint `name`.
+// Whether a window manager runs that lists the hint `name` among those it supports.
 bool WindowManagerSupports(GtkWidget* widget, const char* name) {
   GdkScreen* screen = gtk_widget_get_screen(widget);
   return GDK_IS_X11_SCREEN(screen) && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern(name, FALSE));
@@ -109,6 +109,14 @@ FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
   g_signal_connect(window_.get(), "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(window_.get(), "button-release-event", G_CALLBACK(OnRelease), this);
   g_signal_connect(window_.get(), "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+  // A window manager can place the window after the configure events it sent while taking the
+  // window over, and tell nothing more: the place is looked at again once the window shows.
+  g_signal_connect(window_.get(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<FormPeer*>(self)->placeUnsure_ = true;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect_after(window_.get(), "draw", G_CALLBACK(OnDrawn), this);
   g_signal_connect_after(window_.get(), "realize", G_CALLBACK(OnRealize), this);
   g_object_set_data(G_OBJECT(window_.get()), kPeerKey, this);
   g_signal_connect(root_.get(), "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer self) -> gboolean {
@@ -136,8 +144,10 @@ void FormPeer::DisconnectAll() {
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(root_.get(), this);
   DisconnectTree(form_);
-  if (stayedNormal_) g_source_remove(stayedNormal_);
-  stayedNormal_ = 0;
+  for (guint* source : {&stayedNormal_, &placeCheck_}) {
+    if (*source) g_source_remove(*source);
+    *source = 0;
+  }
   armed_.reset();
   EndSizing();
 }
@@ -212,8 +222,14 @@ void FormPeer::Update(Aspect aspect) {
 }
 
 void FormPeer::MoveResize(const PixelRect& r) {
+  const PixelSize least = form_.MinimumSize();
+  const int width = std::max({r.width, least.width, 1}), height = std::max({r.height, least.height, 1});
+  // A shown window gets place and size in one request: GTK moves at once and sizes later, and
+  // the half-done window in between would come back to the model as the user's change.
+  if (gtk_widget_get_mapped(window_.get()))
+    gdk_window_move_resize(gtk_widget_get_window(window_.get()), r.left, r.top, width, height);
   gtk_window_move(Window(), r.left, r.top);
-  gtk_window_resize(Window(), r.width > 0 ? r.width : 1, r.height > 0 ? r.height : 1);
+  gtk_window_resize(Window(), width, height);
 }
 
 void FormPeer::ApplyGeometry() {
@@ -393,14 +409,36 @@ gboolean FormPeer::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer self) 
 
 gboolean FormPeer::OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
   auto* peer = static_cast<FormPeer*>(self);
-  if (peer->iconified_) return FALSE;
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-  const PixelRect now{x, y, event->width, event->height};
+  peer->ReportBounds({x, y, event->width, event->height});
+  return FALSE;
+}
+
+void FormPeer::ReportBounds(const PixelRect& now) {
+  if (iconified_) return;
   // Our own move or resize coming back (or a twips value finer than a pixel) is no change.
-  if (now == ToPixels(peer->form_, peer->scale_)) return FALSE;
-  const Scale s = peer->scale_;
-  peer->form_.NativeBoundsChanged(x * s.x, y * s.y, event->width * s.x, event->height * s.y);
+  if (now == ToPixels(form_, scale_)) return;
+  form_.NativeBoundsChanged(now.left * scale_.x, now.top * scale_.y, now.width * scale_.x, now.height * scale_.y);
+}
+
+gboolean FormPeer::OnDrawn(GtkWidget*, cairo_t*, gpointer self) {
+  auto* peer = static_cast<FormPeer*>(self);
+  if (!peer->placeUnsure_ || peer->placeCheck_) return FALSE;
+  peer->placeUnsure_ = false;
+  // Not from inside the drawing: the model may lay its controls out again.
+  peer->placeCheck_ = g_idle_add(
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<FormPeer*>(data);
+        p->placeCheck_ = 0;
+        GdkWindow* window = gtk_widget_get_window(p->window_.get());
+        if (!window || !gtk_widget_get_mapped(p->window_.get())) return G_SOURCE_REMOVE;
+        int x = 0, y = 0;
+        gtk_window_get_position(p->Window(), &x, &y);
+        p->ReportBounds({x, y, gdk_window_get_width(window), gdk_window_get_height(window)});
+        return G_SOURCE_REMOVE;
+      },
+      peer);
   return FALSE;
 }
 

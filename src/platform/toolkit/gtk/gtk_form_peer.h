@@ -49,6 +49,9 @@ class FormPeer final : public Peer {
   static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnDrawn(GtkWidget* widget, cairo_t* cr, gpointer self);
+  // Tells the model where the window system has the window, unless that is where it is already.
+  void ReportBounds(const PixelRect& now);
   void MoveResize(const PixelRect& r);
   void ApplyGeometry();
   void ApplyState();
@@ -73,6 +76,8 @@ class FormPeer final : public Peer {
   };
   std::optional<Sizing> sizing_;
   guint stayedNormal_ = 0;      // idle source reporting an iconify no window manager carried out
+  bool placeUnsure_ = false;    // mapped since the place was last looked at
+  guint placeCheck_ = 0;        // idle source looking at it
   bool closed_ = false;
 };
 
