@@ -1,7 +1,7 @@
 // The skinned window on a real X server: the move and sizing loops a chrome control starts from a
 // mouse press, the minimum size, the window shape, keep-above, minimising, the work area before the
-// window shows, and closing from a click. The same tests run on bare Xvfb, where GDK stands in for
-// the window manager's loops, and under openbox (`--with-window-manager`).
+// window shows, and closing from a click. The same tests run on bare Xvfb, where GDK and the window
+// itself stand in for the window manager's loops, and under openbox (`--with-window-manager`).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,6 +87,15 @@ void PlaceInPixels(Control& c, const PixelRect& r) {
   c.Move(r.left * tx, r.top * ty, r.width * tx, r.height * ty);
 }
 
+// Shows the form and waits until its window has drawn, which it does once it is really on the
+// screen (a window manager takes it over a little after GTK has shown it), at `where`.
+bool ShowOnScreen(Form& f, const PixelRect& where) {
+  f.Show();
+  bool painted = false;
+  backend->OnFirstPaint(f, [&] { painted = true; });
+  return PumpUntil([&] { return painted && backend->NativeBounds(f) == where; });
+}
+
 // What a chrome control's mouse handlers saw.
 struct Clicks {
   int presses = 0, doubles = 0, releases = 0;
@@ -94,14 +103,25 @@ struct Clicks {
 
 const PixelRect kStart{100, 100, 640, 480};
 
+// A drag on a strip by (dx, dy), and the window it should leave.
+struct EdgeCase {
+  const char* what;
+  std::size_t strip;
+  int dx, dy;
+  PixelRect expected;
+};
+
 // A 640 x 480 window with a caption strip along the top and border strips on the other sides,
-// whose presses start the move and sizing loops as the chrome controls do.
+// whose presses start the move and sizing loops as the chrome controls do, and a probe in the
+// middle that only counts clicks.
 class GtkWindowTest : public ::testing::Test {
  protected:
+  enum class Starts { Move, Sizing, Nothing };
   struct Strip {
     const char* name;
     PixelRect place;
-    std::optional<ResizeEdge> edge;  // nullopt: the caption, which moves the window
+    Starts starts;
+    ResizeEdge edge = ResizeEdge::Right;  // of a sizing strip
   };
 
   void SetUp() override {
@@ -110,13 +130,13 @@ class GtkWindowTest : public ::testing::Test {
     form->SetBackColor(kFormColor);
     MoveToPixels(*form, kStart);
     const Strip strips[] = {
-        {"Caption", {0, 0, 640, 30}, std::nullopt},
-        {"Left", {0, 30, 6, 444}, ResizeEdge::Left},
-        {"Right", {634, 30, 6, 444}, ResizeEdge::Right},
-        {"Bottom", {6, 474, 628, 6}, ResizeEdge::Bottom},
-        {"BottomLeft", {0, 474, 6, 6}, ResizeEdge::BottomLeft},
-        {"BottomRight", {634, 474, 6, 6}, ResizeEdge::BottomRight},
-        {"Probe", {300, 200, 40, 40}, std::nullopt},
+        {"Caption", {0, 0, 640, 30}, Starts::Move},
+        {"Left", {0, 30, 6, 444}, Starts::Sizing, ResizeEdge::Left},
+        {"Right", {634, 30, 6, 444}, Starts::Sizing, ResizeEdge::Right},
+        {"Bottom", {6, 474, 628, 6}, Starts::Sizing, ResizeEdge::Bottom},
+        {"BottomLeft", {0, 474, 6, 6}, Starts::Sizing, ResizeEdge::BottomLeft},
+        {"BottomRight", {634, 474, 6, 6}, Starts::Sizing, ResizeEdge::BottomRight},
+        {"Probe", {300, 200, 40, 40}, Starts::Nothing},
     };
     for (const Strip& s : strips) {
       PictureBox& box = form->Add<PictureBox>(s.name);
@@ -124,27 +144,25 @@ class GtkWindowTest : public ::testing::Test {
       PlaceInPixels(box, s.place);
       boxes.push_back(&box);
     }
-    form->Show();
+    const bool shown = ShowOnScreen(*form, kStart);
     for (std::size_t i = 0; i < std::size(strips); ++i) {
-      const std::optional<ResizeEdge> edge = strips[i].edge;
+      const Strip strip = strips[i];
       Clicks& seen = clicks[i];
-      ASSERT_TRUE(backend->OnMouseButton(*boxes[i], [this, edge, &seen](int count) {
+      ASSERT_TRUE(backend->OnMouseButton(*boxes[i], [this, strip, &seen](int count) {
         if (count == 0) {
           ++seen.releases;
           return;
         }
         ++(count == 2 ? seen.doubles : seen.presses);
-        if (&seen == &clicks[kProbe]) return;
-        if (edge)
-          form->BeginResizeDrag(*edge);
-        else
-          form->BeginMoveDrag();
+        if (strip.starts == Starts::Move) form->BeginMoveDrag();
+        if (strip.starts == Starts::Sizing) form->BeginResizeDrag(strip.edge);
       }));
     }
-    ASSERT_TRUE(PumpUntil([&] { return backend->NativeBounds(*form) == kStart; }))
-        << "the window did not come up at its place";
-    // A window manager shows the window a little later than GTK says.
-    ASSERT_TRUE(ClickProbe()) << "the window takes no clicks";
+    ASSERT_TRUE(shown) << "the window did not come up at its place";
+    ASSERT_TRUE(ClickProbe()) << "the window at " << ::testing::PrintToString(Bounds()) << " takes no clicks";
+    // However the window manager took the window over, the model knows where it is.
+    ASSERT_TRUE(PumpUntil([&] { return ModelPixels(*form) == kStart; }))
+        << "the model has the window at " << ::testing::PrintToString(ModelPixels(*form));
   }
 
   void TearDown() override {
@@ -166,14 +184,13 @@ class GtkWindowTest : public ::testing::Test {
   // motion), so the last motion is made again, a pixel aside and back, until `arrived` holds.
   bool Drag(std::size_t strip, PixelPoint to, const std::function<bool()>& arrived) {
     const PixelPoint from = Middle(strip);
-    const int pressed = clicks[strip].presses;
+    const int before = clicks[strip].presses;
     if (Xdo("mousemove " + Point(from.x, from.y) + " mousedown 1") != 0) return false;
-    bool ok = PumpUntil([&] { return clicks[strip].presses > pressed; });
-    for (int attempt = 0; ok && attempt < 15; ++attempt) {
+    const bool pressed = PumpUntil([&] { return clicks[strip].presses > before; });
+    bool there = false;
+    for (int attempt = 0; pressed && !there && attempt < 15; ++attempt) {
       Xdo("mousemove " + Point(to.x + 1, to.y + 1) + " mousemove " + Point(to.x, to.y));
-      if (PumpUntil(arrived, 2)) break;
-
-      ok = attempt + 1 < 15;
+      there = PumpUntil(arrived, 2);
     }
     Xdo("mouseup 1");
     // Without a window manager the loop runs in this process and holds the pointer until it has
@@ -182,14 +199,28 @@ class GtkWindowTest : public ::testing::Test {
     backend->RunPending();
     Bounds();
     const bool over = ClickProbe();
-    return over && ok;
+    return there && over;
+  }
+
+  // Each drag gives the window and the model the bounds expected; the window goes back after each.
+  void DragEach(const std::vector<EdgeCase>& cases) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const PixelPoint from = Middle(c.strip);
+      EXPECT_TRUE(Drag(c.strip, {from.x + c.dx, from.y + c.dy}, [&] { return Bounds() == c.expected; }))
+          << "the window is at " << ::testing::PrintToString(Bounds());
+      EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == c.expected; })) << "the model did not learn it";
+      MoveToPixels(*form, kStart);
+      ASSERT_TRUE(PumpUntil([&] { return Bounds() == kStart; }))
+          << "the window stays at " << ::testing::PrintToString(Bounds());
+    }
   }
 
   // Clicks the probe until the click arrives: the window takes the mouse.
   bool ClickProbe() {
-    const PixelPoint probe = Middle(kProbe);
     const int probed = clicks[kProbe].presses;
     for (int attempt = 0; attempt < 10; ++attempt) {
+      const PixelPoint probe = Middle(kProbe);
       Xdo("mousemove " + Point(probe.x, probe.y) + " click 1");
       if (PumpUntil([&] { return clicks[kProbe].presses > probed; }, 2)) return true;
     }
@@ -208,7 +239,7 @@ TEST_F(GtkWindowTest, DraggingTheCaptionMovesTheWindowByTheDrag) {
   const PixelPoint from = Middle(kCaption);
   const PixelRect moved{kStart.left + 120, kStart.top + 70, kStart.width, kStart.height};
   ASSERT_TRUE(Drag(kCaption, {from.x + 120, from.y + 70}, [&] { return Bounds() == moved; }))
-      << "the window is at " << Bounds().left << ", " << Bounds().top;
+      << "the window is at " << ::testing::PrintToString(Bounds());
   EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == moved; })) << "the model did not learn the new place";
   // The model's place goes back to the window.
   MoveToPixels(*form, kStart);
@@ -227,70 +258,41 @@ TEST_F(GtkWindowTest, ClicksOnTheCaptionMoveNothing) {
   EXPECT_EQ(seen.doubles, 1) << "the double-click did not arrive";
   ASSERT_EQ(Xdo("mousedown 1 mousemove " + Point(at.x + 4, at.y + 3) + " mouseup 1"), 0);
   ASSERT_TRUE(PumpUntil([&] { return seen.releases == 4; }));
-  // A pointer that moves later, with no button held, drags nothing either.
-  ASSERT_EQ(Xdo("mousemove " + Point(at.x + 60, at.y + 40)), 0);
-  backend->RunPending();
+  // A pointer that moves later, with no button held, drags nothing either (a loop started now
+  // would take the probe's click).
+  ASSERT_EQ(Xdo("mousemove " + Point(at.x + 60, at.y + 40) + " mousemove " + Point(at.x + 90, at.y + 60)), 0);
+  EXPECT_TRUE(ClickProbe());
   EXPECT_EQ(Bounds(), kStart);
   EXPECT_EQ(ModelPixels(*form), kStart);
 }
-
-struct EdgeCase {
-  const char* what;
-  std::size_t strip;
-  int dx, dy;
-  PixelRect expected;
-};
 
 // Each border strip sizes the window from its edge by the drag; the left edges keep the right
 // edge in place.
 TEST_F(GtkWindowTest, BorderStripsSizeTheWindowByTheDrag) {
   const PixelRect s = kStart;
-  const EdgeCase cases[] = {
+  DragEach({
       {"left, outwards", 1, -40, 0, {s.left - 40, s.top, s.width + 40, s.height}},
       {"left, inwards", 1, 50, 0, {s.left + 50, s.top, s.width - 50, s.height}},
       {"right", 2, 50, 0, {s.left, s.top, s.width + 50, s.height}},
       {"bottom", 3, 0, 40, {s.left, s.top, s.width, s.height + 40}},
       {"bottom left", 4, -30, 20, {s.left - 30, s.top, s.width + 30, s.height + 20}},
       {"bottom right", 5, 30, 25, {s.left, s.top, s.width + 30, s.height + 25}},
-  };
-  for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PixelPoint from = Middle(c.strip);
-    EXPECT_TRUE(Drag(c.strip, {from.x + c.dx, from.y + c.dy}, [&] { return Bounds() == c.expected; }))
-        << "the window is at " << Bounds().left << ", " << Bounds().top << ", " << Bounds().width << " x "
-        << Bounds().height;
-    EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == c.expected; })) << "the model did not learn the size";
-    MoveToPixels(*form, kStart);
-    ASSERT_TRUE(PumpUntil([&] { return Bounds() == kStart; }))
-        << "the window stays at " << Bounds().left << ", " << Bounds().top << ", " << Bounds().width << " x "
-        << Bounds().height;
-  }
+  });
 }
 
 TEST_F(GtkWindowTest, TheMinimumSizeStopsADragInwards) {
   form->SetMinimumSize({500, 400});
   const PixelRect s = kStart;
-  const EdgeCase cases[] = {
+  DragEach({
       {"right", 2, -300, 0, {s.left, s.top, 500, s.height}},
       {"left: the right edge stays", 1, 300, 0, {s.left + s.width - 500, s.top, 500, s.height}},
       {"bottom", 3, 0, -200, {s.left, s.top, s.width, 400}},
       {"bottom left", 4, 300, -200, {s.left + s.width - 500, s.top, 500, 400}},
       {"bottom right", 5, -300, -200, {s.left, s.top, 500, 400}},
-  };
-  for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const PixelPoint from = Middle(c.strip);
-    EXPECT_TRUE(Drag(c.strip, {from.x + c.dx, from.y + c.dy}, [&] { return Bounds() == c.expected; }))
-        << "the window is " << Bounds().width << " x " << Bounds().height;
-    EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == c.expected; }));
-    MoveToPixels(*form, kStart);
-    ASSERT_TRUE(PumpUntil([&] { return Bounds() == kStart; }));
-  }
+  });
   // Without it, the same drag goes below.
   form->SetMinimumSize({0, 0});
-  const PixelPoint from = Middle(2);
-  const PixelRect narrow{s.left, s.top, s.width - 300, s.height};
-  EXPECT_TRUE(Drag(2, {from.x - 300, from.y}, [&] { return Bounds() == narrow; })) << Bounds().width;
+  DragEach({{"right, no minimum", 2, -300, 0, {s.left, s.top, s.width - 300, s.height}}});
 }
 
 // With the cut corners' shape the screen shows what is behind the window there; without it, the
@@ -301,7 +303,7 @@ TEST(GtkWindowShape, TheCutCornersShowWhatIsBehind) {
   MoveToPixels(f, kStart);
   const std::vector<PixelPoint> cut{{0, 480}, {0, 3}, {3, 0}, {637, 0}, {640, 4}, {640, 480}, {0, 480}};
   f.SetRegion(cut);  // before the window exists
-  f.Show();
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
   struct Probe {
     int x, y;
     bool cut;
@@ -324,7 +326,6 @@ TEST(GtkWindowShape, TheCutCornersShowWhatIsBehind) {
              std::to_string(backend->ScreenPixel(kStart.left + p.x, kStart.top + p.y).value_or(0)) + " ";
     return out;
   };
-  ASSERT_TRUE(PumpUntil([&] { return backend->NativeBounds(f) == kStart; }));
   EXPECT_TRUE(PumpUntil([&] { return shows(true); })) << report();
   f.SetRegion(std::nullopt);
   EXPECT_TRUE(PumpUntil([&] { return shows(false); })) << report();
@@ -358,7 +359,7 @@ TEST_F(GtkWindowTest, MinimisingGoesAsFarAsTheWindowSystemCarriesIt) {
     ASSERT_TRUE(PumpUntil([&] { return Bounds() == backend->WorkArea(*form); }));
     form->SetWindowState(kMinimized);
     EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kNormal; }));
-    EXPECT_TRUE(PumpUntil([&] { return Bounds() == kStart; })) << Bounds().width;
+    EXPECT_TRUE(PumpUntil([&] { return Bounds() == kStart; })) << ::testing::PrintToString(Bounds());
     EXPECT_EQ(ModelPixels(*form), kStart);
     return;
   }
@@ -413,8 +414,8 @@ TEST(GtkWindowClose, CloseFromAClickEndsTheEventLoop) {
     f.SetWindowState(kMinimized);
     f.Close();
   };
-  f.Show();
-  ASSERT_TRUE(PumpUntil([&] { return backend->NativeBounds(close).has_value() && backend->NativeBounds(f) == kStart; }));
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
+  ASSERT_TRUE(backend->NativeBounds(close));
   const unsigned long id = backend->NativeWindowId(f);
   const PixelRect button = *backend->NativeBounds(close);
   // xdotool clicks while the event loop runs.
