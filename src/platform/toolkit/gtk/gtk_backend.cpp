@@ -6,6 +6,7 @@
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_application.h"
+#include "platform/toolkit/gtk/gtk_form_peer.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
@@ -68,10 +69,13 @@ std::optional<PixelRect> GtkBackend::WorkArea(const Form& form) const {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = nullptr;
   if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer()))
-    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(peer->Window())))
-      monitor = gdk_display_get_monitor_at_window(display, window);
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (gtk_widget_get_mapped(GTK_WIDGET(peer->Window())))
+      monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(peer->Window())));
+  if (!monitor) {
+    // Not on the screen yet: the monitor where the form is to appear (or the nearest one).
+    const PixelRect r = gtk::ToPixels(form, gtk::Scale{twipsPerPixel_, twipsPerPixel_});
+    monitor = gdk_display_get_monitor_at_point(display, r.left + r.width / 2, r.top + r.height / 2);
+  }
   if (!monitor) return std::nullopt;
   GdkRectangle r;
   gdk_monitor_get_workarea(monitor, &r);
@@ -111,6 +115,14 @@ void GtkBackend::Show(Form& form) {
   ref.Present();
 }
 
+void GtkBackend::BeginMoveDrag(Form& form) {
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginMoveDrag();
+}
+
+void GtkBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginResizeDrag(edge);
+}
+
 void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) {
   auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
   if (!peer) return;
@@ -141,6 +153,10 @@ void GtkBackend::Run() {
 
 void GtkBackend::Quit() {
   quitRequested_ = true;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next)
+    if (FormPeer* peer = FormPeer::Of(GTK_WINDOW(l->data))) peer->Close();
+  g_list_free(toplevels);
   if (context_->application) context_->application->Quit();
   if (gtk_main_level() > 0) gtk_main_quit();
 }
@@ -177,6 +193,34 @@ std::optional<Color> GtkBackend::WindowPixel(const Form& form, int x, int y) con
   if (!pixel) return std::nullopt;
   const guchar* p = gdk_pixbuf_get_pixels(pixel.get());
   return Rgb(p[0], p[1], p[2]);
+}
+
+std::optional<Color> GtkBackend::ScreenPixel(int x, int y) const {
+  gtk::GObjectPtr<GdkPixbuf> pixel(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1));
+  if (!pixel) return std::nullopt;
+  const guchar* p = gdk_pixbuf_get_pixels(pixel.get());
+  return Rgb(p[0], p[1], p[2]);
+}
+
+bool GtkBackend::OnMouseButton(const Control& control, std::function<void(int clicks)> handler) {
+  auto* peer = dynamic_cast<WidgetPeer*>(control.GetPeer());
+  if (!peer) return false;
+  GtkWidget* widget = peer->Widget();
+  gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK);
+  using Handler = std::function<void(int)>;
+  auto destroy = +[](gpointer data, GClosure*) { std::unique_ptr<Handler>(static_cast<Handler*>(data)); };
+  g_signal_connect_data(widget, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer data) -> gboolean {
+                          if (e->type == GDK_BUTTON_PRESS || e->type == GDK_2BUTTON_PRESS)
+                            (*static_cast<Handler*>(data))(e->type == GDK_2BUTTON_PRESS ? 2 : 1);
+                          return FALSE;
+                        }),
+                        std::make_unique<Handler>(handler).release(), destroy, GConnectFlags{});
+  g_signal_connect_data(widget, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer data) -> gboolean {
+                          (*static_cast<Handler*>(data))(0);
+                          return FALSE;
+                        }),
+                        std::make_unique<Handler>(std::move(handler)).release(), destroy, GConnectFlags{});
+  return true;
 }
 
 unsigned long GtkBackend::NativeWindowId(const Form& form) const {

@@ -31,13 +31,14 @@ class GtkBackend final : public Backend {
   std::optional<PixelRect> WorkArea(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
-  void BeginMoveDrag(Form&) override {}
-  void BeginResizeDrag(Form&, ResizeEdge) override {}
+  void BeginMoveDrag(Form& form) override;
+  void BeginResizeDrag(Form& form, ResizeEdge edge) override;
   PixelSize MeasureText(const std::string& text, const Font& font) const override;
   int DrawText(gdi::Surface& surface, int x, int y, const std::string& text, const Font& font, Color color) override;
   void Show(Form& form) override;
   void Run() override;
-  // Ends Run; called before Run, it makes Run return at once.
+  // Ends Run: the forms' windows go and report nothing more to the model. Called before Run, it
+  // makes Run return at once.
   void Quit() override;
   void RunPending() override;
 
@@ -51,6 +52,13 @@ class GtkBackend final : public Backend {
   std::optional<PixelRect> NativeBounds(const Control& control) const;
   // The colour the screen shows at (x, y) of the form's window; nullopt when not shown.
   std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
+  // The colour the screen shows at (x, y) of the screen, whichever window is there.
+  std::optional<Color> ScreenPixel(int x, int y) const;
+  // For tests, in place of a chrome control's mouse handlers: runs `handler` inside every press
+  // of a mouse button on the control's widget (with 1, or 2 for the second press of a
+  // double-click) and every release (with 0), and lets motion and release go on to the window
+  // as a chrome control does. False when the control is not shown.
+  bool OnMouseButton(const Control& control, std::function<void(int clicks)> handler);
   // Runs `callback` once, right after the shown form's window has drawn for the first time
   // (start-up measurements).
   void OnFirstPaint(const Form& form, std::function<void()> callback);

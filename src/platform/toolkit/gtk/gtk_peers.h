@@ -21,6 +21,11 @@ struct Scale {
 PixelRect ToPixels(float left, float top, float width, float height, Scale scale);
 PixelRect ToPixels(const Control& control, Scale scale);
 
+// Keeps a container's painting inside its own allocation.
+void ClipToWidget(cairo_t* cr, GtkWidget* widget);
+// Paints an RGB colour over the whole clip; a system colour leaves the theme's background.
+void PaintColor(cairo_t* cr, Color color);
+
 // A control's widget placed in its parent's layout at its designed pixel position and size.
 class WidgetPeer : public Peer {
  public:
@@ -51,32 +56,7 @@ class WidgetPeer : public Peer {
   std::vector<GObjectPtr<GObject>> connected_;
 };
 
-// The top-level window: a GtkWindow holding a GtkLayout for the form's children.
-class FormPeer final : public Peer {
- public:
-  FormPeer(Form& form, Scale scale);
-  ~FormPeer() override;
-
-  void Update(Aspect aspect) override;
-  // Builds the children's widgets, applies the window state and shows the window.
-  void Present();
-  GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
-
- private:
-  static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-  static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
-  static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
-  void MoveResize(const PixelRect& r);
-  void ApplyGeometry();
-  void ApplyState();
-  void DisconnectTree(Control& control);
-
-  Form& form_;
-  Scale scale_;
-  GObjectPtr<GtkWidget> window_;
-  GObjectPtr<GtkWidget> root_;
-  bool wmMaximizes_ = false;  // a window manager that maximises is running (else we size it)
-  bool maximized_ = false, iconified_ = false;  // as the window system last reported
-};
+// Builds the widgets of `parent`'s children (and theirs) into `layout`, attaching a peer to each.
+void BuildChildren(Control& parent, GtkLayout* layout, Scale scale);
 
 }  // namespace tmall::toolkit::gtk

@@ -1,0 +1,84 @@
+// The top-level window's peer.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+
+#include "platform/toolkit/backend.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gobject_ptr.h"
+#include "platform/toolkit/gtk/gtk_peers.h"
+
+namespace tmall::toolkit::gtk {
+
+// The top-level window: a GtkWindow holding a GtkLayout for the form's children.
+class FormPeer final : public Peer {
+ public:
+  FormPeer(Form& form, Scale scale);
+  ~FormPeer() override;
+
+  void Update(Aspect aspect) override;
+  // Builds the children's widgets, applies the window state and shows the window.
+  void Present();
+  GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
+  // The peer of a form's window; nullptr for other windows.
+  static FormPeer* Of(GtkWindow* window);
+
+  // Called from inside a mouse press: arms the move loop, which starts on the first motion past
+  // the double-click distance (so a click or a double-click still arrives) and not at all when the
+  // button comes up first.
+  void BeginMoveDrag();
+  // Called from inside a mouse press: the window system's sizing loop from `edge`, at once.
+  void BeginResizeDrag(ResizeEdge edge);
+  // The program ends: the window goes, and nothing reaches the model any more.
+  void Close();
+
+ private:
+  // The press a move loop is armed with.
+  struct Press {
+    guint button = 0;
+    double rootX = 0, rootY = 0;
+    guint32 time = 0;
+  };
+  static std::optional<Press> CurrentPress();
+  static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
+  static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);
+  static void OnRealize(GtkWidget* widget, gpointer self);
+  static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnDrawn(GtkWidget* widget, cairo_t* cr, gpointer self);
+  // Tells the model where the window system has the window, unless that is where it is already.
+  void ReportBounds(const PixelRect& now);
+  void MoveResize(const PixelRect& r);
+  void ApplyGeometry();
+  void ApplyState();
+  void ApplyRegion();
+  void ApplyMinimumSize();
+  void EndSizing();
+  void DisconnectAll();
+  void DisconnectTree(Control& control);
+
+  Form& form_;
+  Scale scale_;
+  GObjectPtr<GtkWidget> window_;
+  GObjectPtr<GtkWidget> root_;
+  bool wmMaximizes_ = false;  // a window manager that maximises is running (else we size it)
+  bool maximized_ = false, iconified_ = false;  // as the window system last reported
+  std::optional<Press> armed_;  // a move loop waiting for the pointer to leave the press
+  // The sizing loop the window runs itself when no window manager runs one.
+  struct Sizing {
+    ResizeEdge edge;
+    Press press;
+    PixelRect start;  // the window on the screen when it began
+  };
+  std::optional<Sizing> sizing_;
+  guint stayedNormal_ = 0;      // idle source reporting an iconify no window manager carried out
+  bool placeUnsure_ = false;    // mapped since the place was last looked at
+  guint placeCheck_ = 0;        // idle source looking at it
+  bool closed_ = false;
+};
+
+}  // namespace tmall::toolkit::gtk

@@ -1,0 +1,465 @@
+// The skinned window on a real X server: the move and sizing loops a chrome control starts from a
+// mouse press, the minimum size, the window shape, keep-above, minimising, the work area before the
+// window shows, and closing from a click. The same tests run on bare Xvfb, where GDK and the window
+// itself stand in for the window manager's loops, and under openbox (`--with-window-manager`).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/toolkit/controls.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_backend.h"
+#include "temp_dir.h"
+
+namespace tmall {
+// Rectangles in failure messages.
+void PrintTo(const PixelRect& r, std::ostream* out) {
+  *out << r.left << ", " << r.top << ", " << r.width << " x " << r.height;
+}
+}  // namespace tmall
+
+namespace tmall::toolkit {
+namespace {
+
+bool withWindowManager = false;
+GtkBackend* backend = nullptr;
+
+const Color kRootColor = Rgb(0xC0, 0x30, 0x40);  // what xsetroot paints behind every window
+const Color kFormColor = Rgb(0x00, 0x80, 0x00);
+
+// Runs the window system's events until `done` holds; false after a generous upper bound.
+bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    backend->RunPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+
+std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+
+// What a command prints.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool NetWmStateHas(const Form& form, const std::string& atom) {
+  const std::string state = Output("xprop -id " + std::to_string(backend->NativeWindowId(form)) + " _NET_WM_STATE");
+  return state.find(atom) != std::string::npos;
+}
+
+// The form's bounds in the model, in pixels.
+PixelRect ModelPixels(const Form& f) {
+  auto px = [](float twips, float perPixel) { return static_cast<int>(std::lround(twips / perPixel)); };
+  const float tx = f.TwipsPerPixelX(), ty = f.TwipsPerPixelY();
+  return {px(f.Left(), tx), px(f.Top(), ty), px(f.Width(), tx), px(f.Height(), ty)};
+}
+
+void MoveToPixels(Form& f, const PixelRect& r) {
+  const float tx = f.TwipsPerPixelX(), ty = f.TwipsPerPixelY();
+  f.Move(r.left * tx, r.top * ty, r.width * tx, r.height * ty);
+}
+
+void PlaceInPixels(Control& c, const PixelRect& r) {
+  const float tx = backend->TwipsPerPixelX(), ty = backend->TwipsPerPixelY();
+  c.Move(r.left * tx, r.top * ty, r.width * tx, r.height * ty);
+}
+
+// Shows the form and waits until its window has drawn, which it does once it is really on the
+// screen (a window manager takes it over a little after GTK has shown it), at `where`.
+bool ShowOnScreen(Form& f, const PixelRect& where) {
+  f.Show();
+  bool painted = false;
+  backend->OnFirstPaint(f, [&] { painted = true; });
+  return PumpUntil([&] { return painted && backend->NativeBounds(f) == where; });
+}
+
+// What a chrome control's mouse handlers saw.
+struct Clicks {
+  int presses = 0, doubles = 0, releases = 0;
+};
+
+const PixelRect kStart{100, 100, 640, 480};
+
+// A drag on a strip by (dx, dy), and the window it should leave.
+struct EdgeCase {
+  const char* what;
+  std::size_t strip;
+  int dx, dy;
+  PixelRect expected;
+};
+
+// A 640 x 480 window with a caption strip along the top and border strips on the other sides,
+// whose presses start the move and sizing loops as the chrome controls do, and a probe in the
+// middle that only counts clicks.
+class GtkWindowTest : public ::testing::Test {
+ protected:
+  enum class Starts { Move, Sizing, Nothing };
+  struct Strip {
+    const char* name;
+    PixelRect place;
+    Starts starts;
+    ResizeEdge edge = ResizeEdge::Right;  // of a sizing strip
+  };
+
+  void SetUp() override {
+    form = std::make_unique<Form>("Window", *backend);
+    form->SetCaption("window e2e");
+    form->SetBackColor(kFormColor);
+    MoveToPixels(*form, kStart);
+    const Strip strips[] = {
+        {"Caption", {0, 0, 640, 30}, Starts::Move},
+        {"Left", {0, 30, 6, 444}, Starts::Sizing, ResizeEdge::Left},
+        {"Right", {634, 30, 6, 444}, Starts::Sizing, ResizeEdge::Right},
+        {"Bottom", {6, 474, 628, 6}, Starts::Sizing, ResizeEdge::Bottom},
+        {"BottomLeft", {0, 474, 6, 6}, Starts::Sizing, ResizeEdge::BottomLeft},
+        {"BottomRight", {634, 474, 6, 6}, Starts::Sizing, ResizeEdge::BottomRight},
+        {"Probe", {300, 200, 40, 40}, Starts::Nothing},
+    };
+    for (const Strip& s : strips) {
+      PictureBox& box = form->Add<PictureBox>(s.name);
+      box.SetBackColor(kFormColor);
+      PlaceInPixels(box, s.place);
+      boxes.push_back(&box);
+    }
+    const bool shown = ShowOnScreen(*form, kStart);
+    for (std::size_t i = 0; i < std::size(strips); ++i) {
+      const Strip strip = strips[i];
+      Clicks& seen = clicks[i];
+      ASSERT_TRUE(backend->OnMouseButton(*boxes[i], [this, strip, &seen](int count) {
+        if (count == 0) {
+          ++seen.releases;
+          return;
+        }
+        ++(count == 2 ? seen.doubles : seen.presses);
+        if (strip.starts == Starts::Move) form->BeginMoveDrag();
+        if (strip.starts == Starts::Sizing) form->BeginResizeDrag(strip.edge);
+      }));
+    }
+    ASSERT_TRUE(shown) << "the window did not come up at its place";
+    ASSERT_TRUE(ClickProbe()) << "the window at " << ::testing::PrintToString(Bounds()) << " takes no clicks";
+    // However the window manager took the window over, the model knows where it is.
+    ASSERT_TRUE(PumpUntil([&] { return ModelPixels(*form) == kStart; }))
+        << "the model has the window at " << ::testing::PrintToString(ModelPixels(*form));
+  }
+
+  void TearDown() override {
+    form.reset();
+    backend->RunPending();
+  }
+
+  PixelRect Bounds() const { return backend->NativeBounds(*form).value_or(PixelRect{}); }
+
+  // The middle of a strip on the screen.
+  PixelPoint Middle(std::size_t strip) const {
+    const PixelRect win = Bounds();
+    const PixelRect r = *backend->NativeBounds(*boxes[strip]);
+    return {win.left + r.left + r.width / 2, win.top + r.top + r.height / 2};
+  }
+
+  // Presses the left button on a strip, drags to `to` and lets go, then waits for the loop to
+  // end. The window system's loop takes the pointer a moment after the press (or after the first
+  // motion), so the last motion is made again, a pixel aside and back, until `arrived` holds.
+  bool Drag(std::size_t strip, PixelPoint to, const std::function<bool()>& arrived) {
+    const PixelPoint from = Middle(strip);
+    const int before = clicks[strip].presses;
+    if (Xdo("mousemove " + Point(from.x, from.y) + " mousedown 1") != 0) return false;
+    const bool pressed = PumpUntil([&] { return clicks[strip].presses > before; });
+    bool there = false;
+    for (int attempt = 0; pressed && !there && attempt < 15; ++attempt) {
+      Xdo("mousemove " + Point(to.x + 1, to.y + 1) + " mousemove " + Point(to.x, to.y));
+      there = PumpUntil(arrived, 2);
+    }
+    Xdo("mouseup 1");
+    // Without a window manager the loop runs in this process and holds the pointer until it has
+    // seen the release: take it in (the window query waits for the X server) before the pointer
+    // moves on. The loop is over when a click on the probe arrives.
+    backend->RunPending();
+    Bounds();
+    const bool over = ClickProbe();
+    return there && over;
+  }
+
+  // Each drag gives the window and the model the bounds expected; the window goes back after each.
+  void DragEach(const std::vector<EdgeCase>& cases) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const PixelPoint from = Middle(c.strip);
+      EXPECT_TRUE(Drag(c.strip, {from.x + c.dx, from.y + c.dy}, [&] { return Bounds() == c.expected; }))
+          << "the window is at " << ::testing::PrintToString(Bounds());
+      EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == c.expected; })) << "the model did not learn it";
+      MoveToPixels(*form, kStart);
+      ASSERT_TRUE(PumpUntil([&] { return Bounds() == kStart; }))
+          << "the window stays at " << ::testing::PrintToString(Bounds());
+    }
+  }
+
+  // Clicks the probe until the click arrives: the window takes the mouse.
+  bool ClickProbe() {
+    const int probed = clicks[kProbe].presses;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      const PixelPoint probe = Middle(kProbe);
+      Xdo("mousemove " + Point(probe.x, probe.y) + " click 1");
+      if (PumpUntil([&] { return clicks[kProbe].presses > probed; }, 2)) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<Form> form;
+  std::vector<PictureBox*> boxes;
+  static constexpr std::size_t kProbe = 6;  // takes clicks and starts nothing
+  Clicks clicks[7];
+};
+
+constexpr std::size_t kCaption = 0;
+
+TEST_F(GtkWindowTest, DraggingTheCaptionMovesTheWindowByTheDrag) {
+  const PixelPoint from = Middle(kCaption);
+  const PixelRect moved{kStart.left + 120, kStart.top + 70, kStart.width, kStart.height};
+  ASSERT_TRUE(Drag(kCaption, {from.x + 120, from.y + 70}, [&] { return Bounds() == moved; }))
+      << "the window is at " << ::testing::PrintToString(Bounds());
+  EXPECT_TRUE(PumpUntil([&] { return ModelPixels(*form) == moved; })) << "the model did not learn the new place";
+  // The model's place goes back to the window.
+  MoveToPixels(*form, kStart);
+  EXPECT_TRUE(PumpUntil([&] { return Bounds() == kStart; }));
+}
+
+// Clicks and double-clicks on the caption arrive as they are, and move nothing; nor does a press
+// that wanders no further than the double-click distance.
+TEST_F(GtkWindowTest, ClicksOnTheCaptionMoveNothing) {
+  const PixelPoint at = Middle(kCaption);
+  Clicks& seen = clicks[kCaption];
+  ASSERT_EQ(Xdo("mousemove " + Point(at.x, at.y) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return seen.releases == 1; })) << "the click's release did not arrive";
+  ASSERT_EQ(Xdo("click --repeat 2 --delay 100 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return seen.releases == 3; })) << "the double-click's releases did not arrive";
+  EXPECT_EQ(seen.doubles, 1) << "the double-click did not arrive";
+  ASSERT_EQ(Xdo("mousedown 1 mousemove " + Point(at.x + 4, at.y + 3) + " mouseup 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return seen.releases == 4; }));
+  // A pointer that moves later, with no button held, drags nothing either (a loop started now
+  // would take the probe's click).
+  ASSERT_EQ(Xdo("mousemove " + Point(at.x + 60, at.y + 40) + " mousemove " + Point(at.x + 90, at.y + 60)), 0);
+  EXPECT_TRUE(ClickProbe());
+  EXPECT_EQ(Bounds(), kStart);
+  EXPECT_EQ(ModelPixels(*form), kStart);
+}
+
+// Each border strip sizes the window from its edge by the drag; the left edges keep the right
+// edge in place.
+TEST_F(GtkWindowTest, BorderStripsSizeTheWindowByTheDrag) {
+  const PixelRect s = kStart;
+  DragEach({
+      {"left, outwards", 1, -40, 0, {s.left - 40, s.top, s.width + 40, s.height}},
+      {"left, inwards", 1, 50, 0, {s.left + 50, s.top, s.width - 50, s.height}},
+      {"right", 2, 50, 0, {s.left, s.top, s.width + 50, s.height}},
+      {"bottom", 3, 0, 40, {s.left, s.top, s.width, s.height + 40}},
+      {"bottom left", 4, -30, 20, {s.left - 30, s.top, s.width + 30, s.height + 20}},
+      {"bottom right", 5, 30, 25, {s.left, s.top, s.width + 30, s.height + 25}},
+  });
+}
+
+TEST_F(GtkWindowTest, TheMinimumSizeStopsADragInwards) {
+  form->SetMinimumSize({500, 400});
+  const PixelRect s = kStart;
+  DragEach({
+      {"right", 2, -300, 0, {s.left, s.top, 500, s.height}},
+      {"left: the right edge stays", 1, 300, 0, {s.left + s.width - 500, s.top, 500, s.height}},
+      {"bottom", 3, 0, -200, {s.left, s.top, s.width, 400}},
+      {"bottom left", 4, 300, -200, {s.left + s.width - 500, s.top, 500, 400}},
+      {"bottom right", 5, -300, -200, {s.left, s.top, 500, 400}},
+  });
+  // Without it, the same drag goes below.
+  form->SetMinimumSize({0, 0});
+  DragEach({{"right, no minimum", 2, -300, 0, {s.left, s.top, s.width - 300, s.height}}});
+}
+
+// With the cut corners' shape the screen shows what is behind the window there; without it, the
+// window again.
+TEST(GtkWindowShape, TheCutCornersShowWhatIsBehind) {
+  Form f("Shaped", *backend);
+  f.SetBackColor(kFormColor);
+  MoveToPixels(f, kStart);
+  const std::vector<PixelPoint> cut{{0, 480}, {0, 3}, {3, 0}, {637, 0}, {640, 4}, {640, 480}, {0, 480}};
+  f.SetRegion(cut);  // before the window exists
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
+  struct Probe {
+    int x, y;
+    bool cut;
+  };
+  // Row 0 keeps pixels 2 .. 636, row 1 pixels 1 .. 637, row 2 pixels 0 .. 638, row 3 all.
+  const Probe probes[] = {{0, 0, true},    {1, 0, true},    {2, 0, false},   {0, 1, true},
+                          {1, 1, false},   {0, 2, false},   {637, 0, true},  {636, 0, false},
+                          {639, 0, true},  {638, 1, true},  {639, 2, true},  {638, 2, false},
+                          {639, 3, false}, {320, 240, false}};
+  auto shows = [&](bool shaped) {
+    for (const Probe& p : probes)
+      if (backend->ScreenPixel(kStart.left + p.x, kStart.top + p.y) != (shaped && p.cut ? kRootColor : kFormColor))
+        return false;
+    return true;
+  };
+  auto report = [&] {
+    std::string out;
+    for (const Probe& p : probes)
+      out += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")=" +
+             std::to_string(backend->ScreenPixel(kStart.left + p.x, kStart.top + p.y).value_or(0)) + " ";
+    return out;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return shows(true); })) << report();
+  f.SetRegion(std::nullopt);
+  EXPECT_TRUE(PumpUntil([&] { return shows(false); })) << report();
+  f.SetRegion(cut);  // on the shown window
+  EXPECT_TRUE(PumpUntil([&] { return shows(true); })) << report();
+}
+
+TEST_F(GtkWindowTest, KeepAboveReachesTheWindowManager) {
+  if (!withWindowManager) GTEST_SKIP() << "only a window manager keeps windows above others";
+  form->SetKeepAbove(true);
+  EXPECT_TRUE(PumpUntil([&] { return NetWmStateHas(*form, "_NET_WM_STATE_ABOVE"); }));
+  form->SetKeepAbove(false);
+  EXPECT_TRUE(PumpUntil([&] { return !NetWmStateHas(*form, "_NET_WM_STATE_ABOVE"); }));
+  // Asked for before the window shows, too.
+  Form early("Early", *backend);
+  MoveToPixels(early, {800, 100, 200, 150});
+  early.SetKeepAbove(true);
+  early.Show();
+  EXPECT_TRUE(PumpUntil([&] { return NetWmStateHas(early, "_NET_WM_STATE_ABOVE"); }));
+}
+
+TEST_F(GtkWindowTest, MinimisingGoesAsFarAsTheWindowSystemCarriesIt) {
+  const std::string id = std::to_string(backend->NativeWindowId(*form));
+  if (!withWindowManager) {
+    // Nothing can hide the window: the model comes back to normal, where it was.
+    form->SetWindowState(kMinimized);
+    EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kNormal; }));
+    EXPECT_EQ(ModelPixels(*form), kStart);
+    // From maximised, too; the window then takes the normal bounds the model went back to.
+    form->SetWindowState(kMaximized);
+    ASSERT_TRUE(PumpUntil([&] { return Bounds() == backend->WorkArea(*form); }));
+    form->SetWindowState(kMinimized);
+    EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kNormal; }));
+    EXPECT_TRUE(PumpUntil([&] { return Bounds() == kStart; })) << ::testing::PrintToString(Bounds());
+    EXPECT_EQ(ModelPixels(*form), kStart);
+    return;
+  }
+  form->SetWindowState(kMinimized);
+  ASSERT_TRUE(PumpUntil([&] { return NetWmStateHas(*form, "_NET_WM_STATE_HIDDEN"); })) << "not iconified";
+  backend->RunPending();
+  EXPECT_EQ(form->GetWindowState(), kMinimized);
+  // The window manager brings it back, and the model learns it.
+  ASSERT_EQ(Xdo("windowactivate --sync " + id), 0);
+  EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kNormal; }));
+  // And minimising from the window manager's side reaches the model as well.
+  ASSERT_EQ(Xdo("windowminimize " + id), 0);
+  EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kMinimized; }));
+  ASSERT_EQ(Xdo("windowactivate --sync " + id), 0);
+  EXPECT_TRUE(PumpUntil([&] { return form->GetWindowState() == kNormal; }));
+  EXPECT_TRUE(PumpUntil([&] { return Bounds() == kStart; }));
+}
+
+// Asked before the window exists, the work area is the one of the monitor the form is to appear on,
+// and a form maximised then fills it when it shows.
+TEST(GtkWindowWorkArea, IsKnownBeforeTheWindowShows) {
+  Form f("Early", *backend);
+  MoveToPixels(f, kStart);
+  const auto area = backend->WorkArea(f);
+  ASSERT_TRUE(area);
+  const PixelRect screen = backend->ScreenBounds();
+  EXPECT_GT(area->width, 0);
+  EXPECT_GE(area->left, screen.left);
+  EXPECT_LE(area->left + area->width, screen.left + screen.width);
+  if (!withWindowManager) {
+    EXPECT_EQ(*area, screen) << "no window manager reserves any room";
+  }
+  f.SetWindowState(kMaximized);
+  EXPECT_EQ(ModelPixels(f), *area);
+  f.Show();
+  EXPECT_TRUE(PumpUntil([&] { return backend->NativeBounds(f) == *area; }));
+  EXPECT_EQ(backend->WorkArea(f), area);
+}
+
+// Runs last: after Close the backend's Run returns at once.
+TEST(GtkWindowClose, CloseFromAClickEndsTheEventLoop) {
+  Form f("Closing", *backend);
+  MoveToPixels(f, kStart);
+  CommandButton& close = f.Add<CommandButton>("Close");
+  close.SetCaption("X");
+  PlaceInPixels(close, {600, 5, 30, 20});
+  int unloads = 0, resizes = 0;
+  f.Unload = [&] { ++unloads; };
+  f.Resize = [&] { ++resizes; };
+  // Closing while a minimise is on its way: what it would report must not reach the model.
+  close.Click = [&] {
+    f.SetWindowState(kMinimized);
+    f.Close();
+  };
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
+  ASSERT_TRUE(backend->NativeBounds(close));
+  const unsigned long id = backend->NativeWindowId(f);
+  const PixelRect button = *backend->NativeBounds(close);
+  // xdotool clicks while the event loop runs.
+  ASSERT_EQ(std::system(("xdotool mousemove " + Point(kStart.left + button.left + 10, kStart.top + button.top + 10) +
+                         " click 1 &")
+                            .c_str()),
+            0);
+  backend->Run();  // returns once the click closed the form
+  EXPECT_EQ(unloads, 1);
+  EXPECT_FALSE(backend->NativeBounds(f)) << "the window is still on the screen";
+  EXPECT_TRUE(PumpUntil([&] { return Output("xwininfo -id " + std::to_string(id)).find("IsUnMapped") != std::string::npos; }));
+  // The window system still reports on the closed window; none of it reaches the model.
+  const int resizesBefore = resizes;
+  ASSERT_EQ(Xdo("windowsize " + std::to_string(id) + " 300 200"), 0);
+  for (int i = 0; i < 20; ++i) backend->RunPending();
+  EXPECT_EQ(resizes, resizesBefore);
+  EXPECT_EQ(f.GetWindowState(), kMinimized);
+  EXPECT_EQ(ModelPixels(f), kStart);
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--with-window-manager") tmall::toolkit::withWindowManager = true;
+  // Double-clicks made by xdotool on a busy machine still count as such: GTK reads its settings
+  // from the user's configuration folder, here one of the test's own.
+  tmall::testing::TempDir config;
+  std::filesystem::create_directories(config.Path() / "gtk-3.0");
+  std::ofstream(config.Path() / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-double-click-time = 1000\n";
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  std::string why;
+  auto gtk = tmall::toolkit::GtkBackend::Create(&why);
+  if (!gtk) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+  // After connecting: a bare Xvfb resets (and forgets the colour) when its last client leaves.
+  if (std::system("xsetroot -solid '#C03040'") != 0) {
+    std::fprintf(stderr, "xsetroot failed: the shape test needs a coloured root window\n");
+    return 1;
+  }
+  tmall::toolkit::backend = gtk.get();
+  return RUN_ALL_TESTS();
+}
