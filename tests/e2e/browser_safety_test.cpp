@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "gtk_e2e_support.h"
 #include "loopback_server.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
@@ -54,16 +55,10 @@ struct Window {
 Window* w = nullptr;
 
 bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    w->backend->RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return tmall::testing::PumpUntil(*w->backend, done, seconds);
 }
 
-int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+using tmall::testing::Xdo;
 
 void ClickOn(const Control& c) {
   const PixelRect win = *w->backend->NativeBounds(*w->form);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "gtk_e2e_support.h"
 #include "loopback_server.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
@@ -52,18 +53,11 @@ Window* w = nullptr;
 std::unique_ptr<LoopbackServer> server;
 std::unique_ptr<tmall::testing::TempDir> dataHome;
 
-// Runs the window system's events until `done` holds; false after a generous upper bound.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    w->backend->RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return tmall::testing::PumpUntil(*w->backend, done, seconds);
 }
 
-int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+using tmall::testing::Xdo;
 
 int Px(float twips, float perPixel) { return static_cast<int>(std::lround(twips / perPixel)); }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "gtk_e2e_support.h"
 #include "platform/gdi/gdi.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -99,16 +100,10 @@ const Font kLabelFont{"宋体", 14, 700, 0, 134};
 const Color kQuadrants[] = {Rgb(0xE0, 0x10, 0x10), Rgb(0x10, 0xE0, 0x10), Rgb(0x10, 0x10, 0xE0), Rgb(0xE0, 0xE0, 0x10)};
 
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    w->backend->RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return tmall::testing::PumpUntil(*w->backend, done, seconds);
 }
 
-int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+using tmall::testing::Xdo;
 
 GdkWindow* FormWindow() {
   return gdk_x11_window_lookup_for_display(gdk_display_get_default(), w->backend->NativeWindowId(*w->form));

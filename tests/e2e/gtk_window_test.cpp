@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "gtk_e2e_support.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
@@ -39,18 +40,11 @@ GtkBackend* backend = nullptr;
 const Color kRootColor = Rgb(0xC0, 0x30, 0x40);  // what xsetroot paints behind every window
 const Color kFormColor = Rgb(0x00, 0x80, 0x00);
 
-// Runs the window system's events until `done` holds; false after a generous upper bound.
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    backend->RunPending();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return tmall::testing::PumpUntil(*backend, done, seconds);
 }
 
-int Xdo(const std::string& args) { return std::system(("xdotool " + args).c_str()); }
+using tmall::testing::Xdo;
 
 std::string Point(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 

@@ -6,21 +6,15 @@
 #include <functional>
 #include <thread>
 
+#include "gtk_e2e_support.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
 
 namespace tmall::toolkit {
 namespace {
 
-// Runs the window system's events until `done` holds, for at most `seconds`.
 bool PumpUntil(GtkBackend& backend, const std::function<bool()>& done, int seconds = 10) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    backend.RunPending();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
+  return tmall::testing::PumpUntil(backend, done, seconds);
 }
 
 TEST(GtkUnderAWindowManager, LeavingMaximisedAndSizingInOneGoKeepsTheNewSize) {

@@ -24,6 +24,12 @@ std::int16_t ShiftOf(guint state);
 inline float PixelOf(gdouble coordinate) { return static_cast<float>(std::floor(coordinate)); }
 
 // Follows one widget's presses and releases.
+class PressSequence;
+
+// Raises a press on a model control (a label or a user control) as the sequence sorts it.
+template <class Target>
+void RaisePress(PressSequence& presses, const GdkEventButton& event, std::int16_t button, Target& target);
+
 class PressSequence {
  public:
   enum class Press {
@@ -43,5 +49,20 @@ class PressSequence {
   bool click_ = false;  // whether its release raises Click
   std::optional<GdkEventButton> tripled_;  // the last press, when GTK made it a triple click
 };
+
+template <class Target>
+void RaisePress(PressSequence& presses, const GdkEventButton& event, std::int16_t button, Target& target) {
+  switch (presses.OnPress(event)) {
+    case PressSequence::Press::MouseDown:
+      target.UserMouseDown(button, ShiftOf(event.state), PixelOf(event.x), PixelOf(event.y));
+      break;
+    case PressSequence::Press::DblClick:
+      target.UserDblClick();
+      break;
+    case PressSequence::Press::Swallow:
+    case PressSequence::Press::Ignore:
+      break;
+  }
+}
 
 }  // namespace tmall::toolkit::gtk

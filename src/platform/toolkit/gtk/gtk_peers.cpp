@@ -291,18 +291,7 @@ class LabelPeer final : public WidgetPeer {
   static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* peer = static_cast<LabelPeer*>(self);
     const std::int16_t button = ButtonOf(e->button);
-    if (!button) return TRUE;
-    switch (peer->presses_.OnPress(*e)) {
-      case PressSequence::Press::MouseDown:
-        peer->label_.UserMouseDown(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
-        break;
-      case PressSequence::Press::DblClick:
-        peer->label_.UserDblClick();
-        break;
-      case PressSequence::Press::Swallow:
-      case PressSequence::Press::Ignore:
-        break;
-    }
+    if (button) RaisePress(peer->presses_, *e, button, peer->label_);
     return TRUE;
   }
   // Motion and release go on to the window, whose move loop follows them.

@@ -94,17 +94,7 @@ class UserControlPeer final : public WidgetPeer {
     auto* peer = static_cast<UserControlPeer*>(self);
     const std::int16_t button = ButtonOf(e->button);
     if (!peer->Mine(*e) || !button) return FALSE;
-    switch (peer->presses_.OnPress(*e)) {
-      case PressSequence::Press::MouseDown:
-        peer->user_.UserMouseDown(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
-        break;
-      case PressSequence::Press::DblClick:
-        peer->user_.UserDblClick();
-        break;
-      case PressSequence::Press::Swallow:
-      case PressSequence::Press::Ignore:
-        break;
-    }
+    RaisePress(peer->presses_, *e, button, peer->user_);
     return TRUE;
   }
 
