@@ -34,6 +34,16 @@ TEST(Strings, Utf8CharLength) {
   EXPECT_EQ(Utf8CharLength(""), 0u);
 }
 
+TEST(Strings, Utf8PrefixNeverSplitsACharacter) {
+  const struct {
+    std::string_view in;
+    std::size_t count;
+    std::string_view out;
+  } cases[] = {{"淘宝商城", 2, "淘宝"}, {"a淘b", 2, "a淘"}, {"ab", 5, "ab"}, {"淘", 0, ""},
+               {"\xE6\xB7" "ab", 2, "\xE6\xB7"}, {"", 3, ""}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8Prefix(c.in, c.count), c.out) << c.in << " " << c.count;
+}
+
 TEST(Convert, HalvesGoToTheEvenNeighbour) {
   const struct {
     double in;
