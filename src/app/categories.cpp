@@ -1,5 +1,9 @@
 #include "app/categories.h"
 
+#include <initializer_list>
+#include <ostream>
+#include <utility>
+
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
@@ -24,8 +28,17 @@ std::size_t NextDelimiter(std::string_view s, std::size_t from) {
 void TakeField(std::string_view field, CategoryList& list) {
   const auto hash = field.find('#');
   if (hash == npos) return;
-  list.names.emplace_back(field.substr(0, hash));
+  list.names.emplace_back(text::Utf8Prefix(field.substr(0, hash), kMaxCategoryNameChars));
   list.codes.emplace_back(field.substr(hash + 1));
+}
+
+// A harvested name or code as it can stand in a line of the file: tabs and line breaks dropped,
+// then each of `swaps` made.
+std::string ForTheFile(std::string_view s, std::initializer_list<std::pair<std::string_view, std::string_view>> swaps) {
+  std::string out(s);
+  for (const std::string_view junk : {"\t", "\n", "\r"}) out = text::ReplaceAll(out, junk, "");
+  for (const auto& [from, to] : swaps) out = text::ReplaceAll(out, from, to);
+  return out;
 }
 
 std::string PercentEncodeNonAscii(std::string_view s) {
@@ -75,9 +88,13 @@ CategoryList ReadCategoryFile(std::string_view text) {
   return list;
 }
 
-CategoryList LoadCategoryFile(const std::string& path) {
-  const auto bytes = text::ReadWholeFile(path);
-  if (!bytes) return {};
+CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors) {
+  text::ReadError error;
+  const auto bytes = text::ReadWholeFile(path, text::kMaxReadBytes, &error);
+  if (!bytes) {
+    if (!error.missing) errors << path << ": not read: " << error.reason << "; the category list stays empty\n";
+    return {};
+  }
   return ReadCategoryFile(text::FromAnsi(*bytes));
 }
 
@@ -113,8 +130,8 @@ std::vector<std::string> HarvestCategoryLines(std::string_view page) {
     const std::size_t l = lt == npos ? 0 : lt + 1;
     std::string name;
     if (l > g) name = page.substr(g, l - g - 1);
-    for (const std::string_view junk : {"&nbsp;", "\t", "\n", "\r"}) name = text::ReplaceAll(name, junk, "");
-    if (!text::TrimSpaces(name).empty()) lines.push_back(name + "#" + std::string(code));
+    name = ForTheFile(text::ReplaceAll(name, "&nbsp;", ""), {{"#", "＃"}, {"\"", "＂"}, {",", "，"}});
+    if (!text::TrimSpaces(name).empty()) lines.push_back(name + "#" + ForTheFile(code, {{",", "，"}}));
   }
   return lines;
 }

@@ -8,6 +8,7 @@
 #include "platform/text/files.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace tmall::app {
 
@@ -233,7 +234,7 @@ void TestOCX_new::Command3_Click() {
 }
 
 void TestOCX_new::LoadCategories() {
-  CategoryList list = LoadCategoryFile(text::JoinPath(deps_.programFolder, "cat.txt"));
+  CategoryList list = LoadCategoryFile(text::JoinPath(deps_.programFolder, "cat.txt"), std::cerr);
   for (auto& name : list.names) Combo1->AddItem(std::move(name));
   categoryCodes_ = std::move(list.codes);
 }
