@@ -89,6 +89,11 @@ TEST(UrlTemplates, ConfigurationPages) {
        d},
       {"https and capital schemes are accepted, stored unchanged",
        "HTTPS://a/#0#\t\nHttp://b/#1#" + M, with(d, {{0, "HTTPS://a/"}, {1, "\t\nHttp://b/"}})},
+      // A value of megabytes left the browser stuck on its loading page for good.
+      {"a value of 8 KiB is taken, a longer one skipped",
+       "http://a/" + std::string(8192 - 9, 'a') + "#1#http://b/" + std::string(8192 - 8, 'b') + "#0#" +
+           "http://c/" + std::string(4 << 20, 'c') + "#2#" + M,
+       with(d, {{1, "http://a/" + std::string(8192 - 9, 'a')}})},
   };
   for (const auto& c : cases) {
     UrlTemplates t(TestSettings());
