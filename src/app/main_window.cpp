@@ -235,7 +235,7 @@ void TestOCX_new::Command3_Click() {
 
 void TestOCX_new::LoadCategories() {
   CategoryList list = LoadCategoryFile(text::JoinPath(deps_.programFolder, "cat.txt"), std::cerr);
-  for (auto& name : list.names) Combo1->AddItem(std::move(name));
+  Combo1->SetItems(std::move(list.names));
   categoryCodes_ = std::move(list.codes);
 }
 
