@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -78,6 +79,9 @@ std::optional<std::string> ConvertExactly(const std::string& to, const std::stri
 }  // namespace
 
 std::optional<std::string> CodePageProblem(const std::string& name) {
+  // iconv reads the name only up to a NUL byte, so "\0junk" would pass as the locale's own.
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c < 0x21 || c > 0x7E; }))
+    return "expected a code page name of printable ASCII";
   if (name.find('/') != std::string::npos) return "iconv suffixes such as //TRANSLIT are not allowed";
   if (!IsKnownCodePage(name)) return "expected a code page iconv knows";
   std::string ascii = "\t\n\r";

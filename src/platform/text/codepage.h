@@ -13,8 +13,8 @@ const std::string& AnsiCodePage();
 bool SetAnsiCodePage(const std::string& name);
 bool IsKnownCodePage(const std::string& name);
 
-// Why `name` cannot serve as the ANSI code page, or nullopt when it can: iconv must know it, it
-// must carry no iconv suffix ("//TRANSLIT", "//IGNORE"), and ASCII text must stay as it is both
+// Why `name` cannot serve as the ANSI code page, or nullopt when it can: iconv must know it as it
+// stands (printable ASCII, no NUL that would cut it short), it must carry no iconv suffix ("//TRANSLIT", "//IGNORE"), and ASCII text must stay as it is both
 // ways, since markers, URLs and "#" separators are matched as ASCII bytes (UTF-16, UTF-32 and
 // UTF-7 do not keep it).
 std::optional<std::string> CodePageProblem(const std::string& name);

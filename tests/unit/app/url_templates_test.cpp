@@ -193,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"codepage = UCS-2", "keeps ASCII as it is"},
                       ValueCase{"codepage = GBK//TRANSLIT", "iconv suffixes"},
                       ValueCase{"codepage = GBK//IGNORE", "iconv suffixes"},
+                      // iconv stops at the NUL: the name would pass as the locale's own code page.
+                      ValueCase{"codepage = " + std::string(1, '\0') + "junk", "printable ASCII"},
+                      ValueCase{"codepage = \xE5\xA5\xB3", "printable ASCII"},
                       ValueCase{"codepage = " + std::string(300, 'x'), "longer than 255 characters"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
