@@ -26,6 +26,8 @@ CategoryList ReadCategoryFile(std::string_view utf8Text);
 
 // Longer names would only stretch the list; a few huge ones froze it.
 inline constexpr std::size_t kMaxCategoryNameChars = 256;
+// No category code comes near this.
+inline constexpr std::size_t kMaxCategoryCodeBytes = 1024;
 
 // The start-up reader: the file at `path` in the ANSI code page. A missing file gives the empty
 // list; so does one that is no regular file or is over 64 MiB, which is reported on `errors`.
@@ -40,7 +42,8 @@ std::string CategoryPageUrl(std::string_view makerHost);
 // what was found, at an "<option" that ends the page or where no double quote is left for a code.
 // So that each line reads back as one entry with the name and code shown, "&nbsp;", tabs and line
 // breaks are dropped, and the characters the reader splits on take their full-width forms: "#"
-// and a double quote in the name, a comma in name and code ("＃", "＂", "，").
+// and a double quote in the name, a comma in name and code ("＃", "＂", "，"). An option whose
+// code would be longer than kMaxCategoryCodeBytes is skipped.
 std::vector<std::string> HarvestCategoryLines(std::string_view pageText);
 
 struct HarvestResult {

@@ -178,10 +178,29 @@ INSTANTIATE_TEST_SUITE_P(
         HarvestCase{"a double quote in a name too", kHead + "<option value=\"16\">\"女装\"</option>", {"＂女装＂#16"}},
         HarvestCase{"a code keeps its # but not a comma or a line break",
                     kHead + "<option value=\"16,1\r\n7#x\">女装</option>", {"女装#16，17#x"}},
+        HarvestCase{"a code of 1 KiB is kept, a longer one skipped",
+                    kHead + "<option value=\"" + std::string(1024, '1') + "\">a</option><option value=\"" +
+                        std::string(1025, '2') + "\">b</option><option value=\"3\">c</option>",
+                    {"a#" + std::string(1024, '1'), "c#3"}},
         HarvestCase{"many options", kHead + "<option value=\"1\">a</option>\n<option value=\"2\">b</option>\n"
                                             "<option value=\"3\">c</option></select>",
                     {"a#1", "b#2", "c#3"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Each option used to search the whole rest of the page again for its '>', '<', value and quote:
+// a hostile page of many options without them took time growing with the square of its size
+// (hours for a few megabytes), and codes running to one far quote filled memory.
+TEST(HarvestCategoryLines, AHostilePageTakesTimeInProportionToItsSize) {
+  std::string page;
+  while (page.size() < (4u << 20)) page += "<option\"";
+  EXPECT_TRUE(HarvestCategoryLines(page).empty());
+  std::string farQuote;
+  while (farQuote.size() < (4u << 20)) farQuote += "<option value=\"<option>x<";
+  farQuote += "\"";
+  const auto lines = HarvestCategoryLines(farQuote);
+  EXPECT_LT(lines.size(), 50u) << "only the options within 1 KiB of the quote";
+  for (const auto& line : lines) EXPECT_LE(line.size(), 1024u + 8) << line;
+}
 
 class HarvestToFileTest : public InFolder {
  protected:
