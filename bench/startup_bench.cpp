@@ -29,6 +29,8 @@ std::optional<std::string> Serve(const tmall::testing::HttpRequest&) {
   return tmall::testing::HttpResponse(200, "OK", kPage, "Content-Type: text/html\r\n");
 }
 
+// A program folder of its own: the probe, the default skin, and the shipped cat.txt unless the
+// setup is given one.
 struct Setup {
   tmall::testing::LoopbackServer server{Serve};
   tmall::testing::RefusingPort closed;
@@ -36,11 +38,14 @@ struct Setup {
   const fs::path& dir = temp.Path();
   std::string probe, page;
 
-  Setup() {
+  explicit Setup(const std::string* catTxt = nullptr) {
     probe = (dir / "startup_probe").string();
     fs::copy_file(TM_STARTUP_PROBE, probe, fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
-    fs::copy_file(TM_CAT_TXT, dir / "cat.txt", fs::copy_options::overwrite_existing);
+    if (catTxt)
+      std::ofstream(dir / "cat.txt", std::ios::binary) << *catTxt;
+    else
+      fs::copy_file(TM_CAT_TXT, dir / "cat.txt", fs::copy_options::overwrite_existing);
     std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << closed.Port() << "\n"
                                         << "channel_host = 127.0.0.1:" << server.Port() << "\n";
     page = server.Url("/go/chn/tbk_channel/tmall_new.php?pid=&eventid=101334");
@@ -114,6 +119,41 @@ void BM_StartupNextToPlainWebKit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartupNextToPlainWebKit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// What a cat.txt of 100,000 lines (as a harvest can write) adds to the start-up, next to the
+// shipped list of 35; the goal is at most 0.3 s. The two programs take turns; the counters give
+// both medians and the difference.
+void BM_StartupWithLongCategoryList(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run under xvfb-run");
+    return;
+  }
+  static const std::string longList = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "\xC5\xAE\xD7\xB0" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
+    return text;
+  }();
+  static Setup longSetup(&longList);
+  const std::vector<std::string> shipped{Shared().probe}, longer{longSetup.probe};
+  TimeRun(shipped);  // warm the file cache and the web data folders once
+  TimeRun(longer);
+  std::vector<double> shippedTimes, longTimes;
+  for (auto _ : state) {
+    const double a = TimeRun(shipped), b = TimeRun(longer);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a program did not end cleanly");
+      return;
+    }
+    shippedTimes.push_back(a);
+    longTimes.push_back(b);
+    state.SetIterationTime(b);
+  }
+  state.counters["shipped_list_ms"] = Median(shippedTimes) * 1000;
+  state.counters["long_list_ms"] = Median(longTimes) * 1000;
+  state.counters["added_ms"] = (Median(longTimes) - Median(shippedTimes)) * 1000;
+}
+
+BENCHMARK(BM_StartupWithLongCategoryList)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "app/categories.h"
 
+#include <initializer_list>
+#include <ostream>
+#include <utility>
+
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "platform/text/strings.h"
@@ -24,8 +28,17 @@ std::size_t NextDelimiter(std::string_view s, std::size_t from) {
 void TakeField(std::string_view field, CategoryList& list) {
   const auto hash = field.find('#');
   if (hash == npos) return;
-  list.names.emplace_back(field.substr(0, hash));
+  list.names.emplace_back(text::Utf8Prefix(field.substr(0, hash), kMaxCategoryNameChars));
   list.codes.emplace_back(field.substr(hash + 1));
+}
+
+// A harvested name or code as it can stand in a line of the file: tabs and line breaks dropped,
+// then each of `swaps` made.
+std::string ForTheFile(std::string_view s, std::initializer_list<std::pair<std::string_view, std::string_view>> swaps) {
+  std::string out(s);
+  for (const std::string_view junk : {"\t", "\n", "\r"}) out = text::ReplaceAll(out, junk, "");
+  for (const auto& [from, to] : swaps) out = text::ReplaceAll(out, from, to);
+  return out;
 }
 
 std::string PercentEncodeNonAscii(std::string_view s) {
@@ -75,9 +88,13 @@ CategoryList ReadCategoryFile(std::string_view text) {
   return list;
 }
 
-CategoryList LoadCategoryFile(const std::string& path) {
-  const auto bytes = text::ReadWholeFile(path);
-  if (!bytes) return {};
+CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors) {
+  text::ReadError error;
+  const auto bytes = text::ReadWholeFile(path, text::kMaxReadBytes, &error);
+  if (!bytes) {
+    if (!error.missing) errors << path << ": not read: " << error.reason << "; the category list stays empty\n";
+    return {};
+  }
   return ReadCategoryFile(text::FromAnsi(*bytes));
 }
 
@@ -89,10 +106,29 @@ std::vector<std::string> HarvestCategoryLines(std::string_view page) {
   static constexpr std::string_view kOption = "<option";
   static constexpr std::string_view kValue = "value=\"";
   std::vector<std::string> lines;
+  // Every search below looks for the first hit in what is left of the page, and what is left only
+  // loses its front: a hit stays the first until the front passes it, a miss stays a miss. Each
+  // search therefore goes on from its last hit instead of scanning the rest again, which on a page
+  // of many options and no '>' (say) took time growing with the square of the page.
+  const std::string_view whole = page;
+  struct Next {
+    std::string_view needle;
+    std::size_t at = 0;  // in `whole`; npos once there is none left
+    bool searched = false;
+  };
+  const auto find = [&](Next& next) {
+    const std::size_t front = whole.size() - page.size();
+    if (!next.searched || (next.at != npos && next.at < front)) {
+      next.at = whole.find(next.needle, front);
+      next.searched = true;
+    }
+    return next.at == npos ? npos : next.at - front;
+  };
+  Next option{kOption}, value{kValue}, quote{"\""}, gt{">"}, lt{"<"};
   // Cuts the page after its first "<option" and the one character that follows it; false when
   // there is no "<option" or nothing follows it.
-  const auto cutAfterOption = [&page] {
-    const auto at = page.find(kOption);
+  const auto cutAfterOption = [&] {
+    const auto at = find(option);
     if (at == npos) return false;
     page.remove_prefix(at + kOption.size());
     if (page.empty()) return false;
@@ -100,21 +136,24 @@ std::vector<std::string> HarvestCategoryLines(std::string_view page) {
     return true;
   };
   if (!cutAfterOption()) return lines;  // the first option only marks the start
-  while (text::Contains(page, kOption)) {
+  while (find(option) != npos) {
     if (!cutAfterOption()) break;
-    if (const auto value = page.find(kValue); value != npos) page.remove_prefix(value + kValue.size());
-    const auto quote = page.find('"');
-    if (quote == npos) break;
-    const std::string_view code = page.substr(0, quote);
+    if (const auto at = find(value); at != npos) page.remove_prefix(at + kValue.size());
+    const auto end = find(quote);
+    if (end == npos) break;
+    // A code runs to the next double quote, which a hostile page can put megabytes away, past
+    // every later option: no category code comes near this, so such an option is skipped.
+    if (end > kMaxCategoryCodeBytes) continue;
+    const std::string_view code = page.substr(0, end);
     // The name is what stands between the first ">" and the first "<" (1-based, 0 = not found).
-    const auto gt = page.find('>');
-    const auto lt = page.find('<');
-    const std::size_t g = gt == npos ? 0 : gt + 1;
-    const std::size_t l = lt == npos ? 0 : lt + 1;
+    const auto gtAt = find(gt);
+    const auto ltAt = find(lt);
+    const std::size_t g = gtAt == npos ? 0 : gtAt + 1;
+    const std::size_t l = ltAt == npos ? 0 : ltAt + 1;
     std::string name;
     if (l > g) name = page.substr(g, l - g - 1);
-    for (const std::string_view junk : {"&nbsp;", "\t", "\n", "\r"}) name = text::ReplaceAll(name, junk, "");
-    if (!text::TrimSpaces(name).empty()) lines.push_back(name + "#" + std::string(code));
+    name = ForTheFile(text::ReplaceAll(name, "&nbsp;", ""), {{"#", "＃"}, {"\"", "＂"}, {",", "，"}});
+    if (!text::TrimSpaces(name).empty()) lines.push_back(name + "#" + ForTheFile(code, {{",", "，"}}));
   }
   return lines;
 }

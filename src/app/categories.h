@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,18 @@ struct CategoryList {
 // quotes and as it stands; what follows the closing quote up to the next comma or line end is
 // dropped. An unquoted field loses its spaces and tabs at both ends; a double quote inside it is
 // an ordinary character. A field without "#" is skipped; otherwise the name is the text before
-// the first "#" and the code everything after it. The list grows with the file.
+// the first "#", cut to its first kMaxCategoryNameChars characters, and the code everything
+// after it. The list grows with the file.
 CategoryList ReadCategoryFile(std::string_view utf8Text);
 
-// The start-up reader: the file at `path` in the ANSI code page. A missing or unreadable file
-// gives the empty list.
-CategoryList LoadCategoryFile(const std::string& path);
+// Longer names would only stretch the list; a few huge ones froze it.
+inline constexpr std::size_t kMaxCategoryNameChars = 256;
+// No category code comes near this.
+inline constexpr std::size_t kMaxCategoryCodeBytes = 1024;
+
+// The start-up reader: the file at `path` in the ANSI code page. A missing file gives the empty
+// list; so does one that is no regular file or is over 64 MiB, which is reported on `errors`.
+CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors);
 
 // The category page on the maker's web server (host[:port]); the path's Chinese characters are
 // percent-encoded as UTF-8.
@@ -33,6 +40,10 @@ std::string CategoryPageUrl(std::string_view makerHost);
 // The harvest: one "name#code" line (without line end) per usable <option> of the page, in page
 // order. The first <option> only marks the start and is never taken. Harvesting stops, keeping
 // what was found, at an "<option" that ends the page or where no double quote is left for a code.
+// So that each line reads back as one entry with the name and code shown, "&nbsp;", tabs and line
+// breaks are dropped, and the characters the reader splits on take their full-width forms: "#"
+// and a double quote in the name, a comma in name and code ("＃", "＂", "，"). An option whose
+// code would be longer than kMaxCategoryCodeBytes is skipped.
 std::vector<std::string> HarvestCategoryLines(std::string_view pageText);
 
 struct HarvestResult {

@@ -7,6 +7,7 @@
 #include "platform/text/convert.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace tmall::app {
 
@@ -233,8 +234,8 @@ void TestOCX_new::Command3_Click() {
 }
 
 void TestOCX_new::LoadCategories() {
-  CategoryList list = LoadCategoryFile(deps_.files.cat);
-  for (auto& name : list.names) Combo1->AddItem(std::move(name));
+  CategoryList list = LoadCategoryFile(deps_.files.cat, std::cerr);
+  Combo1->SetItems(std::move(list.names));
   categoryCodes_ = std::move(list.codes);
 }
 

@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
+#include "platform/text/strings.h"
 
 namespace tmall::app {
 
 namespace {
+
+// Far more than any setting needs; a larger file is no settings file.
+constexpr std::size_t kMaxSettingsBytes = text::kMiB;
+// No host, identifier or code page comes near it.
+constexpr std::size_t kMaxValueChars = 255;
+// Problems shown before the rest are only counted, so a file of junk cannot flood the terminal.
+constexpr int kMaxReportedProblems = 20;
+
+using Problem = std::optional<std::string>;
 
 std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -20,47 +31,57 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// A value as a message quotes it: a long one is cut.
+std::string Quoted(std::string_view v) {
+  const std::string_view head = text::Utf8Prefix(v, 60);
+  return "'" + std::string(head) + (head.size() < v.size() ? "...'" : "'");
+}
+
+bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
 // host or host:port, letters, digits, '-' and '.' only, so nothing can change the URL built on it.
-bool IsHost(std::string_view v) {
-  if (v.empty()) return false;
+Problem HostProblem(std::string_view v) {
+  const std::string expected = "expected host or host:port";
   const auto colon = v.find(':');
   const std::string_view host = v.substr(0, colon);
-  if (host.empty()) return false;
+  if (host.empty()) return expected;
   for (char c : host)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.')) return false;
+    if (!(IsLetterOrDigit(c) || c == '-' || c == '.')) return expected;
+  if (std::none_of(host.begin(), host.end(), IsLetterOrDigit)) return "a host needs a letter or a digit";
   if (colon != std::string_view::npos) {
     const std::string_view port = v.substr(colon + 1);
-    if (port.empty() || port.size() > 5) return false;
-    for (char c : port)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    if (std::stoi(std::string(port)) > 65535) return false;
+    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return expected;
+    const auto digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+    if (digits.empty() || digits.size() > 5 || std::stoi(std::string(digits)) > 65535)
+      return "the port must be 1 to 65535";
   }
-  return true;
+  return std::nullopt;
 }
 
 // A publisher identifier goes into a query: only characters that need no escaping.
-bool IsPid(std::string_view v) {
+Problem PidProblem(std::string_view v) {
   for (char c : v)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
-  return true;
+    if (!(IsLetterOrDigit(c) || c == '_' || c == '-' || c == '.'))
+      return "only letters, digits, '_', '-' and '.' are allowed";
+  return std::nullopt;
 }
 
-bool IsCodePage(std::string_view v) { return text::IsKnownCodePage(std::string(v)); }
+Problem CodePageProblem(std::string_view v) { return text::CodePageProblem(std::string(v)); }
 
 struct Key {
   const char* name;
   std::string Settings::*field;
-  bool (*valid)(std::string_view);
-  const char* expected;
+  Problem (*problem)(std::string_view);
 };
 
 const Key kKeys[] = {
-    {"maker_host", &Settings::makerHost, IsHost, "expected host or host:port"},
-    {"search_host", &Settings::searchHost, IsHost, "expected host or host:port"},
-    {"channel_host", &Settings::channelHost, IsHost, "expected host or host:port"},
-    {"search_pid", &Settings::searchPid, IsPid, "only letters, digits, '_', '-' and '.' are allowed"},
-    {"channel_pid", &Settings::channelPid, IsPid, "only letters, digits, '_', '-' and '.' are allowed"},
-    {"codepage", &Settings::codepage, IsCodePage, "a code page iconv knows"},
+    {"maker_host", &Settings::makerHost, HostProblem},
+    {"search_host", &Settings::searchHost, HostProblem},
+    {"channel_host", &Settings::channelHost, HostProblem},
+    {"search_pid", &Settings::searchPid, PidProblem},
+    {"channel_pid", &Settings::channelPid, PidProblem},
+    {"codepage", &Settings::codepage, CodePageProblem},
 };
 
 }  // namespace
@@ -71,8 +92,10 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
   const std::string_view bom = "\xEF\xBB\xBF";
   std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string raw;
-  int lineNo = 0;
-  const auto report = [&](const std::string& why) { errors << fileName << ":" << lineNo << ": " << why << "\n"; };
+  int lineNo = 0, problems = 0;
+  const auto report = [&](const std::string& why) {
+    if (++problems <= kMaxReportedProblems) errors << fileName << ":" << lineNo << ": " << why << "\n";
+  };
   while (std::getline(in, raw)) {
     ++lineNo;
     const std::string_view line = TrimBlanks(raw);
@@ -86,21 +109,31 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
     const std::string value(TrimBlanks(line.substr(eq + 1)));
     const auto entry = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return key == k.name; });
     if (entry == std::end(kKeys)) {
-      report("unknown key '" + key + "'");
+      report("unknown key " + Quoted(key));
       continue;
     }
-    if (entry->valid(value))
-      s.*entry->field = value;
+    Problem problem;
+    if (text::Utf8Prefix(value, kMaxValueChars).size() < value.size())
+      problem = "longer than " + std::to_string(kMaxValueChars) + " characters";
     else
-      report("bad value for " + key + ": " + entry->expected + ", got '" + value + "'");
+      problem = entry->problem(value);
+    if (problem)
+      report("bad value for " + key + ": " + *problem + ", got " + Quoted(value));
+    else
+      s.*entry->field = value;
   }
+  if (problems > kMaxReportedProblems)
+    errors << fileName << ": " << problems - kMaxReportedProblems << " more problems not shown\n";
   return s;
 }
 
 Settings LoadSettings(const std::string& path, std::ostream& errors) {
-  const auto text = text::ReadWholeFile(path);
-  if (!text) return Settings{};
-  return ParseSettings(*text, path, errors);
+  text::ReadError error;
+  const auto text = text::ReadWholeFile(path, kMaxSettingsBytes, &error);
+  if (text) return ParseSettings(*text, path, errors);
+  // No file is the usual case; anything else in its place the user should hear about.
+  if (!error.missing) errors << path << ": not read: " << error.reason << "; the built-in settings are used\n";
+  return Settings{};
 }
 
 }  // namespace tmall::app

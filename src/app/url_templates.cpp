@@ -7,6 +7,10 @@
 namespace tmall::app {
 
 namespace {
+// No URL the mall uses comes near this; a value of megabytes left the browser stuck on its
+// loading page for good, so longer values are skipped like any other bad pair.
+constexpr std::size_t kMaxTemplateBytes = 8 * 1024;
+
 std::string Maker(const Settings& s, std::string_view path) { return "http://" + s.makerHost + std::string(path); }
 }  // namespace
 
@@ -51,7 +55,7 @@ void UrlTemplates::ApplyPairs(std::string_view page) {
     if (!number) continue;
     const double slot = text::RoundHalfEven(*number);
     if (slot < 0 || slot >= kSlots) continue;
-    if (!IsAcceptableTemplateValue(value)) continue;
+    if (value.size() > kMaxTemplateBytes || !IsAcceptableTemplateValue(value)) continue;
     slots_[static_cast<int>(slot)] = std::string(value);
   }
 }

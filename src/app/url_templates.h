@@ -31,8 +31,8 @@ class UrlTemplates {
   bool ApplyConfiguration(std::string_view page);
 
   // Applies the "value#slot#" pairs of a valid page in page order. A pair whose slot is not a
-  // number or lies outside 0..6, a value not starting with http:// or https://, and a last value
-  // without a slot are skipped.
+  // number or lies outside 0..6, a value not starting with http:// or https:// or longer than
+  // 8 KiB, and a last value without a slot are skipped.
   void ApplyPairs(std::string_view page);
 
   static std::string ConfigurationUrl(const Settings& settings);

@@ -1,24 +1,12 @@
-#include <sys/stat.h>
-
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 
 #include "net/module1.h"
+#include "platform/text/files.h"
 
 namespace tmall::net {
 
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
-bool FileExists(const std::string& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return false;
-  // A folder opens for reading on Linux but holds nothing to read.
-  struct stat info {};
-  return fstat(fileno(file.get()), &info) == 0 && !S_ISDIR(info.st_mode);
-}
+// Opened without blocking and kept only when regular: a FIFO in the way must not hang the caller,
+// and a folder or device opens but holds no file to read.
+bool FileExists(const std::string& path) { return text::OpenRegularFile(path, SIZE_MAX).has_value(); }
 
 }  // namespace tmall::net

@@ -24,7 +24,7 @@ struct FetchEnvironment {
 // is empty. Window events keep running during the wait.
 std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env);
 
-// True when `path` names a file (not a folder) that can be opened for reading.
+// True when `path` names a regular file (a link to one included) that can be opened for reading.
 bool FileExists(const std::string& path);
 
 }  // namespace tmall::net

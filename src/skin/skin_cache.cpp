@@ -27,7 +27,15 @@ std::shared_ptr<const PropertyBag> SkinCache::Load(const std::string& path) {
     if (it != entries_.end() && it->second.stamp == *before) return it->second.bag;
   }
   ++reads_;
-  auto bag = std::make_shared<const PropertyBag>(LoadSkinBag(path));
+  std::string why;
+  auto bag = std::make_shared<const PropertyBag>(LoadSkinBag(path, &why));
+  // Every paint reads the skin: a skipped file is told once, and again only for a new reason.
+  if (why.empty()) {
+    reported_.erase(path);
+  } else if (const auto told = reported_.find(path); told == reported_.end() || told->second != why) {
+    errors_ << path << ": skin not used: " << why << "\n";
+    reported_[path] = why;
+  }
   // Kept only when the file stood still while it was read (a missing one may just have been made),
   // and not while it is so new that a rewrite could still carry the same times.
   const std::optional<Stamp> after = stampOf();

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,9 @@ namespace tmall::skin {
 
 class SkinCache {
  public:
+  // Why a skin was not taken goes to `errors`, once until the reason changes.
+  explicit SkinCache(std::ostream& errors = std::cerr) : errors_(errors) {}
+
   // The bag of the skin file at `path`, as LoadSkinBag gives it (a missing file is created empty
   // where allowed). The same bag object comes back until the file changes.
   std::shared_ptr<const PropertyBag> Load(const std::string& path);
@@ -35,7 +39,9 @@ class SkinCache {
     Stamp stamp;
     std::shared_ptr<const PropertyBag> bag;
   };
+  std::ostream& errors_;
   std::unordered_map<std::string, Entry> entries_;
+  std::unordered_map<std::string, std::string> reported_;  // path -> the last reason told
   int reads_ = 0;
 };
 

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text/files.h"
 
 namespace tmall::skin {
 namespace {
@@ -25,41 +28,26 @@ void PutLe(std::string& out, std::uint32_t v, int bytes) {
 }
 
 // The declared byte count of a record, or nullopt when the record is no one-dimensional byte array.
-std::optional<std::uint32_t> RecordCount(std::string_view header) {
-  if (header.size() < kRecordSize || Le16(header, 0) != static_cast<std::uint16_t>(kByteArrayType) ||
-      Le16(header, 2) != 1 || Le32(header, 8) != 0)
+std::optional<std::uint32_t> RecordCount(std::string_view header, bag::DecodeError* error = nullptr) {
+  const auto fail = [&](std::size_t offset, std::string what) -> std::optional<std::uint32_t> {
+    if (error) *error = bag::DecodeError{offset, std::move(what)};
     return std::nullopt;
+  };
+  const auto hex = [](unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%04X", v);
+    return std::string(buf);
+  };
+  if (header.size() < kRecordSize)
+    return fail(0, std::to_string(header.size()) + " bytes, shorter than the 12-byte array record");
+  if (Le16(header, 0) != static_cast<std::uint16_t>(kByteArrayType))
+    return fail(0, "type " + hex(Le16(header, 0)) + ", expected 0x2011 (an array of bytes)");
+  if (Le16(header, 2) != 1) return fail(2, std::to_string(Le16(header, 2)) + " dimensions, expected 1");
+  if (Le32(header, 8) != 0) return fail(8, "lower bound " + std::to_string(Le32(header, 8)) + ", expected 0");
   const std::uint32_t count = Le32(header, 4);
-  if (count > 0x7FFFFFFFu) return std::nullopt;
+  if (count > 0x7FFFFFFFu) return fail(4, "a byte count of " + std::to_string(count) + ", more than an array holds");
   return count;
 }
-
-// Up to `n` bytes from `fd`; the buffer grows with what arrives, not with what a header claims.
-bool ReadUpTo(int fd, std::size_t n, std::string& out) {
-  char chunk[65536];
-  while (out.size() < n) {
-    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, n - out.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    out.append(chunk, static_cast<std::size_t>(got));
-  }
-  return true;
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -73,29 +61,56 @@ std::string WrapSkinContents(std::string_view contents) {
   return out;
 }
 
-std::optional<std::string_view> UnwrapSkinContents(std::string_view file) {
-  const auto count = RecordCount(file);
-  if (!count || *count > file.size() - kRecordSize) return std::nullopt;
+std::optional<std::string_view> UnwrapSkinContents(std::string_view file, bag::DecodeError* error) {
+  const auto count = RecordCount(file, error);
+  if (!count) return std::nullopt;
+  if (*count > file.size() - kRecordSize) {
+    if (error)
+      *error = bag::DecodeError{4, "a byte count of " + std::to_string(*count) + ", but only " +
+                                       std::to_string(file.size() - kRecordSize) + " bytes follow the record"};
+    return std::nullopt;
+  }
   return file.substr(kRecordSize, *count);
 }
 
-PropertyBag LoadSkinBag(const std::string& path) {
+std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeError* error) {
+  const auto contents = UnwrapSkinContents(file, error);
+  if (!contents) return std::nullopt;
   PropertyBag bag;
-  if (path.empty()) return bag;
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.Get() < 0) {
+  if (!bag.SetContents(*contents, error)) {
+    if (error) error->offset += kRecordSize;  // an offset into the file, not into the bag
+    return std::nullopt;
+  }
+  return bag;
+}
+
+PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
+  const auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return PropertyBag();
+  };
+  if (path.empty()) return PropertyBag();
+  text::ReadError readError;
+  auto file = text::OpenRegularFile(path, kMaxSkinBytes, &readError);
+  if (!file) {
     // Leave an empty skin behind, as a first start does; a folder we may not write is no error.
-    if (errno == ENOENT) {
-      const Fd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (readError.missing) {
+      const text::FileHandle created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      return PropertyBag();
     }
-    return bag;
+    return fail(readError.reason);
   }
   std::string bytes;
-  if (!ReadUpTo(file.Get(), kRecordSize, bytes)) return bag;
-  const auto count = RecordCount(bytes);
-  if (!count || !ReadUpTo(file.Get(), kRecordSize + *count, bytes)) return bag;
-  if (const auto contents = UnwrapSkinContents(bytes)) bag.SetContents(*contents);
-  return bag;
+  if (!text::ReadUpTo(file->handle.Get(), kRecordSize, bytes)) return fail(std::strerror(errno));
+  if (bytes.empty()) return PropertyBag();
+  bag::DecodeError error;
+  const auto count = RecordCount(bytes, &error);
+  if (count && *count > kMaxSkinBytes - kRecordSize)
+    return fail("not a skin: its record claims " + std::to_string(*count) + " bytes, more than a skin may hold");
+  if (count && !text::ReadUpTo(file->handle.Get(), *count, bytes)) return fail(std::strerror(errno));
+  auto bag = count ? DecodeSkinFile(bytes, &error) : std::nullopt;
+  if (!bag) return fail("not a skin: " + error.what + " (at offset " + std::to_string(error.offset) + ")");
+  return std::move(*bag);
 }
 
 bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder) {

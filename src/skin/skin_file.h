@@ -27,15 +27,24 @@ inline constexpr std::array<std::string_view, 33> kSkinKeys = {
     "FROMTOP",   "ICONSPACE", "FORECOLOR", "BackColor", "PARENTBACKCOLOR", "LEFTTOP", "LEFTMID",
     "RIGHTTOP",  "RIGHTMID", "LEFTBOT",   "RIGHTBOT", "BOTTOM"};
 
-// The file's bytes around a bag's contents, and back. Unwrap gives nullopt for anything that does
-// not start with a complete record.
-std::string WrapSkinContents(std::string_view contents);
-std::optional<std::string_view> UnwrapSkinContents(std::string_view file);
+// The most a skin file may hold; pictures of 4096 x 4096 pixels fit with room to spare.
+inline constexpr std::size_t kMaxSkinBytes = 64 * 1024 * 1024;
 
-// Reads the skin file at `path` (opened for reading only) into a new bag. An empty path, a file
-// that cannot be read, or bytes that are no skin give an empty bag. A missing file is created
-// empty, when the folder allows it; if not, nothing is read.
-PropertyBag LoadSkinBag(const std::string& path);
+// The file's bytes around a bag's contents, and back. Unwrap gives nullopt for anything that does
+// not start with a complete record; `error` (if given) then says what is wrong at which offset.
+std::string WrapSkinContents(std::string_view contents);
+std::optional<std::string_view> UnwrapSkinContents(std::string_view file, bag::DecodeError* error = nullptr);
+
+// The bag in a skin file's bytes; nullopt when they hold none, with `error` (if given) saying what
+// is wrong and at which offset of the file.
+std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeError* error = nullptr);
+
+// Reads the skin file at `path` (opened for reading only, without blocking) into a new bag. An
+// empty path, a file that cannot be read, is no regular file or is larger than kMaxSkinBytes, or
+// bytes that are no skin give an empty bag, and `why` (if given) tells which. A missing file is
+// created empty, when the folder allows it; if not, nothing is read. Neither a missing file nor
+// an empty one sets `why`: both are how a first start looks.
+PropertyBag LoadSkinBag(const std::string& path, std::string* why = nullptr);
 
 // One skin key into a holder: the picture becomes a new bitmap that the holder owns; a missing key
 // empties the holder. A value of another kind fails the read and leaves the holder as it was.

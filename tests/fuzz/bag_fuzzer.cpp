@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes, as bag contents or as a skin file, must decode or be rejected
-// cleanly, and whatever decodes must write back to contents that decode to the same.
+// cleanly with a reason and an offset inside them, and whatever decodes must write back to
+// contents that decode to the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -14,8 +15,9 @@ using tmall::bag::PropertyBag;
 
 void Check(std::string_view bytes) {
   PropertyBag bag;
-  if (!bag.SetContents(bytes)) {
-    if (!bag.Empty()) std::abort();
+  tmall::bag::DecodeError error;
+  if (!bag.SetContents(bytes, &error)) {
+    if (!bag.Empty() || error.what.empty() || error.offset > bytes.size()) std::abort();
     return;
   }
   const std::string contents = bag.Contents();
@@ -38,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Check(bytes);
   if (const auto contents = tmall::skin::UnwrapSkinContents(bytes)) Check(*contents);
+  tmall::bag::DecodeError error;
+  const auto skin = tmall::skin::DecodeSkinFile(bytes, &error);
+  if (!skin && (error.what.empty() || error.offset > bytes.size())) std::abort();
   return 0;
 }

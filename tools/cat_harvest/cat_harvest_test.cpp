@@ -1,5 +1,6 @@
 // The cat-harvest tool against an HTTP server on 127.0.0.1 that the test starts and stops.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -114,6 +115,33 @@ TEST_F(CatHarvestTool, UnwritableFolderFails) {
   const auto run = Run({"http://127.0.0.1:" + std::to_string(server.Port()) + "/cat.htm", Dir() + "/missing"});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+}
+
+// Run as root, a rename over a FIFO or a device node would have turned it into a plain file.
+TEST_F(CatHarvestTool, AnOutputThatIsNoRegularFileIsRefused) {
+  const auto server = Answering(200, "OK", kGoodPage);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/cat.htm";
+  ASSERT_EQ(::mkfifo(CatPath().c_str(), 0600), 0);
+  auto run = Run({url, Dir()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is a FIFO, not a regular file"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_fifo(CatPath()));
+  fs::remove(CatPath());
+  fs::create_symlink("/dev/null", CatPath());
+  run = Run({url, Dir()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is a symbolic link to a character device"), std::string::npos) << run.err;
+  EXPECT_EQ(fs::read_symlink(CatPath()), "/dev/null");
+}
+
+TEST_F(CatHarvestTool, ALinkedListIsReplacedWhereItLies) {
+  const auto server = Answering(200, "OK", kGoodPage);
+  const std::string shared = root_.Write("shared-cat.txt", "old#1\r\n");
+  fs::create_symlink(shared, CatPath());
+  const auto run = Run({"http://127.0.0.1:" + std::to_string(server.Port()) + "/cat.htm", Dir()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::is_symlink(CatPath()));
+  EXPECT_EQ(tmall::text::ReadWholeFile(shared).value_or(""), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
 }
 
 TEST_F(CatHarvestTool, WrongArgumentsShowUsage) {

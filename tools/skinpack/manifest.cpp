@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/text/files.h"
+#include "skin/skin_file.h"
 
 namespace tmall::skinpack {
 namespace {
@@ -178,9 +179,10 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
   if (kind == "picture") {
     if (!want(1, "one PNG file name")) return std::nullopt;
     const std::filesystem::path file = folder / args[0];
-    const auto bytes = text::ReadWholeFile(file.string());
+    text::ReadError readError;
+    const auto bytes = text::ReadWholeFile(file.string(), skin::kMaxSkinBytes, &readError);
     if (!bytes) {
-      error = "cannot read picture '" + file.string() + "'";
+      error = "cannot read picture '" + file.string() + "': " + readError.reason;
       return std::nullopt;
     }
     auto picture = bag::Picture::FromPng(*bytes);
@@ -216,9 +218,10 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
 
 ManifestResult ReadManifest(const std::string& path) {
   ManifestResult result;
-  const auto text = text::ReadWholeFile(path);
+  text::ReadError readError;
+  const auto text = text::ReadWholeFile(path, text::kMaxReadBytes, &readError);
   if (!text) {
-    result.errors.push_back(path + ": cannot read the manifest");
+    result.errors.push_back(path + ": cannot read the manifest: " + readError.reason);
     return result;
   }
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();

@@ -28,17 +28,15 @@ int Fail(const std::string& message) {
 
 // The bag stored in a skin file, or nullopt with a message already printed.
 std::optional<bag::PropertyBag> ReadSkin(const std::string& path) {
-  const auto bytes = text::ReadWholeFile(path);
+  text::ReadError readError;
+  const auto bytes = text::ReadWholeFile(path, skin::kMaxSkinBytes, &readError);
   if (!bytes) {
-    Fail("cannot read '" + path + "'");
+    Fail("cannot read '" + path + "': " + readError.reason);
     return std::nullopt;
   }
-  const auto contents = skin::UnwrapSkinContents(*bytes);
-  bag::PropertyBag bag;
-  if (!contents || !bag.SetContents(*contents)) {
-    Fail("'" + path + "' is not a skin file");
-    return std::nullopt;
-  }
+  bag::DecodeError error;
+  auto bag = skin::DecodeSkinFile(*bytes, &error);
+  if (!bag) Fail("'" + path + "' is not a skin file: " + error.what + " (at offset " + std::to_string(error.offset) + ")");
   return bag;
 }
 

@@ -20,8 +20,10 @@ std::string Lower(std::string_view s) {
 // Reads little-endian fields; every read checks what is left and fails from then on.
 class Reader {
  public:
-  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  explicit Reader(std::string_view bytes) : rest_(bytes), size_(bytes.size()) {}
   bool Ok() const { return ok_; }
+  // How far into the contents the next read starts.
+  std::size_t Offset() const { return size_ - rest_.size(); }
   bool AtEnd() const { return ok_ && rest_.empty(); }
 
   std::string_view Bytes(std::size_t n) {
@@ -47,6 +49,7 @@ class Reader {
 
  private:
   std::string_view rest_;
+  std::size_t size_;
   bool ok_ = true;
 };
 
@@ -65,9 +68,13 @@ class Writer {
   std::string out_;
 };
 
-std::optional<PropertyValue> ReadValue(Reader& r) {
+constexpr const char* kKindNames[] = {"empty", "text", "boolean", "int16", "int32", "double", "picture", "font"};
+
+// One value's payload; nullopt with `why` set when it does not decode. A short read is left to
+// the caller, which knows where the value began.
+std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why) {
   using Kind = PropertyValue::Kind;
-  switch (static_cast<Kind>(r.Int<std::uint8_t>())) {
+  switch (static_cast<Kind>(kind)) {
     case Kind::Empty: return PropertyValue();
     case Kind::Text: return PropertyValue(std::string(r.Bytes(r.Int<std::uint32_t>())));
     case Kind::Boolean: return PropertyValue(Bool16{r.Int<std::int16_t>()});
@@ -75,10 +82,15 @@ std::optional<PropertyValue> ReadValue(Reader& r) {
     case Kind::Int32: return PropertyValue(r.Int<std::int32_t>());
     case Kind::Double: return PropertyValue(r.Double());
     case Kind::Picture: {
-      const auto png = r.Bytes(r.Int<std::uint32_t>());
+      const auto size = r.Int<std::uint32_t>();
+      whereBad = r.Offset();
+      const auto png = r.Bytes(size);
       if (!r.Ok()) return std::nullopt;
       auto picture = Picture::FromPng(std::string(png));
-      if (!picture) return std::nullopt;
+      if (!picture) {
+        why = "a picture of " + std::to_string(size) + " bytes that is no PNG of at most 4096 x 4096 pixels";
+        return std::nullopt;
+      }
       return PropertyValue(std::move(*picture));
     }
     case Kind::Font: {
@@ -91,7 +103,8 @@ std::optional<PropertyValue> ReadValue(Reader& r) {
       return PropertyValue(std::move(f));
     }
   }
-  return std::nullopt;  // unknown kind
+  why = "unknown kind " + std::to_string(kind);
+  return std::nullopt;
 }
 
 void WriteValue(Writer& w, const PropertyValue& value) {
@@ -137,30 +150,43 @@ void PropertyBag::Clear() {
   index_.clear();
 }
 
-bool PropertyBag::SetContents(std::string_view bytes) {
+bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error) {
   Clear();
   Reader r(bytes);
-  if (r.Bytes(kMagic.size()) != kMagic || r.Int<std::uint16_t>() != kVersion) return false;
+  const auto fail = [&](std::size_t offset, std::string what) {
+    Clear();
+    if (error) *error = DecodeError{offset, std::move(what)};
+    return false;
+  };
+  if (r.Bytes(kMagic.size()) != kMagic) return fail(0, "no \"PBAG\" at the start");
+  const auto version = r.Int<std::uint16_t>();
+  if (!r.Ok()) return fail(r.Offset(), "the header ends early");
+  if (version != kVersion) return fail(4, "version " + std::to_string(version) + ", expected 1");
   const auto count = r.Int<std::uint32_t>();
+  if (!r.Ok()) return fail(r.Offset(), "the header ends early");
   // The smallest entry takes 4 bytes, so a count beyond that cannot be met.
-  if (!r.Ok() || count > r.Left() / 4) return false;
+  if (count > r.Left() / 4)
+    return fail(6, "an entry count of " + std::to_string(count) + " that " + std::to_string(r.Left()) +
+                       " bytes cannot hold");
   for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t entryAt = r.Offset();
+    const std::string entry = "entry " + std::to_string(i + 1) + " of " + std::to_string(count);
     const auto name = r.Bytes(r.Int<std::uint16_t>());
-    if (!r.Ok() || !ValidName(name)) {
-      r.Fail();
-      break;
-    }
-    auto value = ReadValue(r);
-    if (!value || !r.Ok()) {
-      r.Fail();
-      break;
-    }
+    if (!r.Ok()) return fail(entryAt, entry + ": its name runs past the end");
+    if (!ValidName(name)) return fail(entryAt, entry + ": a name that is not 1 to 255 printable ASCII characters");
+    const std::string named = entry + " ('" + std::string(name) + "')";
+    const std::size_t kindAt = r.Offset();
+    const auto kind = r.Int<std::uint8_t>();
+    if (!r.Ok()) return fail(kindAt, named + ": the contents end before its kind");
+    std::size_t whereBad = kindAt;
+    std::string why;
+    auto value = ReadValue(r, kind, whereBad, why);
+    if (!why.empty()) return fail(whereBad, named + ": " + why);
+    if (!value || !r.Ok()) return fail(kindAt, named + ": its " + kKindNames[kind] + " value runs past the end");
     Put(name, std::move(*value));
   }
-  if (!r.AtEnd()) {
-    Clear();
-    return false;
-  }
+  if (!r.AtEnd())
+    return fail(r.Offset(), std::to_string(r.Left()) + (r.Left() == 1 ? " byte" : " bytes") + " after the last entry");
   return true;
 }
 

@@ -20,6 +20,12 @@
 
 namespace tmall::bag {
 
+// Where and why contents did not decode: the byte offset into the contents and what was wrong.
+struct DecodeError {
+  std::size_t offset = 0;
+  std::string what;
+};
+
 class PropertyBag {
  public:
   struct Entry {
@@ -30,8 +36,8 @@ class PropertyBag {
   // Replaces the values with those encoded in `bytes`. Bytes that do not decode in full (short,
   // an unknown kind, a bad name, a length past the end, trailing bytes, a picture that does not
   // decode or is too large) leave the bag empty and give false. A later entry with a name already
-  // seen replaces the earlier one.
-  bool SetContents(std::string_view bytes);
+  // seen replaces the earlier one. On false, `error` (if given) says what is wrong and where.
+  bool SetContents(std::string_view bytes, DecodeError* error = nullptr);
   std::string Contents() const;
 
   // The stored value; an empty value (which converts to 0) when the name is missing.

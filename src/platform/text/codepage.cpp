@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -59,8 +60,39 @@ const std::string& AnsiCodePage() { return CurrentCodePage(); }
 
 bool IsKnownCodePage(const std::string& name) { return !name.empty() && Open("UTF-8", name) != nullptr; }
 
+namespace {
+// The exact conversion of `in`, or nullopt when any of it does not convert.
+std::optional<std::string> ConvertExactly(const std::string& to, const std::string& from, std::string_view in) {
+  const IconvHandle cd = Open(to, from);
+  if (!cd) return std::nullopt;
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char* dst = out.data();
+  std::size_t dstLeft = out.size();
+  if (iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+    return std::nullopt;
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> CodePageProblem(const std::string& name) {
+  // iconv reads the name only up to a NUL byte, so "\0junk" would pass as the locale's own.
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c < 0x21 || c > 0x7E; }))
+    return "expected a code page name of printable ASCII";
+  if (name.find('/') != std::string::npos) return "iconv suffixes such as //TRANSLIT are not allowed";
+  if (!IsKnownCodePage(name)) return "expected a code page iconv knows";
+  std::string ascii = "\t\n\r";
+  for (char c = 0x20; c < 0x7F; ++c) ascii += c;
+  if (ConvertExactly("UTF-8", name, ascii) != ascii || ConvertExactly(name, "UTF-8", ascii) != ascii)
+    return "expected a code page that keeps ASCII as it is (not UTF-16, UTF-32 or UTF-7)";
+  return std::nullopt;
+}
+
 bool SetAnsiCodePage(const std::string& name) {
-  if (!IsKnownCodePage(name)) return false;
+  if (CodePageProblem(name)) return false;
   CurrentCodePage() = name;
   return true;
 }

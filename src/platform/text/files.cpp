@@ -4,11 +4,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
 namespace tmall::text {
+
+namespace {
+
+// What a file that is no regular file is, for a message.
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a special file";
+}
+
+bool Refuse(ReadError* error, std::string reason, bool missing = false) {
+  if (error) *error = ReadError{missing, std::move(reason)};
+  return false;
+}
+
+// The file's type and size check; true when it may be read.
+bool Acceptable(const struct stat& st, std::size_t limit, ReadError* error) {
+  if (!S_ISREG(st.st_mode)) return Refuse(error, "is " + KindOf(st.st_mode) + ", not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > limit)
+    return Refuse(error, "is larger than " + std::to_string(limit) + " bytes (" + std::to_string(st.st_size) + ")");
+  return true;
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
 
 std::string ProgramFolder() {
   std::error_code ec;
@@ -23,30 +66,105 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error) {
+  // A look before the open keeps devices from being opened at all (some act on an open); the
+  // look after it tells what was really opened.
   struct stat st{};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-    bytes.emplace();
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        bytes.reset();  // a read error is no file, not a shorter one
-        break;
-      }
-      bytes->append(buffer, static_cast<std::size_t>(n));
-    }
+  if (::stat(path.c_str(), &st) != 0) {
+    Refuse(error, std::strerror(errno), errno == ENOENT);
+    return std::nullopt;
   }
-  ::close(fd);
+  if (!Acceptable(st, limit, error)) return std::nullopt;
+  FileHandle handle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (handle.Get() < 0) {
+    Refuse(error, std::strerror(errno), errno == ENOENT);
+    return std::nullopt;
+  }
+  if (::fstat(handle.Get(), &st) != 0) {
+    Refuse(error, std::strerror(errno));
+    return std::nullopt;
+  }
+  if (!Acceptable(st, limit, error)) return std::nullopt;
+  // A regular file reads as usual from here on.
+  const int flags = ::fcntl(handle.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(handle.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  return OpenedFile{std::move(handle), static_cast<std::size_t>(st.st_size)};
+}
+
+bool ReadUpTo(int fd, std::size_t n, std::string& out) {
+  char chunk[65536];
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, chunk, std::min(sizeof chunk, n - got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    out.append(chunk, static_cast<std::size_t>(r));
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit, ReadError* error) {
+  auto file = OpenRegularFile(path, limit, error);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(file->size);
+  // One byte past the limit tells a file that grew after the open.
+  if (!ReadUpTo(file->handle.Get(), limit == SIZE_MAX ? limit : limit + 1, bytes)) {
+    Refuse(error, std::strerror(errno));  // a read error is no file, not a shorter one
+    return std::nullopt;
+  }
+  if (bytes.size() > limit) {
+    Refuse(error, "is larger than " + std::to_string(limit) + " bytes");
+    return std::nullopt;
+  }
   return bytes;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error) {
+namespace {
+
+// Where new bytes for `path` go: the path itself when it is a regular file or nothing yet, the
+// file a symbolic link leads to when it is one to a regular file; nullopt for anything else.
+std::optional<std::string> WriteTarget(const std::string& path, std::string& why) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    why = "cannot look at " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (S_ISREG(st.st_mode)) return path;
+  if (!S_ISLNK(st.st_mode)) {
+    why = path + " is " + KindOf(st.st_mode) + ", not a regular file; not replaced";
+    return std::nullopt;
+  }
+  if (::stat(path.c_str(), &st) != 0) {
+    why = path + " is a symbolic link that leads nowhere (" + std::strerror(errno) + "); not replaced";
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = path + " is a symbolic link to " + KindOf(st.st_mode) + ", not to a regular file; not replaced";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const auto real = std::filesystem::canonical(path, ec);
+  if (ec) {
+    why = "cannot follow the symbolic link " + path + ": " + ec.message();
+    return std::nullopt;
+  }
+  return real.string();
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& requested, const std::string& bytes, std::string* error) {
+  std::string why;
+  const auto resolved = WriteTarget(requested, why);
+  if (!resolved) {
+    if (error) *error = why;
+    return false;
+  }
+  const std::string& path = *resolved;
   const auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;

@@ -1,10 +1,16 @@
-// File helpers: the program folder, whole-file reads and writes that never leave a half-written file.
+// File helpers: the program folder, whole-file reads that take only regular files of a bounded
+// size, and writes that never leave a half-written file.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace tmall::text {
+
+inline constexpr std::size_t kMiB = 1024 * 1024;
+// What a read takes unless its caller knows better: enough for any category list, skin or picture.
+inline constexpr std::size_t kMaxReadBytes = 64 * kMiB;
 
 // Folder of the running executable (/proc/self/exe), without a trailing separator.
 std::string ProgramFolder();
@@ -12,12 +18,53 @@ std::string ProgramFolder();
 // Joins a folder and a file name with one '/'.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// The whole file's bytes, or nullopt when it cannot be opened or read (a folder included).
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// Why a file was not read.
+struct ReadError {
+  bool missing = false;  // nothing at the path (the caller may take that quietly)
+  std::string reason;    // for a message: "is a FIFO, not a regular file", "Permission denied", ...
+};
+
+// An open file descriptor, closed when its owner goes.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct OpenedFile {
+  FileHandle handle;
+  std::size_t size = 0;  // as the file system reported it at the open
+};
+
+// Opens `path` for reading without blocking, so a FIFO or a device cannot stall the caller, and
+// keeps it only when it is a regular file (a link to one is followed) of at most `limit` bytes.
+// nullopt otherwise, with `error` (if given) saying why.
+std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error = nullptr);
+
+// Appends up to `n` more bytes from `fd` to `out` (fewer at the end of the file); the buffer grows
+// with what arrives, not with what anyone claims. False on a read error.
+bool ReadUpTo(int fd, std::size_t n, std::string& out);
+
+// The whole bytes of a regular file of at most `limit` bytes; nullopt for anything else (a
+// missing file, a folder, FIFO or device, a larger file, a read error), `error` saying why.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
+                                         ReadError* error = nullptr);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it and renames it over
-// `path`, so readers see the old file or the new one, never a part. On failure the old file is
-// untouched, the temporary file is removed, and `error` (if given) tells why.
+// `path`, so readers see the old file or the new one, never a part. A `path` that is a symbolic
+// link to a regular file has that file replaced (in its own folder), so the link stays; one that
+// is anything else but a regular file (a folder, device, FIFO, a link to one or to nothing) is
+// refused. On failure the old file is untouched, the temporary file is removed, and `error` (if
+// given) tells why.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 }  // namespace tmall::text

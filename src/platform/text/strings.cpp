@@ -47,6 +47,12 @@ std::size_t Utf8CharLength(std::string_view s) {
   return n;
 }
 
+std::string_view Utf8Prefix(std::string_view s, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < count && at < s.size(); ++n) at += Utf8CharLength(s.substr(at));
+  return s.substr(0, at);
+}
+
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

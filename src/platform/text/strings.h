@@ -18,6 +18,10 @@ bool Contains(std::string_view s, std::string_view part);
 // Byte length of the UTF-8 sequence that starts at s[0] (1 for a stray or truncated byte, 0 for "").
 std::size_t Utf8CharLength(std::string_view s);
 
+// The first `count` characters of `s` (what Utf8CharLength steps over counts as one), so a cut
+// never splits a character; all of `s` when it is no longer.
+std::string_view Utf8Prefix(std::string_view s, std::size_t count);
+
 // Whether `s` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 

@@ -61,6 +61,12 @@ void ComboBox::AddItem(std::string item, int index) {
   Notify(Aspect::Items);
 }
 
+void ComboBox::SetItems(std::vector<std::string> items) {
+  items_ = std::move(items);
+  listIndex_ = -1;
+  Notify(Aspect::Items);
+}
+
 void ComboBox::UserEdited(std::string text) {
   text_ = std::move(text);
   listIndex_ = -1;

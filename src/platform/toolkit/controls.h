@@ -110,6 +110,9 @@ class ComboBox final : public Control {
   int ListCount() const { return static_cast<int>(items_.size()); }
   // Inserts at `index`, or appends when index is −1 or past the end.
   void AddItem(std::string item, int index = -1);
+  // Replaces the whole list in one step, with one notice to the peer, so a list of many
+  // thousand items costs no more than building it; the text stays and nothing is selected.
+  void SetItems(std::vector<std::string> items);
 
   void UserEdited(std::string text);
   void UserSelected(int index);

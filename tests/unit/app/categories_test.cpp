@@ -1,9 +1,13 @@
 #include "app/categories.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "temp_dir.h"
 
@@ -65,22 +69,63 @@ TEST(ReadCategoryFile, GrowsPast101) {
   EXPECT_EQ(list.codes[101], "101");
 }
 
+// Five names of a megabyte each froze the list for seconds.
+TEST(ReadCategoryFile, CutsLongNamesOnACharacterBoundary) {
+  std::string longChinese;
+  for (int i = 0; i < 300; ++i) longChinese += "装";
+  const std::string mixed = std::string(255, 'a') + "女装";
+  const auto list = ReadCategoryFile(longChinese + "#1\r\n" + mixed + "#2\r\n" + std::string(256, 'b') + "#3\r\n" +
+                                     std::string(1 << 20, 'c') + "#4\r\n");
+  ASSERT_EQ(list.names.size(), 4u);
+  EXPECT_EQ(list.names[0], longChinese.substr(0, 256 * 3));
+  EXPECT_EQ(list.names[1], std::string(255, 'a') + "女");
+  EXPECT_EQ(list.names[2], std::string(256, 'b'));
+  EXPECT_EQ(list.names[3], std::string(256, 'c'));
+  EXPECT_EQ(list.codes, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
 using LoadCategoryFileTest = InFolder;
 
 TEST_F(LoadCategoryFileTest, ConvertsFromGbk) {
   dir_.Write("cat.txt", "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");  // 女装#16, 男装#30
-  const auto list = LoadCategoryFile(dir_.File("cat.txt"));
+  std::ostringstream errors;
+  const auto list = LoadCategoryFile(dir_.File("cat.txt"), errors);
   EXPECT_EQ(list.names, (std::vector<std::string>{"女装", "男装"}));
   EXPECT_EQ(list.codes, (std::vector<std::string>{"16", "30"}));
+  EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(LoadCategoryFileTest, MissingFileOrFolderGivesNothing) {
-  EXPECT_TRUE(LoadCategoryFile(dir_.File("none.txt")).names.empty());
-  EXPECT_TRUE(LoadCategoryFile(dir_.Path().string()).names.empty());
+TEST_F(LoadCategoryFileTest, MissingFileGivesNothingSilently) {
+  std::ostringstream errors;
+  EXPECT_TRUE(LoadCategoryFile(dir_.File("none.txt"), errors).names.empty());
+  EXPECT_EQ(errors.str(), "");
+}
+
+// A FIFO would hang the start-up for good and /dev/zero eat memory without end.
+TEST_F(LoadCategoryFileTest, WhatIsNoFileOrTooLargeIsSkippedWithAReason) {
+  ASSERT_EQ(::mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_.File("zero"));
+  fs::create_directory(dir_.Path() / "folder");
+  const std::string large = dir_.Write("large", "a#1\r\n");
+  ASSERT_EQ(::truncate(large.c_str(), 64 * 1024 * 1024 + 1), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"fifo", "is a FIFO, not a regular file"},
+               {"zero", "is a character device, not a regular file"},
+               {"folder", "is a folder, not a regular file"},
+               {"large", "is larger than 67108864 bytes (67108865)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream errors;
+    EXPECT_TRUE(LoadCategoryFile(dir_.File(c.name), errors).names.empty());
+    EXPECT_EQ(errors.str(), dir_.File(c.name) + ": not read: " + c.reason + "; the category list stays empty\n");
+  }
 }
 
 TEST(LoadCategoryFile, ShippedStarterFile) {
-  const auto list = LoadCategoryFile(TM_STARTER_CAT_TXT);
+  std::ostringstream errors;
+  const auto list = LoadCategoryFile(TM_STARTER_CAT_TXT, errors);
   ASSERT_EQ(list.names.size(), 35u);
   EXPECT_EQ(list.names[0], "所有分类");
   EXPECT_EQ(list.codes[0], "");
@@ -128,10 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {"女装#16"}},
         HarvestCase{"the character after <option is a whole character",
                     kHead + "<option中\"X\">女装</option>", {"女装#"}},
+        HarvestCase{"# and comma in a name take their full-width forms",
+                    kHead + "<option value=\"16\">女#装</option><option value=\"30\">男,装</option>", {"女＃装#16", "男，装#30"}},
+        HarvestCase{"a double quote in a name too", kHead + "<option value=\"16\">\"女装\"</option>", {"＂女装＂#16"}},
+        HarvestCase{"a code keeps its # but not a comma or a line break",
+                    kHead + "<option value=\"16,1\r\n7#x\">女装</option>", {"女装#16，17#x"}},
+        HarvestCase{"a code of 1 KiB is kept, a longer one skipped",
+                    kHead + "<option value=\"" + std::string(1024, '1') + "\">a</option><option value=\"" +
+                        std::string(1025, '2') + "\">b</option><option value=\"3\">c</option>",
+                    {"a#" + std::string(1024, '1'), "c#3"}},
         HarvestCase{"many options", kHead + "<option value=\"1\">a</option>\n<option value=\"2\">b</option>\n"
                                             "<option value=\"3\">c</option></select>",
                     {"a#1", "b#2", "c#3"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Each option used to search the whole rest of the page again for its '>', '<', value and quote:
+// a hostile page of many options without them took time growing with the square of its size
+// (hours for a few megabytes), and codes running to one far quote filled memory.
+TEST(HarvestCategoryLines, AHostilePageTakesTimeInProportionToItsSize) {
+  std::string page;
+  while (page.size() < (4u << 20)) page += "<option\"";
+  EXPECT_TRUE(HarvestCategoryLines(page).empty());
+  std::string farQuote;
+  while (farQuote.size() < (4u << 20)) farQuote += "<option value=\"<option>x<";
+  farQuote += "\"";
+  const auto lines = HarvestCategoryLines(farQuote);
+  EXPECT_LT(lines.size(), 50u) << "only the options within 1 KiB of the quote";
+  for (const auto& line : lines) EXPECT_LE(line.size(), 1024u + 8) << line;
+}
 
 class HarvestToFileTest : public InFolder {
  protected:
@@ -149,6 +218,19 @@ TEST_F(HarvestToFileTest, WritesGbkLinesWithCrLf) {
   EXPECT_EQ(Read("cat.txt"), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
   EXPECT_EQ(FileCount(), 1u);  // no temporary file left
   EXPECT_EQ(HarvestMessage(result), "OK");
+}
+
+// What the list showed when harvested is what it shows when read back.
+TEST_F(HarvestToFileTest, NamesReadBackAsHarvested) {
+  ASSERT_TRUE(text::SetAnsiCodePage("GBK"));
+  const auto result = HarvestToFile(kHead + "<option value=\"16\">女#装</option><option value=\"30\">男,装</option>"
+                                            "<option value=\"5\">\"童装</option>",
+                                    dir_.File("cat.txt"));
+  ASSERT_EQ(result.status, HarvestResult::Status::kWritten);
+  std::ostringstream errors;
+  const auto list = LoadCategoryFile(dir_.File("cat.txt"), errors);
+  EXPECT_EQ(list.names, (std::vector<std::string>{"女＃装", "男，装", "＂童装"}));
+  EXPECT_EQ(list.codes, (std::vector<std::string>{"16", "30", "5"}));
 }
 
 TEST_F(HarvestToFileTest, CreatesAMissingFile) {

@@ -176,6 +176,31 @@ TEST_F(WindowWithFolder, StartUpFillsTheCategoryList) {
   EXPECT_EQ(w.Combo1->Text(), "全部");
 }
 
+// Counts the list changes the model hands to a control's native peer.
+class ItemNotices final : public toolkit::Peer {
+ public:
+  explicit ItemNotices(int& count) : count_(count) {}
+  void Update(toolkit::Aspect aspect) override { count_ += aspect == toolkit::Aspect::Items; }
+
+ private:
+  int& count_;
+};
+
+// Filled item by item, the native list was rebuilt once per line: minutes for a long cat.txt.
+TEST_F(WindowWithFolder, ALongCategoryListReachesTheScreenInOneStep) {
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "c" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
+  dir.Write("cat.txt", lines);
+  h.window = std::make_unique<TestOCX_new>(
+      MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, int) { return std::string(); }, {}, {}});
+  int notices = 0;
+  h.window->Combo1->AttachPeer(std::make_unique<ItemNotices>(notices));
+  h.window->Form().Show();
+  EXPECT_EQ(h.window->Combo1->ListCount(), 5000);
+  EXPECT_EQ(h.window->Combo1->Items().back(), "c4999");
+  EXPECT_EQ(notices, 1);
+}
+
 TEST_F(WindowWithFolder, CommandsNavigateTheBrowser) {
   auto& w = h.Start();
   const std::string search =

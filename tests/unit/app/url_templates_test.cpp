@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "app/settings.h"
 #include "app/url_templates.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace tmall::app {
 namespace {
@@ -85,6 +89,11 @@ TEST(UrlTemplates, ConfigurationPages) {
        d},
       {"https and capital schemes are accepted, stored unchanged",
        "HTTPS://a/#0#\t\nHttp://b/#1#" + M, with(d, {{0, "HTTPS://a/"}, {1, "\t\nHttp://b/"}})},
+      // A value of megabytes left the browser stuck on its loading page for good.
+      {"a value of 8 KiB is taken, a longer one skipped",
+       "http://a/" + std::string(8192 - 9, 'a') + "#1#http://b/" + std::string(8192 - 8, 'b') + "#0#" +
+           "http://c/" + std::string(4 << 20, 'c') + "#2#" + M,
+       with(d, {{1, "http://a/" + std::string(8192 - 9, 'a')}})},
   };
   for (const auto& c : cases) {
     UrlTemplates t(TestSettings());
@@ -135,6 +144,110 @@ TEST(Settings, DefaultsValuesAndReportedErrors) {
     EXPECT_EQ(ParseSettings(std::string("maker_host = ") + host, "s", err).makerHost, "www.example.com") << host;
     EXPECT_FALSE(err.str().empty()) << host;
   }
+}
+
+struct ValueCase {
+  std::string line;
+  const char* reason;  // a part of the message; nullptr when the value is taken
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.line.substr(0, 40); }
+
+class SettingsValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(SettingsValue, IsTakenOrRefusedWithItsReason) {
+  const ValueCase& c = GetParam();
+  std::ostringstream errors;
+  const Settings s = ParseSettings(c.line + "\n", "settings.ini", errors);
+  const std::string value = c.line.substr(c.line.find('=') + 2);
+  const std::string& taken = c.line.starts_with("codepage") ? s.codepage : s.makerHost;
+  if (!c.reason) {
+    EXPECT_EQ(taken, value);
+    EXPECT_EQ(errors.str(), "");
+    return;
+  }
+  EXPECT_EQ(taken, Settings{}.*(c.line.starts_with("codepage") ? &Settings::codepage : &Settings::makerHost));
+  EXPECT_NE(errors.str().find(std::string("settings.ini:1: bad value for ") + (c.line.starts_with("codepage") ? "codepage" : "maker_host")), std::string::npos) << errors.str();
+  EXPECT_NE(errors.str().find(c.reason), std::string::npos) << errors.str();
+  EXPECT_LT(errors.str().size(), 250u) << "a long value is cut in the message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsValue,
+    ::testing::Values(ValueCase{"maker_host = a:1", nullptr}, ValueCase{"maker_host = a:65535", nullptr},
+                      ValueCase{"maker_host = 127.0.0.1:00080", nullptr},
+                      ValueCase{"maker_host = " + std::string(255, 'a'), nullptr},
+                      ValueCase{"maker_host = a:0", "the port must be 1 to 65535"},
+                      ValueCase{"maker_host = a:00000", "the port must be 1 to 65535"},
+                      ValueCase{"maker_host = a:65536", "the port must be 1 to 65535"},
+                      ValueCase{"maker_host = a:9999999999", "the port must be 1 to 65535"},
+                      ValueCase{"maker_host = ...", "a letter or a digit"},
+                      ValueCase{"maker_host = -.-:80", "a letter or a digit"},
+                      ValueCase{"maker_host = " + std::string(256, 'a'), "longer than 255 characters"},
+                      ValueCase{"codepage = GB18030", nullptr}, ValueCase{"codepage = UTF-8", nullptr},
+                      ValueCase{"codepage = ISO-8859-1", nullptr},
+                      ValueCase{"codepage = UTF-16", "keeps ASCII as it is"},
+                      ValueCase{"codepage = UTF-16LE", "keeps ASCII as it is"},
+                      ValueCase{"codepage = UTF-32", "keeps ASCII as it is"},
+                      ValueCase{"codepage = UTF-7", "keeps ASCII as it is"},
+                      ValueCase{"codepage = UCS-2", "keeps ASCII as it is"},
+                      ValueCase{"codepage = GBK//TRANSLIT", "iconv suffixes"},
+                      ValueCase{"codepage = GBK//IGNORE", "iconv suffixes"},
+                      // iconv stops at the NUL: the name would pass as the locale's own code page.
+                      ValueCase{"codepage = " + std::string(1, '\0') + "junk", "printable ASCII"},
+                      ValueCase{"codepage = \xE5\xA5\xB3", "printable ASCII"},
+                      ValueCase{"codepage = " + std::string(300, 'x'), "longer than 255 characters"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Settings, AFileOfJunkGivesTwentyMessagesAndACount) {
+  std::string junk;
+  while (junk.size() < 1024 * 1024) junk += "this is no setting\n";
+  const int lines = static_cast<int>(junk.size() / 19);
+  std::ostringstream errors;
+  ParseSettings(junk, "settings.ini", errors);
+  std::istringstream in(errors.str());
+  std::vector<std::string> messages;
+  for (std::string line; std::getline(in, line);) messages.push_back(line);
+  ASSERT_EQ(messages.size(), 21u);
+  EXPECT_EQ(messages[0], "settings.ini:1: expected 'key = value'");
+  EXPECT_EQ(messages[19], "settings.ini:20: expected 'key = value'");
+  EXPECT_EQ(messages[20], "settings.ini: " + std::to_string(lines - 20) + " more problems not shown");
+}
+
+// What stands where settings.ini should be is reported, and the built-in settings are used.
+TEST(Settings, AFileThatCannotBeReadIsReported) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.Path() / "folder");
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+  dir.Write("large", "maker_host = big.test\n" + std::string(1024 * 1024, '#'));
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"folder", "is a folder, not a regular file"},
+               {"fifo", "is a FIFO, not a regular file"},
+               {"zero", "is a character device, not a regular file"},
+               {"large", "is larger than 1048576 bytes (1048598)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream errors;
+    const Settings s = LoadSettings(dir.File(c.name), errors);
+    EXPECT_EQ(s.makerHost, Settings{}.makerHost);
+    EXPECT_EQ(errors.str(), dir.File(c.name) + ": not read: " + c.reason + "; the built-in settings are used\n");
+  }
+  // Root reads a file whatever its mode, so this one is read without root's rights.
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+  const std::string locked = dir.Write("locked", "maker_host = locked.test\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  EXPECT_EQ(testing::Unprivileged([&] {
+              std::ostringstream errors;
+              const Settings s = LoadSettings(locked, errors);
+              return s.makerHost == Settings{}.makerHost &&
+                             errors.str().find(": not read: Permission denied") != std::string::npos
+                         ? 0
+                         : 1;
+            }),
+            0);
 }
 
 TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstKey) {

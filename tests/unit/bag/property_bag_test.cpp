@@ -146,6 +146,34 @@ TEST(PropertyBag, RejectsMalformedContentsAndStaysEmpty) {
   }
 }
 
+TEST(PropertyBag, ARejectionSaysWhatAndWhere) {
+  const struct {
+    std::string bytes;
+    std::size_t offset;
+    const char* what;
+  } cases[] = {
+      {"", 0, "no \"PBAG\" at the start"},
+      {Bytes().Raw("PBAG").U16(2).U32(0).Str(), 4, "version 2, expected 1"},
+      {Bytes().Raw("PBAG").U16(1).U16(0).Str(), 6, "the header ends early"},
+      {Bytes().Header(2).Name("A").U8(0).Str(), 6, "an entry count of 2 that 4 bytes cannot hold"},
+      {Bytes().Header(1).Name("A").U8(0).U8(0).U8(0).Str(), 14, "2 bytes after the last entry"},
+      {Bytes().Header(1).Name("AB").U8(8).Raw("xyz").Str(), 14, "entry 1 of 1 ('AB'): unknown kind 8"},
+      {Bytes().Header(1).Name("A\tB").U8(0).Raw("xyz").Str(), 10, "entry 1 of 1: a name that is not 1 to 255 printable"},
+      {Bytes().Header(2).Name("A").U8(0).Name("B").U8(1).U32(5).Raw("abcd").Str(), 17,
+       "entry 2 of 2 ('B'): its text value runs past the end"},
+      {Bytes().Header(1).Name("A").U8(6).U32(4).Raw("abcd").Str(), 18,
+       "entry 1 of 1 ('A'): a picture of 4 bytes that is no PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PropertyBag bag;
+    DecodeError error;
+    EXPECT_FALSE(bag.SetContents(c.bytes, &error));
+    EXPECT_EQ(error.offset, c.offset);
+    EXPECT_EQ(error.what.substr(0, std::string_view(c.what).size()), c.what);
+  }
+}
+
 TEST(PropertyValue, ConvertsToWholeNumbersWithHalvesToEven) {
   using I16 = std::optional<std::int16_t>;
   using I32 = std::optional<std::int32_t>;

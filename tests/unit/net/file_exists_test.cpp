@@ -40,6 +40,16 @@ TEST_F(FileExistsTest, TellsReadableFilesFromEverythingElse) {
   EXPECT_FALSE(FileExists(""));
 }
 
+// A FIFO with no writer would hold a blocking open for good; a device is no file either.
+TEST_F(FileExistsTest, AFifoOrADeviceIsNoFileAndNeverBlocks) {
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir.File("zero"));
+  fs::create_symlink(dir.File("cat.txt"), dir.File("link"));
+  EXPECT_FALSE(FileExists(dir.File("fifo")));
+  EXPECT_FALSE(FileExists(dir.File("zero")));
+  EXPECT_TRUE(FileExists(dir.File("link")));
+}
+
 TEST_F(FileExistsTest, LeavesNoFileOpen) {
   const std::size_t before = OpenDescriptors();
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(FileExists(dir.File("cat.txt")));

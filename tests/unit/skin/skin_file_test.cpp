@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 #include "skin/skin_cache.h"
 
@@ -58,34 +59,68 @@ TEST_F(SkinFile, ReadOnlySkinIsStillRead) {
             0);
 }
 
-TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBag) {
+TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBagAndSayWhy) {
   PropertyBag one;
   one.WriteProperty("FROMTOP", PropertyValue(std::int16_t{3}));
   const std::string contents = one.Contents();
   const auto record = [&](std::uint16_t type, std::uint16_t dims, std::uint32_t count, std::uint32_t lbound) {
     return Bytes().U16(type).U16(dims).U32(count).U32(lbound).Raw(contents).Str();
   };
+  const auto size = static_cast<std::uint32_t>(contents.size());
   const struct {
     const char* what;
     std::string bytes;
+    std::string why;  // empty: nothing to say
   } cases[] = {
-      {"empty file", ""},
-      {"text", "TOPLEFT = picture\r\n"},
-      {"bag without its record", contents},
-      {"short record", record(0x2011, 1, 0, 0).substr(0, 10)},
-      {"other type", record(0x2008, 1, static_cast<std::uint32_t>(contents.size()), 0)},
-      {"two dimensions", record(0x2011, 2, static_cast<std::uint32_t>(contents.size()), 0)},
-      {"lower bound 1", record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 1)},
-      {"count past the end", record(0x2011, 1, static_cast<std::uint32_t>(contents.size() + 1), 0)},
-      {"huge count", record(0x2011, 1, 0xFFFFFFF0u, 0)},
-      {"array that is no bag", Bytes().U16(0x2011).U16(1).U32(4).U32(0).Raw("abcd").Str()},
+      {"empty file", "", ""},
+      {"text", "TOPLEFT = picture\r\n", "type 0x4F54, expected 0x2011 (an array of bytes) (at offset 0)"},
+      {"bag without its record", contents, "type 0x4250"},
+      {"short record", record(0x2011, 1, 0, 0).substr(0, 10), "10 bytes, shorter than the 12-byte array record"},
+      {"other type", record(0x2008, 1, size, 0), "type 0x2008"},
+      {"two dimensions", record(0x2011, 2, size, 0), "2 dimensions, expected 1 (at offset 2)"},
+      {"lower bound 1", record(0x2011, 1, size, 1), "lower bound 1, expected 0 (at offset 8)"},
+      {"count past the end", record(0x2011, 1, size + 1, 0),
+       ("a byte count of " + std::to_string(size + 1) + ", but only " + std::to_string(size) +
+        " bytes follow the record (at offset 4)")},
+      {"huge count", record(0x2011, 1, 0xFFFFFFF0u, 0), "more than an array holds (at offset 4)"},
+      {"count past what a skin may hold", record(0x2011, 1, 100u << 20, 0), "claims 104857600 bytes"},
+      {"array that is no bag", Bytes().U16(0x2011).U16(1).U32(4).U32(0).Raw("abcd").Str(),
+       "no \"PBAG\" at the start (at offset 12)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     dir.Write("skin.jss", c.bytes);
-    EXPECT_TRUE(LoadSkinBag(dir.File("skin.jss")).Empty()) << c.what;
+    std::string why;
+    EXPECT_TRUE(LoadSkinBag(dir.File("skin.jss"), &why).Empty());
+    if (c.why.empty())
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
-  dir.Write("skin.jss", record(0x2011, 1, static_cast<std::uint32_t>(contents.size()), 0) + "junk after");
+  dir.Write("skin.jss", record(0x2011, 1, size, 0) + "junk after");
   EXPECT_FALSE(LoadSkinBag(dir.File("skin.jss")).Empty()) << "bytes after the array are not read";
+}
+
+// A FIFO would hang the first paint for good, /dev/zero would eat memory without end.
+TEST_F(SkinFile, WhatIsNoRegularFileOrTooLargeIsNotRead) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+  std::filesystem::create_directory(dir.Path() / "folder");
+  const std::string large = dir.Write("large", "");
+  ASSERT_EQ(::truncate(large.c_str(), kMaxSkinBytes + 1), 0);
+  const struct {
+    const char* name;
+    const char* why;
+  } cases[] = {{"fifo", "is a FIFO, not a regular file"},
+               {"zero", "is a character device, not a regular file"},
+               {"folder", "is a folder, not a regular file"},
+               {"large", "is larger than 67108864 bytes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_TRUE(LoadSkinBag(dir.File(c.name), &why).Empty());
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
 }
 
 TEST_F(SkinFile, MissingKeyReadsAsZero) {
@@ -198,6 +233,21 @@ TEST_F(SkinFile, CacheReadsAgainOnlyWhenTheFileChanged) {
     out << WrapSkinContents(fourth.Contents());
   }
   EXPECT_EQ(cache.Load(path)->ReadProperty("XOFFSET").ToInt16(), 8);
+}
+
+// Every paint loads the skin; a skin that is skipped is told once per reason, not once per paint.
+TEST_F(SkinFile, CacheTellsWhyASkinIsSkippedOnce) {
+  std::ostringstream errors;
+  SkinCache cache(errors);
+  const std::string path = dir.File("skin.jss");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  for (int paint = 0; paint < 3; ++paint) EXPECT_TRUE(cache.Load(path)->Empty());
+  EXPECT_EQ(errors.str(), path + ": skin not used: is a FIFO, not a regular file\n");
+  std::filesystem::remove(path);
+  dir.Write("skin.jss", "TOPLEFT");
+  for (int paint = 0; paint < 3; ++paint) EXPECT_TRUE(cache.Load(path)->Empty());
+  EXPECT_EQ(errors.str(), path + ": skin not used: is a FIFO, not a regular file\n" + path +
+                              ": skin not used: not a skin: 7 bytes, shorter than the 12-byte array record (at offset 0)\n");
 }
 
 TEST_F(SkinFile, CacheLeavesAMissingFileBehindAndSeesItFilledLater) {

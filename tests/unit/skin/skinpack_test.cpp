@@ -1,5 +1,6 @@
 // Runs the built skinpack tool as a user would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <set>
@@ -141,6 +142,73 @@ TEST_F(Skinpack, FileThatIsNoSkinGetsAMessage) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing.jss"))) << "listing creates no file";
   EXPECT_EQ(Tool("").status, 2);
   EXPECT_EQ(Tool("build only-one-argument").status, 2);
+}
+
+// A broken skin is refused with what is wrong and where, so its maker can mend it.
+TEST_F(Skinpack, ListSaysWhatIsWrongAndAtWhichOffset) {
+  const std::string skin = text::ReadWholeFile(TM_DEFAULT_SKIN).value();
+  const std::size_t firstPng = skin.find("\x89PNG");
+  ASSERT_NE(firstPng, std::string::npos);
+  std::string badPicture = skin;
+  badPicture[firstPng + 12] = 'X';  // the IHDR chunk's name
+  std::string unknownKind = skin;
+  unknownKind[firstPng - 5] = 9;  // the first picture's kind byte, before its uint32 length
+  const struct {
+    const char* name;
+    std::string bytes, message;
+  } cases[] = {
+      {"text.jss", "hello", "5 bytes, shorter than the 12-byte array record (at offset 0)"},
+      {"half.jss", skin.substr(0, skin.size() / 2),
+       "a byte count of " + std::to_string(skin.size() - 12) + ", but only " + std::to_string(skin.size() / 2 - 12) +
+           " bytes follow the record (at offset 4)"},
+      {"picture.jss", badPicture, "that is no PNG of at most 4096 x 4096 pixels (at offset " + std::to_string(firstPng) + ")"},
+      {"kind.jss", unknownKind, "unknown kind 9 (at offset " + std::to_string(firstPng - 5) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun r = Tool("list " + Q(dir.Write(c.name, c.bytes)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("is not a skin file: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+// A FIFO or a link to /dev/zero as a skin or a picture hung the tool or ate memory without end.
+TEST_F(Skinpack, ReadsOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+  for (const char* name : {"fifo", "zero"}) {
+    SCOPED_TRACE(name);
+    const ToolRun list = Tool("list " + Q(dir.File(name)));
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.err.find("cannot read '" + dir.File(name) + "': is a"), std::string::npos) << list.err;
+    const std::string manifest = dir.Write("m.txt", std::string("TOPLEFT picture ") + name + "\n");
+    const ToolRun build = Tool("build " + Q(manifest) + " -o " + Q(dir.File("out.jss")));
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.err.find("not a regular file"), std::string::npos) << build.err;
+  }
+}
+
+// Run as root, "-o /dev/full" turned the device into a plain file.
+TEST_F(Skinpack, OutputMustBeARegularFileOrALinkToOne) {
+  dir.Write("p.png", testing::PatternPng(3, 2));
+  const std::string manifest = dir.Write("m.txt", "TOPLEFT picture p.png\n");
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.File("to-null"));
+  for (const char* name : {"fifo", "to-null"}) {
+    SCOPED_TRACE(name);
+    const ToolRun r = Tool("build " + Q(manifest) + " -o " + Q(dir.File(name)));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("; not replaced"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+  EXPECT_EQ(std::filesystem::read_symlink(dir.File("to-null")), "/dev/null");
+  const std::string target = dir.Write("real.jss", "old");
+  std::filesystem::create_symlink("real.jss", dir.File("skin.jss"));
+  const ToolRun r = Tool("build " + Q(manifest) + " -o " + Q(dir.File("skin.jss")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("skin.jss")));
+  EXPECT_NE(Tool("list " + Q(target)).out.find("TOPLEFT\tpicture\t3x2"), std::string::npos);
 }
 
 }  // namespace

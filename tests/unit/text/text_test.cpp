@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <cmath>
@@ -31,6 +32,16 @@ TEST(Strings, Utf8CharLength) {
   EXPECT_EQ(Utf8CharLength("淘"), 3u);
   EXPECT_EQ(Utf8CharLength("\xE6\xB7"), 1u);  // truncated sequence counts as one byte
   EXPECT_EQ(Utf8CharLength(""), 0u);
+}
+
+TEST(Strings, Utf8PrefixNeverSplitsACharacter) {
+  const struct {
+    std::string_view in;
+    std::size_t count;
+    std::string_view out;
+  } cases[] = {{"淘宝商城", 2, "淘宝"}, {"a淘b", 2, "a淘"}, {"ab", 5, "ab"}, {"淘", 0, ""},
+               {"\xE6\xB7" "ab", 2, "\xE6\xB7"}, {"", 3, ""}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8Prefix(c.in, c.count), c.out) << c.in << " " << c.count;
 }
 
 TEST(Convert, HalvesGoToTheEvenNeighbour) {
@@ -77,6 +88,45 @@ TEST(Files, ReadWholeFileGivesNothingForAFolderOrAMissingFile) {
   EXPECT_FALSE(ReadWholeFile(dir.File("missing")));
 }
 
+// Things a careless user or a hostile one leaves where a file is expected. A FIFO nobody writes
+// to would hang a blocking open for good; /dev/zero would never end.
+TEST(Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero"));
+  std::filesystem::create_symlink(dir.File("fifo"), dir.File("to-fifo"));
+  std::filesystem::create_symlink(dir.File("small"), dir.File("to-small"));
+  dir.Write("small", "12345");
+  struct Case {
+    std::string name;
+    std::size_t limit;
+    bool read, missing;
+    const char* reason;  // a part of the reason given
+  };
+  const Case cases[] = {
+      {"small", 5, true, false, ""},
+      {"to-small", 5, true, false, ""},
+      {"small", 4, false, false, "larger than 4 bytes"},
+      {"fifo", kMaxReadBytes, false, false, "a FIFO, not a regular file"},
+      {"to-fifo", kMaxReadBytes, false, false, "a FIFO"},
+      {"zero", kMaxReadBytes, false, false, "a character device"},
+      {"", kMaxReadBytes, false, false, "a folder"},
+      {"missing", kMaxReadBytes, false, true, "No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " limit " + std::to_string(c.limit));
+    ReadError error;
+    const auto bytes = ReadWholeFile(dir.File(c.name), c.limit, &error);
+    EXPECT_EQ(bytes.has_value(), c.read);
+    if (c.read) {
+      EXPECT_EQ(*bytes, "12345");
+      continue;
+    }
+    EXPECT_EQ(error.missing, c.missing);
+    EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+  }
+}
+
 class AtomicWrite : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -96,6 +146,48 @@ TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
   EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
   EXPECT_NE(error.find("temporary"), std::string::npos);
   EXPECT_FALSE(ReadWholeFile(path));
+}
+
+TEST_F(AtomicWrite, ALinkKeepsPointingAtTheFileItReplaces) {
+  std::filesystem::create_directory(dir.Path() / "real");
+  const auto target = dir.Write("real/cat.txt", "old");
+  const auto link = dir.File("cat.txt");
+  std::filesystem::create_symlink("real/cat.txt", link);
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(link, "new", &error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "real/cat.txt");
+  EXPECT_EQ(*ReadWholeFile(target), "new");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "real"), {}), 1) << "no temporary left";
+}
+
+// Run as root, a rename over a device node or a FIFO would replace it with a plain file.
+TEST_F(AtomicWrite, RefusesWhatIsNoRegularFileOrLinkToOne) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.Path() / "folder");
+  std::filesystem::create_symlink("/dev/null", dir.File("to-null"));
+  std::filesystem::create_symlink(dir.File("fifo"), dir.File("to-fifo"));
+  std::filesystem::create_symlink(dir.File("nothing"), dir.File("dangling"));
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {{"fifo", "is a FIFO, not a regular file"},
+                        {"folder", "is a folder"},
+                        {"to-null", "link to a character device"},
+                        {"to-fifo", "link to a FIFO"},
+                        {"dangling", "leads nowhere"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomic(dir.File(c.name), "new", &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+  EXPECT_EQ(std::filesystem::read_symlink(dir.File("to-null")), "/dev/null");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("nothing")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5) << "no temporary left";
 }
 
 }  // namespace

@@ -190,6 +190,37 @@ TEST(ComboBox, TypingClearsTheSelectionAndPickingSetsTheText) {
   EXPECT_EQ(combo.ListIndex(), -1);
 }
 
+// Counts what the model tells a control's native peer.
+class CountingPeer final : public Peer {
+ public:
+  explicit CountingPeer(int& items) : items_(items) {}
+  void Update(Aspect aspect) override { items_ += aspect == Aspect::Items; }
+
+ private:
+  int& items_;
+};
+
+TEST(ComboBox, SetItemsReplacesTheListWithOneNotice) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  auto& combo = form.Add<ComboBox>("c");
+  int notices = 0;
+  combo.AttachPeer(std::make_unique<CountingPeer>(notices));
+  combo.AddItem("old");
+  combo.SetText("old");
+  ASSERT_EQ(combo.ListIndex(), 0);
+  notices = 0;
+  std::vector<std::string> many;
+  for (int i = 0; i < 1000; ++i) many.push_back("item " + std::to_string(i));
+  combo.SetItems(many);
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(combo.Items(), many);
+  EXPECT_EQ(combo.ListIndex(), -1);
+  EXPECT_EQ(combo.Text(), "old");
+  combo.UserSelected(999);
+  EXPECT_EQ(combo.Text(), "item 999");
+}
+
 TEST(BrowserHost, ForwardsToTheBackendsEngine) {
   HeadlessBackend backend;
   Form form("f", backend);

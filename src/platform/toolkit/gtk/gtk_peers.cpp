@@ -176,6 +176,15 @@ class ComboPeer final : public WidgetPeer {
  public:
   ComboPeer(ComboBox& box, Scale scale) : WidgetPeer(box, gtk_combo_box_text_new_with_entry(), scale), box_(box) {
     entry_ = GTK_ENTRY(NarrowEntry(gtk_bin_get_child(GTK_BIN(Widget()))));
+    // The list drops down as a scrolled list: a menu makes an item widget per row, which a
+    // category list of many thousand lines turns into minutes.
+    listMode_.reset(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(listMode_.get(), "combobox { -GtkComboBox-appears-as-list: true; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(Widget()), GTK_STYLE_PROVIDER(listMode_.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    // GTK takes the new mode at the next style update, which for a widget not yet in a window
+    // comes after the list is filled: have the combo box look at its style now.
+    g_signal_emit_by_name(Widget(), "style-updated");
     Connect(Widget(), "changed", G_CALLBACK(OnPicked));
     Connect(entry_, "changed", G_CALLBACK(OnTyped));
   }
@@ -185,8 +194,11 @@ class ComboPeer final : public WidgetPeer {
     GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(Widget());
     syncing_ = true;
     if (aspect == Aspect::Items) {
-      gtk_combo_box_text_remove_all(combo);
-      for (const std::string& item : box_.Items()) gtk_combo_box_text_append_text(combo, item.c_str());
+      // A whole new model, filled while nothing shows it and handed over at once.
+      const GObjectPtr<GtkListStore> model(gtk_list_store_new(1, G_TYPE_STRING));
+      for (const std::string& item : box_.Items())
+        gtk_list_store_insert_with_values(model.get(), nullptr, -1, 0, item.c_str(), -1);
+      gtk_combo_box_set_model(GTK_COMBO_BOX(combo), GTK_TREE_MODEL(model.get()));
     }
     if (aspect == Aspect::Items || aspect == Aspect::Text || aspect == Aspect::Selection) {
       if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != box_.ListIndex())
@@ -213,7 +225,7 @@ class ComboPeer final : public WidgetPeer {
   }
   ComboBox& box_;
   GtkEntry* entry_ = nullptr;
-  GObjectPtr<GtkCssProvider> css_;
+  GObjectPtr<GtkCssProvider> css_, listMode_;
 };
 
 class ButtonPeer final : public WidgetPeer {
