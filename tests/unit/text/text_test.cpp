@@ -140,12 +140,33 @@ TEST_F(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
-TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
+TEST_F(AtomicWrite, NoFolderNoFile) {
   const auto path = dir.File("missing-folder/cat.txt");
   std::string error;
   EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
   EXPECT_NE(error.find("temporary"), std::string::npos);
   EXPECT_FALSE(ReadWholeFile(path));
+}
+
+// The temporary file's name is longer than the file's own, so a name near the limit cannot get one
+// (even for root): the write fails before anything is renamed.
+TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
+  const auto path = dir.Write(std::string(250, 'c'), "old");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+  EXPECT_NE(error.find("temporary"), std::string::npos) << error;
+  EXPECT_EQ(*ReadWholeFile(path), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A folder at the path makes the final rename fail: false, a reason, and the temporary file gone.
+TEST_F(AtomicWrite, AFailedRenameLeavesNoTemporary) {
+  std::filesystem::create_directory(dir.Path() / "cat.txt");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(dir.File("cat.txt"), "new", &error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("cat.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary left";
 }
 
 TEST_F(AtomicWrite, ALinkKeepsPointingAtTheFileItReplaces) {
