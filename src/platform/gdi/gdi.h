@@ -1,6 +1,7 @@
 // The drawing layer: bitmaps and device contexts on 32-bit pixel buffers, kept in one handle table.
 // A handle is a table key; a zero, stale or foreign handle (or one of the wrong kind) is a checked
-// miss that the call reports, never undefined behaviour. Handles are never reused.
+// miss that the call reports, never undefined behaviour. A new handle is never one that is alive;
+// a deleted handle stays a checked miss until the handle counter has wrapped past it.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +65,12 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 // Objects now in the table (bitmaps and device contexts, not the stock bitmap).
 std::size_t LiveObjectCount();
 std::size_t LiveBitmapCount();
+
+// For tests only: the most memory device contexts that may be alive at once, beyond which
+// CreateCompatibleDC gives 0 as a system out of them would (SIZE_MAX, the start value, for no limit);
+// and the handle after which the counter hands out the next one.
+void SetMemoryDcLimitForTesting(std::size_t limit);
+void SetLastHandleForTesting(HGDIOBJ handle);
 
 // A pixel of whatever a device context draws on, 0xAARRGGBB; 0 when out of range or unknown.
 std::uint32_t GetPixel(HDC hdc, int x, int y);
