@@ -20,6 +20,20 @@ TEST(Strings, TrimRemovesOnlySpacesAtBothEnds) {
   EXPECT_EQ(TrimSpaces("   "), "");
 }
 
+TEST(Strings, TrimTakesTheBlanksItIsGiven) {
+  EXPECT_EQ(Trim("\t a \r\n", kBlanks), "a");
+  EXPECT_EQ(Trim(" \ta\t\r", " \t"), "a\t\r");
+  EXPECT_EQ(Trim("xx", "x"), "");
+  EXPECT_EQ(Trim("", " "), "");
+  EXPECT_EQ(Trim(std::string_view("\0a\0", 3), std::string_view("\0", 1)), "a");
+}
+
+TEST(Strings, PercentEncodeWritesTheChosenBytesAsUpperCaseHex) {
+  EXPECT_EQ(PercentEncode("a b\xE4\x0A", [](unsigned char b) { return b == ' ' || b >= 0x80; }), "a%20b%E4\x0A");
+  EXPECT_EQ(PercentEncode("%25", [](unsigned char b) { return b == '%'; }), "%2525");
+  EXPECT_EQ(PercentEncode(std::string_view("\xFF\x00", 2), [](unsigned char) { return true; }), "%FF%00");
+}
+
 TEST(Strings, ReplaceAllIsLeftToRightWithoutRescanning) {
   EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
   EXPECT_EQ(ReplaceAll("{q}{q}", "{q}", "{q}x"), "{q}x{q}x");
