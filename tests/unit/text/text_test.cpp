@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/convert.h"
 #include "platform/text/files.h"
+#include "platform/text/little_endian.h"
 #include "platform/text/strings.h"
 #include "temp_dir.h"
 
@@ -32,6 +33,18 @@ TEST(Strings, PercentEncodeWritesTheChosenBytesAsUpperCaseHex) {
   EXPECT_EQ(PercentEncode("a b\xE4\x0A", [](unsigned char b) { return b == ' ' || b >= 0x80; }), "a%20b%E4\x0A");
   EXPECT_EQ(PercentEncode("%25", [](unsigned char b) { return b == '%'; }), "%2525");
   EXPECT_EQ(PercentEncode(std::string_view("\xFF\x00", 2), [](unsigned char) { return true; }), "%FF%00");
+}
+
+TEST(LittleEndian, LowestByteFirstBothWays) {
+  std::string out;
+  AppendLittleEndian(out, std::uint16_t{0x2011});
+  AppendLittleEndian(out, std::int32_t{-2});
+  AppendLittleEndian(out, std::uint64_t{0x0102030405060708});
+  ASSERT_EQ(out, std::string("\x11\x20\xFE\xFF\xFF\xFF\x08\x07\x06\x05\x04\x03\x02\x01", 14));
+  EXPECT_EQ(ReadLittleEndian<std::uint16_t>(out), 0x2011);
+  EXPECT_EQ(ReadLittleEndian<std::int32_t>(std::string_view(out).substr(2)), -2);
+  EXPECT_EQ(ReadLittleEndian<std::uint64_t>(std::string_view(out).substr(6)), 0x0102030405060708u);
+  EXPECT_EQ(ReadLittleEndian<std::uint32_t>("\xFF\xFF\xFF"), 0u) << "too short";
 }
 
 TEST(Strings, ReplaceAllIsLeftToRightWithoutRescanning) {
