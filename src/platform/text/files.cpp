@@ -47,8 +47,7 @@ FileHandle::~FileHandle() {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    fd_ = other.Release();
   }
   return *this;
 }

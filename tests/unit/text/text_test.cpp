@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cmath>
@@ -152,6 +154,32 @@ TEST(Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
     EXPECT_EQ(error.missing, c.missing);
     EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
   }
+}
+
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(FileHandle, ClosesWhatItOwnsOnceAndNothingItGaveUp) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    FileHandle first(fds[0]);
+    FileHandle second(fds[1]);
+    first = std::move(second);  // closes the read end, takes the write end
+    EXPECT_FALSE(IsOpen(fds[0]));
+    EXPECT_EQ(first.Get(), fds[1]);
+    EXPECT_EQ(second.Get(), -1);
+    FileHandle moved(std::move(first));
+    EXPECT_EQ(moved.Get(), fds[1]);
+    EXPECT_EQ(moved.Release(), fds[1]);
+    EXPECT_EQ(moved.Get(), -1);
+  }
+  EXPECT_TRUE(IsOpen(fds[1])) << "released, so not closed";
+  ::close(fds[1]);
+  {
+    FileHandle owner(fds[1] = ::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(IsOpen(fds[1]));
+  }
+  EXPECT_FALSE(IsOpen(fds[1]));
 }
 
 class AtomicWrite : public ::testing::Test {
