@@ -73,7 +73,7 @@ struct CurlRequest::Handles {
   std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
   std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
   bool attached = false;
-  int state = 0;
+  Request::State state = Request::State::kUnsent;
   CURLcode result = CURLE_OK;
   std::string body;
   std::size_t limit = kDefaultBodyLimit;
@@ -89,7 +89,7 @@ struct CurlRequest::Handles {
     const std::size_t bytes = size * count;
     if (bytes > self->limit - self->body.size()) return 0;
     self->body.append(data, bytes);
-    self->state = 3;
+    self->state = Request::State::kReceiving;
     return bytes;
   }
 };
@@ -126,19 +126,19 @@ bool CurlRequest::Open(const std::string& method, const std::string& url, bool a
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Handles::WriteBody) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &h) == CURLE_OK;
   if (!ok) return false;
-  h.state = 1;
+  h.state = State::kOpened;
   return true;
 }
 
 bool CurlRequest::Send() {
   Handles& h = *handles_;
-  if (h.state != 1 || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
+  if (h.state != State::kOpened || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
   h.attached = true;
-  h.state = 2;
+  h.state = State::kSent;
   return true;
 }
 
-int CurlRequest::ReadyState() {
+Request::State CurlRequest::ReadyState() {
   Handles& h = *handles_;
   if (!h.attached) return h.state;
   int running = 0;
@@ -148,7 +148,7 @@ int CurlRequest::ReadyState() {
     if (message->msg == CURLMSG_DONE && message->easy_handle == h.easy.get()) {
       h.result = message->data.result;
       h.Detach();
-      h.state = kComplete;
+      h.state = State::kComplete;
       break;
     }
   }
@@ -158,14 +158,14 @@ int CurlRequest::ReadyState() {
 void CurlRequest::abort() {
   Handles& h = *handles_;
   h.Detach();
-  h.state = 0;
+  h.state = State::kUnsent;
   h.result = CURLE_OK;
   h.body.clear();
 }
 
 std::string CurlRequest::ResponseBody() {
   const Handles& h = *handles_;
-  if (h.state != kComplete || h.result != CURLE_OK) return {};
+  if (h.state != State::kComplete || h.result != CURLE_OK) return {};
   return h.body;
 }
 
