@@ -107,12 +107,12 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
 
 bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder) {
   const PropertyValue value = bag.ReadProperty(key);
-  // Only a picture (or nothing) may become a handle: a number from the file must never name
-  // some other holder's bitmap.
-  if (!value.IsEmpty() && !value.As<Picture>()) return false;
-  const auto handle = value.ToInt32();
-  if (!handle) return false;
-  return holder.LoadResource(*handle) == kTrue;
+  // Nothing empties the holder. Only a picture becomes a handle: a number from the file must
+  // never name some other holder's bitmap.
+  if (value.IsEmpty()) return holder.LoadResource(0) == kTrue;
+  gdi::OwnedBitmap bitmap = value.ToBitmap();
+  if (!bitmap) return false;
+  return holder.LoadResource(bitmap.Release()) == kTrue;
 }
 
 bool ReadSkinOffset(const PropertyBag& bag, std::string_view key, std::int16_t& value) {

@@ -75,7 +75,7 @@ TEST_F(ClsBitmap, PictureReadFromABagLivesInTheHolder) {
   clsBitmap holder;
   {
     const PropertyValue value(*Picture::FromImage(Pattern(6, 2)));
-    ASSERT_EQ(holder.LoadResource(*value.ToInt32()), kTrue);
+    ASSERT_EQ(holder.LoadResource(value.ToBitmap().Release()), kTrue);
   }
   EXPECT_EQ(holder.Width(), 6);
   EXPECT_NE(holder.hdc(), 0);
