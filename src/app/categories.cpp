@@ -13,11 +13,8 @@ namespace tmall::app {
 namespace {
 constexpr auto npos = std::string_view::npos;
 
-std::string_view TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+// Blanks around a field; a '\r' stays part of it.
+constexpr std::string_view kFieldBlanks = " \t";
 
 // Position of the next comma or line end from `from`, or the text's size.
 std::size_t NextDelimiter(std::string_view s, std::size_t from) {
@@ -42,19 +39,7 @@ std::string ForTheFile(std::string_view s, std::initializer_list<std::pair<std::
 }
 
 std::string PercentEncodeNonAscii(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
-    }
-  }
-  return out;
+  return text::PercentEncode(s, [](unsigned char b) { return b >= 0x80; });
 }
 }  // namespace
 
@@ -74,7 +59,7 @@ CategoryList ReadCategoryFile(std::string_view text) {
       end = close < text.size() && text[close] == '"' ? NextDelimiter(text, close + 1) : close;
     } else {
       end = NextDelimiter(text, start);
-      field = TrimBlanks(text.substr(start, end - start));
+      field = text::Trim(text.substr(start, end - start), kFieldBlanks);
     }
     if (end >= text.size()) {
       pos = text.size();

@@ -5,18 +5,7 @@
 namespace tmall::app {
 
 std::string EncodeUrlValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    switch (c) {
-      case '%': out += "%25"; break;
-      case '&': out += "%26"; break;
-      case '#': out += "%23"; break;
-      case '+': out += "%2B"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  return text::PercentEncode(value, [](unsigned char c) { return c == '%' || c == '&' || c == '#' || c == '+'; });
 }
 
 SearchCommand ProductSearchCommand(std::string_view text2, int listIndex,

@@ -92,7 +92,7 @@ void TestOCX_new::BuildControls() {
   Combo1->SetText("全部");
   Text2 = &Frame3->Add<toolkit::TextBox>("Text2");
   Text2->Move(2160, 240, 2415, 375);
-  Text2->SetText("输入商品名");
+  Text2->SetText(std::string(kProductHint));
   Text2->Click = [this] { Text2_Click(); };
   Command5 = &Frame3->Add<toolkit::CommandButton>("Command5");
   Command5->Move(4680, 240, 735, 375);
@@ -110,12 +110,12 @@ void TestOCX_new::BuildControls() {
   Frame2->SetBackColor(kFrameBack);
   Combo4 = &Frame2->Add<toolkit::ComboBox>("Combo4");
   Combo4->Move(120, 240, 855, 300);
-  Combo4->AddItem("品牌");
+  Combo4->AddItem(std::string(kBrandSelector));
   Combo4->AddItem("店铺");
-  Combo4->SetText("品牌");
+  Combo4->SetText(std::string(kBrandSelector));
   Text1 = &Frame2->Add<toolkit::TextBox>("Text1");
   Text1->Move(1080, 240, 2175, 390);
-  Text1->SetText("输入品牌名称");
+  Text1->SetText(std::string(kBrandHint));
   Text1->Click = [this] { Text1_Click(); };
   Command2 = &Frame2->Add<toolkit::CommandButton>("Command2");
   Command2->Move(3360, 240, 615, 375);

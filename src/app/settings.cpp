@@ -24,12 +24,6 @@ constexpr int kMaxReportedProblems = 20;
 
 using Problem = std::optional<std::string>;
 
-std::string_view TrimBlanks(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // A value as a message quotes it: a long one is cut.
 std::string Quoted(std::string_view v) {
@@ -98,15 +92,15 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
   };
   while (std::getline(in, raw)) {
     ++lineNo;
-    const std::string_view line = TrimBlanks(raw);
+    const std::string_view line = text::Trim(raw, text::kBlanks);
     if (line.empty() || line.front() == '#') continue;
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
       report("expected 'key = value'");
       continue;
     }
-    const std::string key(TrimBlanks(line.substr(0, eq)));
-    const std::string value(TrimBlanks(line.substr(eq + 1)));
+    const std::string key(text::Trim(line.substr(0, eq), text::kBlanks));
+    const std::string value(text::Trim(line.substr(eq + 1), text::kBlanks));
     const auto entry = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return key == k.name; });
     if (entry == std::end(kKeys)) {
       report("unknown key " + Quoted(key));

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/text/convert.h"
+#include "platform/text/strings.h"
 
 namespace tmall::app {
 
@@ -61,9 +62,7 @@ void UrlTemplates::ApplyPairs(std::string_view page) {
 }
 
 bool IsAcceptableTemplateValue(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.front() == '\r' ||
-                            value.front() == '\n'))
-    value.remove_prefix(1);
+  value = text::Trim(value, text::kBlanks);
   if (value.empty()) return true;
   const auto startsWithNoCase = [&](std::string_view prefix) {
     if (value.size() < prefix.size()) return false;

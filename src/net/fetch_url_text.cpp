@@ -21,7 +21,7 @@ Duration AttemptLimit(int waitMode) { return waitMode == 2 ? Duration(5s) : Dura
 // Waits until the request completes or `limit` has elapsed since `start`; false on a time-out.
 bool WaitForCompletion(http::Request& request, runtime::Clock::TimePoint start, Duration limit,
                        FetchEnvironment& env) {
-  while (request.ReadyState() != http::Request::kComplete) {
+  while (request.ReadyState() != http::Request::State::kComplete) {
     env.pump.RunPending();
     const Duration elapsed = env.clock.Now() - start;
     if (elapsed >= limit) return false;
@@ -36,7 +36,7 @@ bool Attempt(http::Request& request, const std::string& url, int waitMode, Fetch
   if (!request.Open("GET", url, true) || !request.Send()) return false;
   const auto start = env.clock.Now();
   return WaitForCompletion(request, start, AttemptLimit(waitMode), env) ||
-         request.ReadyState() == http::Request::kComplete;
+         request.ReadyState() == http::Request::State::kComplete;
 }
 
 }  // namespace

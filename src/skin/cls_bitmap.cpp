@@ -40,14 +40,12 @@ std::int16_t clsBitmap::AttachBitmap() {
   return kTrue;
 }
 
+// The bitmap is the holder's even when no device context could be made for it.
 void clsBitmap::FreeBitmap() {
-  if (hdc_ == 0) return;
-  if (hBitmap_ != 0) {
-    gdi::SelectObject(hdc_, hPrevObject_);
-    gdi::DeleteObject(hBitmap_);
-    hBitmap_ = 0;
-  }
-  gdi::DeleteDC(hdc_);
+  if (hdc_ != 0 && hBitmap_ != 0) gdi::SelectObject(hdc_, hPrevObject_);
+  if (hBitmap_ != 0) gdi::DeleteObject(hBitmap_);
+  hBitmap_ = 0;
+  if (hdc_ != 0) gdi::DeleteDC(hdc_);
   hdc_ = 0;
 }
 

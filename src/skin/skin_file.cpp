@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/text/files.h"
+#include "platform/text/little_endian.h"
 
 namespace tmall::skin {
 namespace {
@@ -15,17 +16,8 @@ namespace {
 constexpr std::int16_t kByteArrayType = 0x2011;
 constexpr std::size_t kRecordSize = 12;
 
-std::uint32_t Le32(std::string_view b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
-  return v;
-}
-std::uint16_t Le16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-void PutLe(std::string& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+std::uint32_t Le32(std::string_view b, std::size_t at) { return text::ReadLittleEndian<std::uint32_t>(b.substr(at)); }
+std::uint16_t Le16(std::string_view b, std::size_t at) { return text::ReadLittleEndian<std::uint16_t>(b.substr(at)); }
 
 // The declared byte count of a record, or nullopt when the record is no one-dimensional byte array.
 std::optional<std::uint32_t> RecordCount(std::string_view header, bag::DecodeError* error = nullptr) {
@@ -53,10 +45,10 @@ std::optional<std::uint32_t> RecordCount(std::string_view header, bag::DecodeErr
 
 std::string WrapSkinContents(std::string_view contents) {
   std::string out;
-  PutLe(out, static_cast<std::uint16_t>(kByteArrayType), 2);
-  PutLe(out, 1, 2);
-  PutLe(out, static_cast<std::uint32_t>(contents.size()), 4);
-  PutLe(out, 0, 4);
+  text::AppendLittleEndian(out, static_cast<std::uint16_t>(kByteArrayType));
+  text::AppendLittleEndian(out, std::uint16_t{1});
+  text::AppendLittleEndian(out, static_cast<std::uint32_t>(contents.size()));
+  text::AppendLittleEndian(out, std::uint32_t{0});
   out.append(contents);
   return out;
 }
@@ -115,12 +107,12 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
 
 bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder) {
   const PropertyValue value = bag.ReadProperty(key);
-  // Only a picture (or nothing) may become a handle: a number from the file must never name
-  // some other holder's bitmap.
-  if (!value.IsEmpty() && !value.As<Picture>()) return false;
-  const auto handle = value.ToInt32();
-  if (!handle) return false;
-  return holder.LoadResource(*handle) == kTrue;
+  // Nothing empties the holder. Only a picture becomes a handle: a number from the file must
+  // never name some other holder's bitmap.
+  if (value.IsEmpty()) return holder.LoadResource(0) == kTrue;
+  gdi::OwnedBitmap bitmap = value.ToBitmap();
+  if (!bitmap) return false;
+  return holder.LoadResource(bitmap.Release()) == kTrue;
 }
 
 bool ReadSkinOffset(const PropertyBag& bag, std::string_view key, std::int16_t& value) {

@@ -198,6 +198,8 @@ class GtkBackendTest : public ::testing::Test {
   }
 };
 
+using GtkBackendClosing = GtkBackendTest;
+
 TEST_F(GtkBackendTest, EveryControlSitsAtItsDesignedPlaceAndSize) {
   std::vector<Control*> shown = {w->outer, w->frame, w->frameText, w->combo,  w->button, w->colored,
                                  w->picture, w->area,    w->label, w->status, w->browser};
@@ -263,8 +265,12 @@ TEST_F(GtkBackendTest, ModelChangesMoveTheWidget) {
 }
 
 TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
+  // From a known state, whatever ran before.
+  w->frameText->SetText("");
+  w->combo->SetText("品牌");
+  const int textClicks = w->frameTextClicks, buttonClicks = w->buttonClicks, areaClicks = w->areaClicks;
   ClickOn(*w->frameText);
-  ASSERT_TRUE(PumpUntil([] { return w->frameTextClicks == 1; }, 10));
+  ASSERT_TRUE(PumpUntil([&] { return w->frameTextClicks == textClicks + 1; }, 10));
   ASSERT_EQ(Xdo("type --delay 20 hello"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->frameText->Text() == "hello"; }, 10)) << w->frameText->Text();
 
@@ -281,9 +287,9 @@ TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   EXPECT_EQ(w->combo->Text(), w->combo->Items().at(std::max(w->combo->ListIndex(), 0)));
 
   ClickOn(*w->button);
-  EXPECT_TRUE(PumpUntil([] { return w->buttonClicks == 1; }, 10));
+  EXPECT_TRUE(PumpUntil([&] { return w->buttonClicks == buttonClicks + 1; }, 10));
   ClickOn(*w->area);
-  EXPECT_TRUE(PumpUntil([] { return w->areaClicks == 1; }, 10));
+  EXPECT_TRUE(PumpUntil([&] { return w->areaClicks == areaClicks + 1; }, 10));
 }
 
 // Loads `path` and waits until the browser reports the load as done.
@@ -362,7 +368,7 @@ TEST_F(GtkBackendTest, NewWindowRequestsLoadInTheSameView) {
 }
 
 
-// Runs last: it changes the window's size.
+// Leaves the window at the size it found it, so the other tests may run before or after it.
 TEST_F(GtkBackendTest, WindowSizeAndStateTravelBothWays) {
   Form& f = *w->form;
   const float tx = f.TwipsPerPixelX(), ty = f.TwipsPerPixelY();
@@ -388,11 +394,15 @@ TEST_F(GtkBackendTest, WindowSizeAndStateTravelBothWays) {
   f.SetWindowState(kNormal);
   EXPECT_TRUE(PumpUntil([&] { return w->backend->NativeBounds(f) == PixelRect{0, 0, 600, 450}; }, 10));
   EXPECT_EQ(f.Width(), 600 * tx);
+
+  f.Move(0, 0, 640 * tx, 480 * ty);
+  EXPECT_TRUE(PumpUntil([&] { return w->backend->NativeBounds(f) == PixelRect{0, 0, 640, 480}; }, 10));
 }
 
 
-// Runs last: closing the window ends the program, also before the event loop runs.
-TEST_F(GtkBackendTest, ClosingBeforeRunMakesRunReturn) {
+// Closing the window ends the program, also before the event loop runs. Nothing can use the
+// window afterwards, so this one runs in a process of its own (see CMakeLists.txt).
+TEST_F(GtkBackendClosing, ClosingBeforeRunMakesRunReturn) {
   int unloads = 0;
   w->form->Unload = [&] { ++unloads; };
   w->form->Close();

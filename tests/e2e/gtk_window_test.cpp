@@ -393,7 +393,8 @@ TEST(GtkWindowWorkArea, IsKnownBeforeTheWindowShows) {
   EXPECT_EQ(backend->WorkArea(f), area);
 }
 
-// Runs last: after Close the backend's Run returns at once.
+// After Close the backend's Run returns at once. Nothing can use the backend afterwards, so this
+// one runs in a process of its own (see CMakeLists.txt).
 TEST(GtkWindowClose, CloseFromAClickEndsTheEventLoop) {
   Form f("Closing", *backend);
   MoveToPixels(f, kStart);

@@ -28,9 +28,8 @@ void Check(std::string_view bytes) {
     (void)value.ToInt16();
     (void)value.ToColor();
     (void)value.ToBool16();
-    if (const auto handle = value.ToInt32(); handle && value.As<tmall::bag::Picture>()) {
-      if (!tmall::gdi::DeleteObject(*handle)) std::abort();
-    }
+    (void)value.ToInt32();
+    if (value.As<tmall::bag::Picture>() && !value.ToBitmap()) std::abort();
   }
 }
 

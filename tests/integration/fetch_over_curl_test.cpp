@@ -36,7 +36,7 @@ class CountingRequest final : public http::Request {
     ++counts_.sends;
     return inner_->Send();
   }
-  int ReadyState() override { return inner_->ReadyState(); }
+  State ReadyState() override { return inner_->ReadyState(); }
   void abort() override {
     ++counts_.aborts;
     inner_->abort();
@@ -193,7 +193,7 @@ TEST(CurlRequestTest, OpenRefusesWhatItCannotDo) {
     SCOPED_TRACE(c.method + " " + c.url);
     http::CurlRequest request;
     EXPECT_EQ(request.Open(c.method, c.url, c.async), c.opened);
-    EXPECT_EQ(request.ReadyState(), c.opened ? 1 : 0);
+    EXPECT_EQ(request.ReadyState(), c.opened ? http::Request::State::kOpened : http::Request::State::kUnsent);
     EXPECT_EQ(request.Send(), c.opened);
   }
 }
@@ -203,9 +203,10 @@ TEST(CurlRequestTest, AbortResetsARunningRequest) {
   http::CurlRequest request;
   ASSERT_TRUE(request.Open("GET", server.Url("/held"), true));
   ASSERT_TRUE(request.Send());
-  EXPECT_EQ(request.ReadyState() / 2, 1);  // 2 or 3: in progress
+  const auto running = request.ReadyState();
+  EXPECT_TRUE(running == http::Request::State::kSent || running == http::Request::State::kReceiving);
   request.abort();
-  EXPECT_EQ(request.ReadyState(), 0);
+  EXPECT_EQ(request.ReadyState(), http::Request::State::kUnsent);
   EXPECT_EQ(request.ResponseBody(), "");
   EXPECT_FALSE(request.Send());  // needs a new Open
 }

@@ -13,22 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/files.h"
+
 namespace tmall::testing {
-
-// Owns a file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd();
-  int Get() const { return fd_; }
-  int Release();
-
- private:
-  int fd_ = -1;
-};
 
 // One request as it came in: "GET <target> HTTP/1.1" and its header lines.
 struct HttpRequest {
@@ -59,19 +46,19 @@ class LoopbackServer {
 
  private:
   void Accept();
-  void Serve(UniqueFd client);
+  void Serve(text::FileHandle client);
   // Reads up to the end of the request head; false when the connection closed or we stop.
   bool ReadHead(int fd, std::string& head) const;
 
   Handler handler_;
-  UniqueFd listener_;
-  UniqueFd stopRead_;
-  UniqueFd stopWrite_;
+  text::FileHandle listener_;
+  text::FileHandle stopRead_;
+  text::FileHandle stopWrite_;
   int port_ = 0;
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<HttpRequest> requests_;
-  std::vector<UniqueFd> heldOpen_;
+  std::vector<text::FileHandle> heldOpen_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };
@@ -97,7 +84,7 @@ class RefusingPort {
   int Port() const { return port_; }
 
  private:
-  UniqueFd socket_;
+  text::FileHandle socket_;
   int port_ = 0;
 };
 

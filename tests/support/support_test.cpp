@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Connects to 127.0.0.1:port; the socket, or -1 with errno set.
-UniqueFd Connect(int port) {
-  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+text::FileHandle Connect(int port) {
+  text::FileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -28,7 +28,7 @@ UniqueFd Connect(int port) {
 
 // Sends `request` as it is and reads the answer up to the server's close.
 std::string Exchange(int port, std::string_view request) {
-  const UniqueFd fd = Connect(port);
+  const text::FileHandle fd = Connect(port);
   if (fd.Get() < 0 || send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
     return "<no connection>";
   std::string answer;

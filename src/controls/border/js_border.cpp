@@ -82,10 +82,10 @@ void JSBORDER::SetPath(std::string newPath) {
 void JSBORDER::REDRAW() { Refresh(); }
 
 void JSBORDER::UserControl_ReadProperties(const bag::PropertyBag& bag) {
-  // A saved value that does not convert ends the read there, as an error would. A picture is no
-  // number: converting it would make a bitmap that nobody owns.
+  // A saved value that does not convert (a picture is no number) ends the read there, as an error
+  // would.
   const bag::PropertyValue type = bag.ReadProperty("BORDERTYPE", std::int32_t{0});
-  const std::optional<std::int32_t> borderType = type.As<bag::Picture>() ? std::nullopt : type.ToInt32();
+  const std::optional<std::int32_t> borderType = type.ToInt32();
   if (!borderType) return;
   borderType_ = *borderType;
   const bag::PropertyValue path = bag.ReadProperty("Path", std::string());

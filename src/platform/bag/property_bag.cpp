@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/text/little_endian.h"
+
 namespace tmall::bag {
 namespace {
 
@@ -37,11 +39,7 @@ class Reader {
   }
   template <class T>
   T Int() {
-    const auto b = Bytes(sizeof(T));
-    std::make_unsigned_t<T> v = 0;
-    for (std::size_t i = 0; i < b.size(); ++i)
-      v |= static_cast<std::make_unsigned_t<T>>(static_cast<unsigned char>(b[i])) << (8 * i);
-    return static_cast<T>(v);
+    return text::ReadLittleEndian<T>(Bytes(sizeof(T)));
   }
   double Double() { return std::bit_cast<double>(Int<std::uint64_t>()); }
   std::size_t Left() const { return rest_.size(); }
@@ -57,8 +55,7 @@ class Writer {
  public:
   template <class T>
   void Int(T v) {
-    auto u = static_cast<std::make_unsigned_t<T>>(v);
-    for (std::size_t i = 0; i < sizeof(T); ++i) out_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    text::AppendLittleEndian(out_, v);
   }
   void Double(double v) { Int(std::bit_cast<std::uint64_t>(v)); }
   void Bytes(std::string_view s) { out_.append(s); }

@@ -43,16 +43,16 @@ std::optional<std::int16_t> PropertyValue::ToInt16() const {
 }
 
 std::optional<std::int32_t> PropertyValue::ToInt32() const {
-  if (const Picture* picture = As<Picture>()) {
-    const gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(picture->Pixels());
-    return bitmap ? std::optional<std::int32_t>(bitmap) : std::nullopt;
-  }
   const auto n = Number();
   return n ? text::ToInt32(*n) : std::nullopt;
 }
 
+gdi::OwnedBitmap PropertyValue::ToBitmap() const {
+  const Picture* picture = As<Picture>();
+  return gdi::OwnedBitmap(picture ? gdi::CreateBitmapFromImage(picture->Pixels()) : 0);
+}
+
 std::optional<Color> PropertyValue::ToColor() const {
-  if (As<Picture>()) return std::nullopt;
   const auto n = ToInt32();
   return n ? std::optional<Color>(std::bit_cast<Color>(*n)) : std::nullopt;
 }

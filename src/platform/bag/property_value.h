@@ -10,6 +10,7 @@
 #include <concepts>
 #include <variant>
 
+#include "platform/gdi/gdi.h"
 #include "platform/types.h"
 
 namespace tmall::bag {
@@ -62,9 +63,10 @@ class PropertyValue {
   // Numbers round half to even; a value outside the range, or one that is no number, gives
   // nullopt. Empty converts to 0, a Boolean to -1 or 0, a text holding a number to that number.
   std::optional<std::int16_t> ToInt16() const;
-  // As ToInt16; a picture gives the handle of a new bitmap made for this one conversion, which the
-  // caller owns (it hands it to a bitmap holder).
+  // As ToInt16 (so no picture).
   std::optional<std::int32_t> ToInt32() const;
+  // A picture as a new bitmap made for this one read; an empty owner for anything else.
+  gdi::OwnedBitmap ToBitmap() const;
   // A colour is an int32 (0x00BBGGRR, or a system colour with the top bit set); no picture.
   std::optional<Color> ToColor() const;
   // A number or Boolean as a 16-bit Boolean (non-zero is True).

@@ -48,6 +48,8 @@ class Table {
     return o && (o->kind == Kind::Bitmap || o->kind == Kind::StockBitmap) ? o : nullptr;
   }
   void Remove(HGDIOBJ h) { objects_.erase(h); }
+  void SetLast(HGDIOBJ h) { next_ = h; }
+  std::size_t memoryDcLimit = SIZE_MAX;
 
   // The pixels a device context draws on, or null (screen, unknown handle).
   Image* PixelsOf(HDC hdc) {
@@ -57,6 +59,11 @@ class Table {
     if (o->kind != Kind::MemoryDc) return nullptr;
     Object* bitmap = FindBitmap(o->link);
     return bitmap ? &bitmap->pixels : nullptr;
+  }
+
+  std::size_t CountOf(Kind kind) const {
+    return static_cast<std::size_t>(
+        std::count_if(objects_.begin(), objects_.end(), [&](const auto& e) { return e.second.kind == kind; }));
   }
 
   std::size_t Count(bool bitmapsOnly) const {
@@ -97,6 +104,7 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
 }
 
 HDC CreateCompatibleDC(HDC) {
+  if (Objects().CountOf(Kind::MemoryDc) >= Objects().memoryDcLimit) return 0;
   return Objects().Add(Object{Kind::MemoryDc, {}, kStockBitmap});
 }
 
@@ -181,6 +189,21 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   }
   return true;
 }
+
+OwnedBitmap::~OwnedBitmap() {
+  if (bitmap_ != 0) DeleteObject(bitmap_);
+}
+
+OwnedBitmap& OwnedBitmap::operator=(OwnedBitmap&& other) noexcept {
+  if (this != &other) {
+    if (bitmap_ != 0) DeleteObject(bitmap_);
+    bitmap_ = other.Release();
+  }
+  return *this;
+}
+
+void SetMemoryDcLimitForTesting(std::size_t limit) { Objects().memoryDcLimit = limit; }
+void SetLastHandleForTesting(HGDIOBJ handle) { Objects().SetLast(handle); }
 
 std::size_t LiveObjectCount() { return Objects().Count(false); }
 std::size_t LiveBitmapCount() { return Objects().Count(true); }

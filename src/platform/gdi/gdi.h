@@ -1,6 +1,7 @@
 // The drawing layer: bitmaps and device contexts on 32-bit pixel buffers, kept in one handle table.
 // A handle is a table key; a zero, stale or foreign handle (or one of the wrong kind) is a checked
-// miss that the call reports, never undefined behaviour. Handles are never reused.
+// miss that the call reports, never undefined behaviour. A new handle is never one that is alive;
+// a deleted handle stays a checked miss until the handle counter has wrapped past it.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,30 @@ HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
+// A bitmap handle with its owner: deleted when the owner goes, unless handed on with Release.
+class OwnedBitmap {
+ public:
+  OwnedBitmap() = default;
+  explicit OwnedBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
+  ~OwnedBitmap();
+  OwnedBitmap(OwnedBitmap&& other) noexcept : bitmap_(other.Release()) {}
+  OwnedBitmap& operator=(OwnedBitmap&& other) noexcept;
+  OwnedBitmap(const OwnedBitmap&) = delete;
+  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+
+  HBITMAP Get() const { return bitmap_; }
+  explicit operator bool() const { return bitmap_ != 0; }
+  // Hands the handle to a new owner (a bitmap holder); this one holds none afterwards.
+  HBITMAP Release() {
+    const HBITMAP bitmap = bitmap_;
+    bitmap_ = 0;
+    return bitmap;
+  }
+
+ private:
+  HBITMAP bitmap_ = 0;
+};
+
 // Selects a bitmap into a memory device context and returns the bitmap it held, or 0 when the
 // device context or bitmap is unknown, the bitmap is held by another device context, or the
 // device context takes no bitmaps (screen, surface).
@@ -64,6 +89,12 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 // Objects now in the table (bitmaps and device contexts, not the stock bitmap).
 std::size_t LiveObjectCount();
 std::size_t LiveBitmapCount();
+
+// For tests only: the most memory device contexts that may be alive at once, beyond which
+// CreateCompatibleDC gives 0 as a system out of them would (SIZE_MAX, the start value, for no limit);
+// and the handle after which the counter hands out the next one.
+void SetMemoryDcLimitForTesting(std::size_t limit);
+void SetLastHandleForTesting(HGDIOBJ handle);
 
 // A pixel of whatever a device context draws on, 0xAARRGGBB; 0 when out of range or unknown.
 std::uint32_t GetPixel(HDC hdc, int x, int y);

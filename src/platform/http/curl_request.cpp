@@ -1,5 +1,7 @@
 #include "platform/http/curl_request.h"
 
+#include "platform/text/strings.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -37,12 +39,11 @@ void EnsureCurlGlobal() {
 }
 
 // Spaces and control bytes around the url are not part of it.
-std::string_view TrimOuterBlanks(std::string_view s) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+constexpr char kControlBytesAndSpace[] = {
+    '\x00', '\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x07', '\x08', '\x09', '\x0A',
+    '\x0B', '\x0C', '\x0D', '\x0E', '\x0F', '\x10', '\x11', '\x12', '\x13', '\x14', '\x15',
+    '\x16', '\x17', '\x18', '\x19', '\x1A', '\x1B', '\x1C', '\x1D', '\x1E', '\x1F', ' '};
+constexpr std::string_view kUrlBlanks(kControlBytesAndSpace, sizeof kControlBytesAndSpace);
 
 // Percent-encodes spaces and bytes outside ASCII after the url's authority; "%XX" stays as it is.
 // The host is left alone, so a UTF-8 host name still reaches the resolver as such.
@@ -51,19 +52,9 @@ std::string EncodeUrlForWire(const std::string& url) {
   if (const auto schemeEnd = url.find("://"); schemeEnd != std::string::npos) {
     start = std::min(url.find_first_of("/?#", schemeEnd + 3), url.size());
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = url.substr(0, start);
-  for (std::size_t i = start; i < url.size(); ++i) {
-    const auto c = static_cast<unsigned char>(url[i]);
-    if (c == ' ' || c >= 0x80) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return url.substr(0, start) + text::PercentEncode(std::string_view(url).substr(start), [](unsigned char c) {
+           return c == ' ' || c >= 0x80;
+         });
 }
 
 // True when libcurl parses the url and its scheme is http or https.
@@ -82,7 +73,7 @@ struct CurlRequest::Handles {
   std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
   std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
   bool attached = false;
-  int state = 0;
+  Request::State state = Request::State::kUnsent;
   CURLcode result = CURLE_OK;
   std::string body;
   std::size_t limit = kDefaultBodyLimit;
@@ -98,7 +89,7 @@ struct CurlRequest::Handles {
     const std::size_t bytes = size * count;
     if (bytes > self->limit - self->body.size()) return 0;
     self->body.append(data, bytes);
-    self->state = 3;
+    self->state = Request::State::kReceiving;
     return bytes;
   }
 };
@@ -114,7 +105,7 @@ bool CurlRequest::Open(const std::string& method, const std::string& url, bool a
   abort();
   Handles& h = *handles_;
   if (method != "GET" || !async || !h.multi || !h.easy) return false;
-  const std::string wire = EncodeUrlForWire(std::string(TrimOuterBlanks(url)));
+  const std::string wire = EncodeUrlForWire(std::string(text::Trim(url, kUrlBlanks)));
   if (!IsWebUrl(wire)) return false;
 
   CURL* easy = h.easy.get();
@@ -135,19 +126,19 @@ bool CurlRequest::Open(const std::string& method, const std::string& url, bool a
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Handles::WriteBody) == CURLE_OK &&
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &h) == CURLE_OK;
   if (!ok) return false;
-  h.state = 1;
+  h.state = State::kOpened;
   return true;
 }
 
 bool CurlRequest::Send() {
   Handles& h = *handles_;
-  if (h.state != 1 || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
+  if (h.state != State::kOpened || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
   h.attached = true;
-  h.state = 2;
+  h.state = State::kSent;
   return true;
 }
 
-int CurlRequest::ReadyState() {
+Request::State CurlRequest::ReadyState() {
   Handles& h = *handles_;
   if (!h.attached) return h.state;
   int running = 0;
@@ -157,7 +148,7 @@ int CurlRequest::ReadyState() {
     if (message->msg == CURLMSG_DONE && message->easy_handle == h.easy.get()) {
       h.result = message->data.result;
       h.Detach();
-      h.state = kComplete;
+      h.state = State::kComplete;
       break;
     }
   }
@@ -167,14 +158,14 @@ int CurlRequest::ReadyState() {
 void CurlRequest::abort() {
   Handles& h = *handles_;
   h.Detach();
-  h.state = 0;
+  h.state = State::kUnsent;
   h.result = CURLE_OK;
   h.body.clear();
 }
 
 std::string CurlRequest::ResponseBody() {
   const Handles& h = *handles_;
-  if (h.state != kComplete || h.result != CURLE_OK) return {};
+  if (h.state != State::kComplete || h.result != CURLE_OK) return {};
   return h.body;
 }
 

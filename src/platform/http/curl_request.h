@@ -24,7 +24,7 @@ class CurlRequest final : public Request {
   // (existing %XX escapes stay as they are).
   bool Open(const std::string& method, const std::string& url, bool async) override;
   bool Send() override;
-  int ReadyState() override;
+  State ReadyState() override;
   void abort() override;
   std::string ResponseBody() override;
   void Wait(std::chrono::milliseconds limit) override;

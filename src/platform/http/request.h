@@ -11,15 +11,22 @@ namespace tmall::http {
 
 class Request {
  public:
-  static constexpr int kComplete = 4;  // ReadyState once the response (or a failure) is in
+  // Where a request is, numbered as the request object numbers its ready states.
+  enum class State {
+    kUnsent = 0,
+    kOpened = 1,
+    kSent = 2,
+    kReceiving = 3,
+    kComplete = 4,  // the response (or a failure) is in
+  };
 
   virtual ~Request() = default;
   // Prepares a request; `async` must be true. False when the method or url is refused.
   virtual bool Open(const std::string& method, const std::string& url, bool async) = 0;
   // Starts the prepared request. False when nothing could be started.
   virtual bool Send() = 0;
-  // 0 unsent, 1 opened, 2/3 in progress, 4 complete (also after a transport failure).
-  virtual int ReadyState() = 0;
+  // kComplete also after a transport failure.
+  virtual State ReadyState() = 0;
   virtual void abort() = 0;
   // The raw body once complete; empty after a transport failure or an over-long body.
   virtual std::string ResponseBody() = 0;

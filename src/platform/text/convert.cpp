@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/strings.h"
+
 namespace tmall::text {
 
 double RoundHalfEven(double v) { return std::nearbyint(v); }  // default FE_TONEAREST is half-to-even
@@ -24,9 +26,7 @@ std::optional<std::int16_t> ToInt16(double v) { return ToIntegral<std::int16_t>(
 std::optional<std::int32_t> ToInt32(double v) { return ToIntegral<std::int32_t>(v); }
 
 std::optional<double> ParseNumber(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  s = Trim(s, kBlanks);
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
     if (!s.empty() && s.front() == '-') return std::nullopt;

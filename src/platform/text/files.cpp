@@ -47,8 +47,7 @@ FileHandle::~FileHandle() {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    fd_ = other.Release();
   }
   return *this;
 }
@@ -133,7 +132,8 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
     why = "cannot look at " + path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  if (S_ISREG(st.st_mode)) return path;
+  // A folder is left to the rename, which never replaces one with a file.
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return path;
   if (!S_ISLNK(st.st_mode)) {
     why = path + " is " + KindOf(st.st_mode) + ", not a regular file; not replaced";
     return std::nullopt;
@@ -205,6 +205,10 @@ bool WriteFileAtomic(const std::string& requested, const std::string& bytes, std
   if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
     const int saved = errno;
     ::unlink(tmpl.c_str());
+    if (saved == EISDIR) {
+      if (error) *error = path + " is a folder, not a regular file; not replaced";
+      return false;
+    }
     errno = saved;
     return fail("cannot replace " + path);
   }

@@ -30,11 +30,17 @@ class FileHandle {
   FileHandle() = default;
   explicit FileHandle(int fd) : fd_(fd) {}
   ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   int Get() const { return fd_; }
+  // Gives the descriptor up without closing it; the handle holds none afterwards.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_ = -1;

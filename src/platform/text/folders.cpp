@@ -39,13 +39,13 @@ bool CanWriteFolder(const std::string& path) {
 }
 
 FileLock::FileLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
+  fd_ = FileHandle(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (fd_.Get() < 0) {
     error_ = "cannot open " + path + ": " + std::strerror(errno);
     return;
   }
   int result;
-  do result = ::flock(fd_, LOCK_EX | LOCK_NB);
+  do result = ::flock(fd_.Get(), LOCK_EX | LOCK_NB);
   while (result != 0 && errno == EINTR);
   if (result == 0) {
     status_ = Status::kHeld;
@@ -53,12 +53,9 @@ FileLock::FileLock(const std::string& path) {
   }
   status_ = errno == EWOULDBLOCK ? Status::kHeldElsewhere : Status::kFailed;
   if (status_ == Status::kFailed) error_ = "cannot lock " + path + ": " + std::strerror(errno);
-  ::close(fd_);
-  fd_ = -1;
+  fd_ = FileHandle();
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileLock::~FileLock() = default;
 
 }  // namespace tmall::text

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/text/files.h"
+
 namespace tmall::text {
 
 // $HOME, or the user's home from the password database when it is unset or empty.
@@ -34,7 +36,7 @@ class FileLock {
   const std::string& Error() const { return error_; }  // why, when kFailed
 
  private:
-  int fd_ = -1;
+  FileHandle fd_;
   Status status_ = Status::kFailed;
   std::string error_;
 };

@@ -2,11 +2,28 @@
 
 namespace tmall::text {
 
-std::string_view TrimSpaces(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
+std::string_view Trim(std::string_view s, std::string_view blanks) {
+  const auto first = s.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
+  const auto last = s.find_last_not_of(blanks);
   return s.substr(first, last - first + 1);
+}
+
+std::string PercentEncode(std::string_view s, bool (*encode)(unsigned char byte)) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (encode(b)) {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {

@@ -206,24 +206,47 @@ TEST(PropertyValue, ConvertsToWholeNumbersWithHalvesToEven) {
   EXPECT_EQ(PropertyValue(std::int32_t{std::bit_cast<std::int32_t>(0x80000012u)}).ToColor(), 0x80000012u);
 }
 
-TEST(PropertyValue, PictureGivesANewBitmapOnEachRead) {
+TEST(PropertyValue, PictureGivesANewOwnedBitmapOnEachReadAndNoNumber) {
   const std::size_t before = gdi::LiveBitmapCount();
-  std::int32_t first = 0, second = 0;
+  gdi::HBITMAP handedOn = 0;
   {
     const PropertyValue value(*Picture::FromPng(PatternPng(6, 4)));
-    first = value.ToInt32().value();
-    second = value.ToInt32().value();
+    EXPECT_EQ(value.ToInt32(), std::nullopt);
     EXPECT_EQ(value.ToInt16(), std::nullopt);
-    EXPECT_EQ(value.ToColor(), std::nullopt) << "a colour read makes no bitmap";
+    EXPECT_EQ(value.ToColor(), std::nullopt);
+    EXPECT_EQ(gdi::LiveBitmapCount(), before) << "no number read makes a bitmap";
+    const gdi::OwnedBitmap first = value.ToBitmap();
+    gdi::OwnedBitmap second = value.ToBitmap();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(gdi::LiveBitmapCount(), before + 2);
+    handedOn = second.Release();
+    EXPECT_FALSE(second);
   }
-  EXPECT_NE(first, second);
-  EXPECT_EQ(gdi::LiveBitmapCount(), before + 2) << "the bitmaps outlive the value";
+  EXPECT_EQ(gdi::LiveBitmapCount(), before + 1) << "the owned one is deleted, the handed-on one lives";
   gdi::BITMAP bm{};
-  ASSERT_EQ(gdi::GetObjectA(second, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  ASSERT_EQ(gdi::GetObjectA(handedOn, sizeof bm, &bm), static_cast<int>(sizeof bm));
   EXPECT_EQ(bm.bmWidth, 6);
   EXPECT_EQ(bm.bmHeight, 4);
-  EXPECT_TRUE(gdi::DeleteObject(first));
-  EXPECT_TRUE(gdi::DeleteObject(second));
+  EXPECT_TRUE(gdi::DeleteObject(handedOn));
+  for (const PropertyValue& notAPicture : {PropertyValue(), PropertyValue(std::int32_t{0x100}), PropertyValue(std::string("x"))})
+    EXPECT_FALSE(notAPicture.ToBitmap()) << static_cast<int>(notAPicture.GetKind());
+  EXPECT_EQ(gdi::LiveBitmapCount(), before);
+}
+
+TEST(OwnedBitmap, AMoveDeletesWhatTheTargetHeld) {
+  const std::size_t before = gdi::LiveBitmapCount();
+  gdi::OwnedBitmap a(gdi::CreateCompatibleBitmap(0, 2, 2));
+  gdi::OwnedBitmap b(gdi::CreateCompatibleBitmap(0, 3, 3));
+  const gdi::HBITMAP kept = b.Get();
+  a = std::move(b);
+  EXPECT_EQ(a.Get(), kept);
+  EXPECT_EQ(gdi::LiveBitmapCount(), before + 1);
+  gdi::OwnedBitmap c(std::move(a));
+  EXPECT_EQ(c.Get(), kept);
+  EXPECT_FALSE(a);
+  c = gdi::OwnedBitmap();
   EXPECT_EQ(gdi::LiveBitmapCount(), before);
 }
 

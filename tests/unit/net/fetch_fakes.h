@@ -66,27 +66,27 @@ class FakeRequest final : public http::Request {
     log_.openAsync.push_back(async);
     current_ = next_ < attempts_.size() ? attempts_[next_] : AttemptScript{};
     ++next_;
-    state_ = current_.openOk ? 1 : 0;
+    state_ = current_.openOk ? State::kOpened : State::kUnsent;
     return current_.openOk;
   }
   bool Send() override {
-    if (state_ != 1 || !current_.sendOk) return false;
+    if (state_ != State::kOpened || !current_.sendOk) return false;
     sentAt_ = clock_.Now();
     log_.sendTimes.push_back(sentAt_);
-    state_ = 2;
+    state_ = State::kSent;
     return true;
   }
-  int ReadyState() override {
-    if (state_ == 2 && current_.completesAfter && clock_.Now() - sentAt_ >= *current_.completesAfter) {
-      state_ = kComplete;
+  State ReadyState() override {
+    if (state_ == State::kSent && current_.completesAfter && clock_.Now() - sentAt_ >= *current_.completesAfter) {
+      state_ = State::kComplete;
     }
     return state_;
   }
   void abort() override {
     log_.abortTimes.push_back(clock_.Now());
-    state_ = 0;
+    state_ = State::kUnsent;
   }
-  std::string ResponseBody() override { return state_ == kComplete ? current_.body : std::string(); }
+  std::string ResponseBody() override { return state_ == State::kComplete ? current_.body : std::string(); }
   void Wait(std::chrono::milliseconds limit) override {
     log_.waits.push_back(limit);
     clock_.Advance(limit);
@@ -99,7 +99,7 @@ class FakeRequest final : public http::Request {
   std::size_t next_ = 0;
   AttemptScript current_;
   TimePoint sentAt_{};
-  int state_ = 0;
+  State state_ = State::kUnsent;
 };
 
 }  // namespace tmall::net::testing

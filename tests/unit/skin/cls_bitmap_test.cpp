@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/bag/property_value.h"
 #include "skin_test_util.h"
 
@@ -73,7 +75,7 @@ TEST_F(ClsBitmap, PictureReadFromABagLivesInTheHolder) {
   clsBitmap holder;
   {
     const PropertyValue value(*Picture::FromImage(Pattern(6, 2)));
-    ASSERT_EQ(holder.LoadResource(*value.ToInt32()), kTrue);
+    ASSERT_EQ(holder.LoadResource(value.ToBitmap().Release()), kTrue);
   }
   EXPECT_EQ(holder.Width(), 6);
   EXPECT_NE(holder.hdc(), 0);
@@ -89,6 +91,21 @@ TEST_F(ClsBitmap, HandleThatIsNoBitmapGivesTrueWithNoSize) {
     EXPECT_EQ(holder.Height(), 0);
   }
   EXPECT_TRUE(gdi::DeleteDC(notABitmap)) << "the holder deletes no device context it was handed";
+}
+
+// With no device context to be had the load fails, yet the holder owns the bitmap it was handed
+// and deletes it (the fixture's live-object count shows a leak).
+TEST_F(ClsBitmap, NoDeviceContextStillDeletesTheBitmap) {
+  const gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(Pattern(4, 4));
+  {
+    clsBitmap holder;
+    gdi::SetMemoryDcLimitForTesting(0);
+    EXPECT_EQ(holder.LoadResource(bitmap), kFalse);
+    gdi::SetMemoryDcLimitForTesting(SIZE_MAX);
+    EXPECT_EQ(holder.hdc(), 0);
+    EXPECT_TRUE(Alive(bitmap));
+  }
+  EXPECT_FALSE(Alive(bitmap));
 }
 
 TEST_F(ClsBitmap, LoadFileReadsPng) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/gdi/png.h"
@@ -101,6 +102,26 @@ TEST(GdiHandles, StaleForeignAndWrongKindHandlesMiss) {
   EXPECT_TRUE(DeleteDC(other));
   EXPECT_FALSE(DeleteDC(dc));
   EXPECT_EQ(LiveObjectCount(), before);
+}
+
+// Past the largest handle the counter starts again from the first, stepping over handles still
+// alive; one deleted before the wrap is handed out again only then.
+TEST(GdiHandles, TheCounterWrapsPastLiveHandles) {
+  SetLastHandleForTesting(0x100 - 1);
+  const HBITMAP low = CreateBitmapFromImage(Pattern(1, 1));
+  const HBITMAP gone = CreateBitmapFromImage(Pattern(1, 1));
+  ASSERT_LT(low, gone);
+  ASSERT_TRUE(DeleteObject(gone));
+  SetLastHandleForTesting(std::numeric_limits<HGDIOBJ>::max() - 1);
+  const HBITMAP top = CreateBitmapFromImage(Pattern(1, 1));
+  EXPECT_EQ(top, std::numeric_limits<HGDIOBJ>::max());
+  BITMAP bm{};
+  EXPECT_EQ(GetObjectA(gone, sizeof bm, &bm), 0) << "stale until the counter comes round";
+  const HBITMAP wrapped = CreateBitmapFromImage(Pattern(2, 1));
+  EXPECT_EQ(wrapped, gone) << "the live handle " << low << " is stepped over";
+  EXPECT_EQ(GetObjectA(low, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 1) << "the live bitmap is untouched";
+  for (const HBITMAP h : {low, top, wrapped}) EXPECT_TRUE(DeleteObject(h));
 }
 
 TEST(GdiHandles, DeletingDeviceContextReleasesItsBitmap) {

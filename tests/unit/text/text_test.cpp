@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/convert.h"
 #include "platform/text/files.h"
+#include "platform/text/little_endian.h"
 #include "platform/text/strings.h"
 #include "temp_dir.h"
 
@@ -18,6 +21,32 @@ TEST(Strings, TrimRemovesOnlySpacesAtBothEnds) {
   EXPECT_EQ(TrimSpaces("\ta \t"), "\ta \t");
   EXPECT_EQ(TrimSpaces("\xE3\x80\x80x\xE3\x80\x80"), "\xE3\x80\x80x\xE3\x80\x80");  // U+3000 stays
   EXPECT_EQ(TrimSpaces("   "), "");
+}
+
+TEST(Strings, TrimTakesTheBlanksItIsGiven) {
+  EXPECT_EQ(Trim("\t a \r\n", kBlanks), "a");
+  EXPECT_EQ(Trim(" \ta\t\r", " \t"), "a\t\r");
+  EXPECT_EQ(Trim("xx", "x"), "");
+  EXPECT_EQ(Trim("", " "), "");
+  EXPECT_EQ(Trim(std::string_view("\0a\0", 3), std::string_view("\0", 1)), "a");
+}
+
+TEST(Strings, PercentEncodeWritesTheChosenBytesAsUpperCaseHex) {
+  EXPECT_EQ(PercentEncode("a b\xE4\x0A", [](unsigned char b) { return b == ' ' || b >= 0x80; }), "a%20b%E4\x0A");
+  EXPECT_EQ(PercentEncode("%25", [](unsigned char b) { return b == '%'; }), "%2525");
+  EXPECT_EQ(PercentEncode(std::string_view("\xFF\x00", 2), [](unsigned char) { return true; }), "%FF%00");
+}
+
+TEST(LittleEndian, LowestByteFirstBothWays) {
+  std::string out;
+  AppendLittleEndian(out, std::uint16_t{0x2011});
+  AppendLittleEndian(out, std::int32_t{-2});
+  AppendLittleEndian(out, std::uint64_t{0x0102030405060708});
+  ASSERT_EQ(out, std::string("\x11\x20\xFE\xFF\xFF\xFF\x08\x07\x06\x05\x04\x03\x02\x01", 14));
+  EXPECT_EQ(ReadLittleEndian<std::uint16_t>(out), 0x2011);
+  EXPECT_EQ(ReadLittleEndian<std::int32_t>(std::string_view(out).substr(2)), -2);
+  EXPECT_EQ(ReadLittleEndian<std::uint64_t>(std::string_view(out).substr(6)), 0x0102030405060708u);
+  EXPECT_EQ(ReadLittleEndian<std::uint32_t>("\xFF\xFF\xFF"), 0u) << "too short";
 }
 
 TEST(Strings, ReplaceAllIsLeftToRightWithoutRescanning) {
@@ -127,6 +156,32 @@ TEST(Files, ReadWholeFileTakesOnlyRegularFilesWithinTheLimit) {
   }
 }
 
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(FileHandle, ClosesWhatItOwnsOnceAndNothingItGaveUp) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    FileHandle first(fds[0]);
+    FileHandle second(fds[1]);
+    first = std::move(second);  // closes the read end, takes the write end
+    EXPECT_FALSE(IsOpen(fds[0]));
+    EXPECT_EQ(first.Get(), fds[1]);
+    EXPECT_EQ(second.Get(), -1);
+    FileHandle moved(std::move(first));
+    EXPECT_EQ(moved.Get(), fds[1]);
+    EXPECT_EQ(moved.Release(), fds[1]);
+    EXPECT_EQ(moved.Get(), -1);
+  }
+  EXPECT_TRUE(IsOpen(fds[1])) << "released, so not closed";
+  ::close(fds[1]);
+  {
+    FileHandle owner(fds[1] = ::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(IsOpen(fds[1]));
+  }
+  EXPECT_FALSE(IsOpen(fds[1]));
+}
+
 class AtomicWrite : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -140,12 +195,33 @@ TEST_F(AtomicWrite, ReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
-TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
+TEST_F(AtomicWrite, NoFolderNoFile) {
   const auto path = dir.File("missing-folder/cat.txt");
   std::string error;
   EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
   EXPECT_NE(error.find("temporary"), std::string::npos);
   EXPECT_FALSE(ReadWholeFile(path));
+}
+
+// The temporary file's name is longer than the file's own, so a name near the limit cannot get one
+// (even for root): the write fails before anything is renamed.
+TEST_F(AtomicWrite, FailureKeepsTheOldFile) {
+  const auto path = dir.Write(std::string(250, 'c'), "old");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(path, "new", &error));
+  EXPECT_NE(error.find("temporary"), std::string::npos) << error;
+  EXPECT_EQ(*ReadWholeFile(path), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A folder at the path makes the final rename fail: false, a reason, and the temporary file gone.
+TEST_F(AtomicWrite, AFailedRenameLeavesNoTemporary) {
+  std::filesystem::create_directory(dir.Path() / "cat.txt");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomic(dir.File("cat.txt"), "new", &error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("cat.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary left";
 }
 
 TEST_F(AtomicWrite, ALinkKeepsPointingAtTheFileItReplaces) {

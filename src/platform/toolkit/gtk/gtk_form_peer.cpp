@@ -216,7 +216,13 @@ void FormPeer::Update(Aspect aspect) {
     case Aspect::MinimumSize:
       ApplyMinimumSize();
       break;
-    default:
+    // What a form does not show; named, so a new aspect makes the compiler ask about it here.
+    case Aspect::Text:
+    case Aspect::Items:
+    case Aspect::Selection:
+    case Aspect::Surface:
+    case Aspect::Cursor:
+    case Aspect::Font:
       break;
   }
 }

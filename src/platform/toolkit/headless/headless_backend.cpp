@@ -45,15 +45,9 @@ void HeadlessBackend::MessageBox(const std::string& text, const std::string& tit
   messages.push_back({text, title});
 }
 
-void HeadlessBackend::BeginMoveDrag(Form& form) {
-  ++moveDrags;
-  if (onMoveDrag) onMoveDrag(form);
-}
+void HeadlessBackend::BeginMoveDrag(Form&) { ++moveDrags; }
 
-void HeadlessBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
-  resizeDrags.push_back(edge);
-  if (onResizeDrag) onResizeDrag(form, edge);
-}
+void HeadlessBackend::BeginResizeDrag(Form&, ResizeEdge edge) { resizeDrags.push_back(edge); }
 
 PixelSize HeadlessBackend::MeasureText(const std::string& text, const Font& font) const {
   int codePoints = 0;
@@ -68,9 +62,7 @@ int HeadlessBackend::DrawText(gdi::Surface&, int x, int y, const std::string& te
   return MeasureText(text, font).height;
 }
 
-void HeadlessBackend::RunPending() {
-  ++pumpCount;
-  if (onPump) onPump();
-}
+// Nothing arrives from outside: every event is delivered as it happens.
+void HeadlessBackend::RunPending() {}
 
 }  // namespace tmall::toolkit

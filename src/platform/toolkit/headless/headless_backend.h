@@ -2,7 +2,6 @@
 // was asked to do, for tests and benchmarks.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,11 +62,9 @@ class HeadlessBackend final : public Backend {
   std::vector<Message> messages;
   std::vector<Form*> shownForms;
   int quitCount = 0;
-  // The window system's loops: how often each was asked for, and what the test makes them do.
+  // The window system's loops: how often each was asked for.
   int moveDrags = 0;
   std::vector<ResizeEdge> resizeDrags;
-  std::function<void(Form&)> onMoveDrag;
-  std::function<void(Form&, ResizeEdge)> onResizeDrag;
   struct PrintedLine {
     std::string text;
     int x = 0, y = 0;
@@ -75,8 +72,6 @@ class HeadlessBackend final : public Backend {
     Font font;
   };
   std::vector<PrintedLine> printed;
-  int pumpCount = 0;
-  std::function<void()> onPump;  // runs on every RunPending (events that arrive during a wait)
 
  private:
   FakeBrowserEngine* lastBrowser_ = nullptr;
