@@ -5,6 +5,7 @@
 
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/gtk_locale.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
@@ -19,6 +20,7 @@ struct GtkBackend::Context {
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot) {
+  gtk::UseChineseTexts();
   // The program places and sizes its own window, which only X11 (or XWayland) allows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
