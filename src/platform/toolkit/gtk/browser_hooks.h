@@ -59,4 +59,8 @@ std::optional<std::string> FindStatus(const BrowserHost& host);
 // Whether the page (the web view) has the keyboard focus of its window.
 bool PageHasFocus(const BrowserHost& host);
 
+// Runs `script` in the page and gives its value as text ("" when it fails), for tests that read
+// what the page shows.
+void EvaluateScript(const BrowserHost& host, const std::string& script, std::function<void(const std::string&)> done);
+
 }  // namespace tmall::toolkit::gtk

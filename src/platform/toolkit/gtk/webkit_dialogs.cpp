@@ -148,9 +148,11 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
   owner->open_ = open;
   std::weak_ptr<Open> weak = open;
   if (owner->question_) {
+    owner->inSignal_ = true;
     owner->question_(info, [owner, weak](bool ok, bool blockMore) {
       if (auto o = weak.lock(); o && o->dialog) owner->Finish(*o, ok, blockMore, nullptr);
     });
+    owner->inSignal_ = false;
     return TRUE;
   }
 
@@ -227,7 +229,9 @@ void ScriptDialogs::Finish(Open& open, bool ok, bool blockMore, const char* text
   }
   const auto keep = open_;  // `open` may be what open_ holds
   if (open_.get() == &open) open_.reset();
-  webkit_script_dialog_close(dialog);
+  // Answered during WebKit's signal, the dialog closes as WebKit lets it go (closing it here
+  // would end it under WebKit's feet).
+  if (!inSignal_) webkit_script_dialog_close(dialog);
   webkit_script_dialog_unref(dialog);
   if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && answered && !ok && stayed_) stayed_();
 }

@@ -58,6 +58,7 @@ class ScriptDialogs {
   const ScriptDialogQuestion& question_;
   std::function<void()> stayed_;
   bool blocked_ = false;
+  bool inSignal_ = false;   // a question is being answered while WebKit's signal runs
   int inARow_ = 0;          // dialogs opened in quick succession, this one included
   gint64 lastClosed_ = -1;  // when the last dialog closed (monotonic microseconds)
   std::shared_ptr<Open> open_;

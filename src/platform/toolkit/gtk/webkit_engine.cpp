@@ -283,6 +283,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
   }
   engine->downloadShown_ = false;
+  engine->zoomState_.clear();  // the newer news
   engine->ReportStatus();
 }
 
@@ -778,6 +779,26 @@ std::optional<std::string> FindStatus(const BrowserHost& host) {
 bool PageHasFocus(const BrowserHost& host) {
   WebKitEngine* engine = EngineOf(host);
   return engine && gtk_widget_is_focus(GTK_WIDGET(engine->View()));
+}
+
+void EvaluateScript(const BrowserHost& host, const std::string& script, std::function<void(const std::string&)> done) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine) {
+    done("");
+    return;
+  }
+  using Done = std::function<void(const std::string&)>;
+  webkit_web_view_evaluate_javascript(
+      engine->View(), script.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> finish(static_cast<Done*>(data));
+        GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        gchar* text = value ? jsc_value_to_string(value.get()) : nullptr;
+        const std::string out = text ? text : "";
+        g_free(text);
+        (*finish)(out);
+      },
+      std::make_unique<Done>(std::move(done)).release());
 }
 
 }  // namespace tmall::toolkit::gtk

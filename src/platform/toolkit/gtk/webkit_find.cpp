@@ -31,6 +31,9 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get
   gtk_widget_show(label_);
   gtk_widget_set_no_show_all(box_, TRUE);  // shown only by Open
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), box_);
+  boxHeld_ = Own(box_);
+  entryHeld_ = Own(entry_);
+  labelHeld_ = Own(label_);
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(entry_, "changed", G_CALLBACK(OnChanged), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(OnActivate), this);

@@ -44,6 +44,8 @@ class FindBar {
   WebKitWebView* view_;
   WebKitFindController* finder_;
   GObjectPtr<GtkWidget> overlay_;
+  // Held, so they outlive a window destroyed around them.
+  GObjectPtr<GtkWidget> boxHeld_, entryHeld_, labelHeld_;
   GtkWidget* box_ = nullptr;
   GtkWidget* entry_ = nullptr;
   GtkWidget* label_ = nullptr;
