@@ -448,7 +448,7 @@ TEST_F(BrowserPagesTest, APopupThatPostsToItsOpenerAndClosesItselfLeavesOneWindo
       << VisibleWindows().size() << " windows";
 }
 
-TEST_F(BrowserPagesTest, AnEmptyPopupIsAWindowAndAFormPostedToANewWindowGetsOne) {
+TEST_F(BrowserPagesTest, AnEmptyPopupIsAWindowAndAFormPostedToANewWindowGetsOneItsCloseButtonCloses) {
   Load("/opener-empty.html");
   ASSERT_TRUE(ClickPageUntil([] { return QueryOf("/blank").has_value(); }));
   EXPECT_EQ(QueryOf("/blank"), "true");
@@ -466,8 +466,13 @@ TEST_F(BrowserPagesTest, AnEmptyPopupIsAWindowAndAFormPostedToANewWindowGetsOne)
     return popups.size() == 1 && popups[0].shown && popups[0].title == "已提交";
   }));
   EXPECT_EQ(w->backend->BrowserUri(*w->browser), w->server->Url("/opener-form.html"));
-  PointAt(gtk::Popups(*w->browser)[0].bounds);
-  ASSERT_EQ(Xdo("key --clearmodifiers ctrl+w"), 0);
+  // The window's close button (what the window manager sends).
+  const auto windows = VisibleWindows();
+  const auto popup = std::find_if(windows.begin(), windows.end(), [](GtkWindow* window) {
+    return g_strcmp0(gtk_window_get_title(window), "已提交") == 0;
+  });
+  ASSERT_NE(popup, windows.end());
+  gtk_window_close(*popup);
   EXPECT_TRUE(PumpUntil([] { return gtk::Popups(*w->browser).empty(); }));
 }
 

@@ -669,7 +669,9 @@ bool WebKitEngine::Run(Shortcut shortcut) {
       ShowZoom();
       return true;
     case Shortcut::CloseWindow:
-      if (!closeWindow_) return false;  // the main window closes through its own button
+      // A pop-up's page may ask first whether to leave, unless it does not respond. (The main
+      // window closes through its own button.)
+      if (!closeWindow_) return false;
       if (webkit_web_view_get_is_web_process_responsive(view_.get()))
         webkit_web_view_try_close(view_.get());  // "close" follows unless the page keeps itself
       else

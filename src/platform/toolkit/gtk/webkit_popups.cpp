@@ -84,16 +84,10 @@ void PopupWindow::OnTitle(WebKitWebView* view, GParamSpec*, gpointer self) {
   if (title && *title) gtk_window_set_title(static_cast<PopupWindow*>(self)->Window(), title);
 }
 
+// The window's close button does what Ctrl+W does.
 gboolean PopupWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<PopupWindow*>(self)->TryClose();
+  static_cast<PopupWindow*>(self)->engine_->Run(Shortcut::CloseWindow);
   return TRUE;
-}
-
-void PopupWindow::TryClose() {
-  if (webkit_web_view_get_is_web_process_responsive(engine_->View()))
-    webkit_web_view_try_close(engine_->View());  // "close" follows unless the page keeps itself
-  else
-    Close();
 }
 
 void PopupWindow::Close() {

@@ -33,9 +33,6 @@ class PopupWindow {
   static void OnTitle(WebKitWebView* view, GParamSpec* spec, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnIdleClose(gpointer self);
-  // The window's close button and Ctrl+W: the page may ask first whether to leave, unless it does
-  // not respond.
-  void TryClose();
 
   BrowserShared& shared_;
   GObjectPtr<GtkWidget> window_;
