@@ -487,6 +487,38 @@ TEST_F(BrowserPagesTest, APopupWithoutAClickIsBlockedAndATargetBlankLinkLoadsInT
   EXPECT_TRUE(gtk::Popups(*w->browser).empty());
 }
 
+// The menu's items that would open a new window open in the view.
+TEST_F(BrowserPagesTest, TheContextMenusNewWindowItemOpensInTheView) {
+  Load("/blank-link.html");
+  const auto menuItem = []() -> GtkMenuItem* {
+    GList* all = gtk_window_list_toplevels();
+    GtkMenuItem* found = nullptr;
+    for (GList* l = all; l && !found; l = l->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+      if (!gtk_widget_get_visible(GTK_WIDGET(l->data)) || !child || !GTK_IS_MENU(child)) continue;
+      GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+      for (GList* i = items; i && !found; i = i->next) {
+        const gchar* label = GTK_IS_MENU_ITEM(i->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)) : nullptr;
+        if (label && g_strstr_len(label, -1, "新窗口")) found = GTK_MENU_ITEM(i->data);
+      }
+      g_list_free(items);
+    }
+    g_list_free(all);
+    return found;
+  };
+  GtkMenuItem* item = nullptr;
+  for (int attempt = 0; attempt < 10 && !item; ++attempt) {
+    PointAt(Screen(*w->browser));
+    ASSERT_EQ(Xdo("click 3"), 0);
+    PumpUntil([&] { return (item = menuItem()) != nullptr; }, 3);
+  }
+  ASSERT_NE(item, nullptr) << "no menu item that opens a new window";
+  EXPECT_STREQ(gtk_menu_item_get_label(item), "在新窗口中打开链接(_W)") << "the engine's own words";
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(GTK_WIDGET(item))), GTK_WIDGET(item), TRUE);
+  EXPECT_TRUE(PumpUntil([] { return w->backend->BrowserUri(*w->browser) == w->server->Url("/target.html"); }));
+  EXPECT_TRUE(gtk::Popups(*w->browser).empty());
+}
+
 // ---- find and zoom ----
 
 TEST_F(BrowserPagesTest, FindCountsTheMatchesAndEscGivesThePageTheFocusBack) {
