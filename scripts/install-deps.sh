@@ -5,9 +5,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libpng-dev
+  libwebkit2gtk-4.1-0 libgtk-3-common  # the engine's and GTK's own texts, zh_CN among them
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox
+  xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox openssl
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon
 )

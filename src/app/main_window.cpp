@@ -130,6 +130,7 @@ void TestOCX_new::BuildControls() {
   WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
   WebBrowser1->Move(120, 1440, 0, 0);
   WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
+  WebBrowser1->HomeRequest = [this] { Image2_Click(); };  // Alt+Home, as the home face
 
   Text3 = &f.Add<toolkit::TextBox>("Text3");
   Text3->Move(120, 0, 0, 270);

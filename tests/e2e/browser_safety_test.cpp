@@ -337,12 +337,14 @@ TEST_F(BrowserSafetyTest, NoRouteShowsALocalFile) {
       return (r.refusedByUs ? refused() : w->backend->BrowserTitle(*w->browser) == "tried") || ShowsLocalFile();
     };
     if (std::string(r.what) == "a redirect") {
-      // WebKit drops the redirected load without a word: the address is no longer the one asked for.
+      // WebKit drops the redirected load without a word, ending the page's content process: the
+      // address is no longer the one asked for, or the view says the page stopped.
       const std::string url = w->server->Url("/redirect");
       w->browser->Navigate(url);
       done = [url] {
         return (Contains(w->statusTexts, "正在打开网页 " + url + "...") &&
-                w->backend->BrowserUri(*w->browser) != url) ||
+                (w->backend->BrowserUri(*w->browser) != url ||
+                 w->backend->BrowserTitle(*w->browser) == "网页已停止响应")) ||
                ShowsLocalFile();
       };
     } else if (std::string(r.what).rfind("the program's own command", 0) == 0) {

@@ -346,12 +346,13 @@ TEST_F(GtkBackendTest, PagesWithoutCharsetReadInTheCodePage) {
   EXPECT_EQ(w->backend->BrowserTitle(*w->browser), "中文");
 }
 
-TEST_F(GtkBackendTest, NewWindowRequestsLoadInTheSameView) {
+// (A script's window.open gets a window of its own: see the browser's own tests.)
+TEST_F(GtkBackendTest, ALinkToANewWindowLoadsInTheSameView) {
   struct Case {
     const char* page;
     const char* opens;
   };
-  for (const Case& c : {Case{"/open.html", "/opened.html"}, Case{"/blank.html", "/target.html"}}) {
+  for (const Case& c : {Case{"/blank.html", "/target.html"}}) {
     SCOPED_TRACE(c.page);
     // The page may still be laying out when the first click comes: click again every 2 s. A late
     // new-window request from an earlier click can take the view elsewhere: load the page again.

@@ -38,6 +38,12 @@ class BrowserHost final : public Control {
     if (StatusTextChange) StatusTextChange(text);
   }
 
+  // Asked from the browser (Alt+Home): the window opens its home page.
+  std::function<void()> HomeRequest;
+  void RaiseHomeRequest() {
+    if (HomeRequest) HomeRequest();
+  }
+
   BrowserEngine* Engine() const { return engine_.get(); }
 
  private:

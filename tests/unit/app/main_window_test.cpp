@@ -222,6 +222,9 @@ TEST_F(WindowWithFolder, CommandsNavigateTheBrowser) {
   EXPECT_EQ(Navigations().back(), "http://maker.test/topdp.asp");
   w.Command6->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/pinpai.asp");
+  h.backend.LastBrowserHost()->RaiseHomeRequest();  // Alt+Home in the browser
+  EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
+  w.Command6->UserClicked();
   w.Image2->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
   w.Text1->UserClicked();

@@ -6,6 +6,8 @@
 
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/readable_address.h"
 
 namespace tmall::toolkit {
 namespace {
@@ -38,6 +40,138 @@ TEST(AddressRules, OnlyWebPagesInTheViewAndWebKitsOwnInFrames) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(IsViewAddress(c.uri), c.view);
     EXPECT_EQ(IsFrameAddress(c.uri), c.frame);
+  }
+}
+
+TEST(AddressRules, OnlyOtherProgramsSchemesGoToTheDesktop) {
+  struct Case {
+    const char* uri;
+    bool external;
+  };
+  const Case cases[] = {
+      {"mailto:someone@example.com", true},
+      {"tel:+86-10-1234", true},
+      {"taobao://item/123", true},
+      {"alipays://platformapi/startapp", true},
+      {"WEIXIN://dl/business", true},
+      {"x-shop+app.v2:open", true},
+      {"http://127.0.0.1/", false},
+      {"HTTPS://shop.example/", false},
+      {"ftp://example.com/a", false},
+      {"file:///etc/passwd", false},
+      {"FILE:///etc/passwd", false},
+      {"smb://server/share", false},
+      {"sftp://host/home", false},
+      {"javascript:alert(1)", false},
+      {"JavaScript:alert(1)", false},
+      {"vbscript:msgbox", false},
+      {"data:text/html,x", false},
+      {"blob:http://127.0.0.1/5c1e", false},
+      {"about:blank", false},
+      {"view-source:http://a/", false},
+      {"filesystem:http://a/temporary/x", false},
+      {"ghelp:/etc/passwd", false},
+      {"1tel:123", false},   // not a scheme
+      {" mailto:x", false},  // nor this
+      {"//host/path", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(IsExternalAppAddress(c.uri), c.external);
+  }
+}
+
+TEST(AddressRules, FollowedLinksStayInTheViewScriptsAndFormsGetAPopupNothingOpensWithoutTheUser) {
+  using R = NewWindowRoute;
+  struct Case {
+    const char* what;
+    NewWindowRequest request;
+    NewWindowRoute route;
+  };
+  const Case cases[] = {
+      {"a target=_blank link", {"http://127.0.0.1/item", true, true, true}, R::ThisView},
+      {"a target=_blank link to nothing", {"about:blank", true, true, true}, R::Blocked},
+      {"a link clicked by a script", {"http://127.0.0.1/item", true, true, false}, R::Blocked},
+      {"window.open on a click", {"https://login.example/", false, true, true}, R::Popup},
+      {"window.open('') on a click", {"", false, true, true}, R::Popup},
+      {"window.open('about:blank') on a click", {"about:blank", false, true, true}, R::Popup},
+      {"window.open without a click", {"https://ads.example/", false, true, false}, R::Blocked},
+      {"a form posted to a new window", {"https://pay.example/", false, false, true}, R::Popup},
+      {"a form sent by GET to a new window", {"https://pay.example/?a=1", false, true, true}, R::Popup},
+      {"a form posted by a script alone", {"https://pay.example/", false, false, false}, R::Blocked},
+      {"window.open of a local file", {"file:///etc/passwd", false, true, true}, R::Refused},
+      {"a link to a local file", {"file:///etc/passwd", true, true, true}, R::Refused},
+      {"window.open of a data page", {"data:text/html,x", false, true, true}, R::Refused},
+      {"a pop-up of another program's", {"mailto:a@b", false, true, true}, R::Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RouteNewWindow(c.request), c.route);
+  }
+}
+
+TEST(ReadableAddress, UnicodeShowsExceptWhatCouldDisguiseAnAddress) {
+  struct Case {
+    const char* uri;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"http://h/%E5%95%86%E5%93%81/%E8%AF%A6%E6%83%85", "http://h/商品/详情"},
+      {"https://h/s?q=%E8%8B%B9%E6%9E%9C&cat=%e4%b8%8a", "https://h/s?q=苹果&cat=上"},
+      // ASCII escapes keep their meaning in the address: they stay.
+      {"http://h/a%2Fb%20c%3Fd%25", "http://h/a%2Fb%20c%3Fd%25"},
+      // Spaces, controls, direction and invisible characters stay encoded.
+      {"http://h/%E5%95%86%E3%80%80%E5%93%81", "http://h/商%E3%80%80品"},
+      {"http://h/a%C2%A0b", "http://h/a%C2%A0b"},
+      {"http://h/photo%E2%80%AEgpj.exe", "http://h/photo%E2%80%AEgpj.exe"},
+      {"http://h/%E2%80%8F%E2%81%A6x%E2%81%A9", "http://h/%E2%80%8F%E2%81%A6x%E2%81%A9"},
+      {"http://h/a%E2%80%8Bb%EF%BB%BF", "http://h/a%E2%80%8Bb%EF%BB%BF"},
+      {"http://h/%C2%85", "http://h/%C2%85"},
+      {"http://h/%E2%80%A8", "http://h/%E2%80%A8"},
+      {"http://h/%EE%80%80", "http://h/%EE%80%80"},  // private use
+      // Bytes that are not UTF-8 stay as they came; good characters around them decode.
+      {"http://h/%E5%95", "http://h/%E5%95"},
+      {"http://h/%C0%AF", "http://h/%C0%AF"},
+      {"http://h/%FF%E5%95%86", "http://h/%FF商"},
+      {"http://h/%E5%95%86%E2%80%AE%E5%93%81", "http://h/商%E2%80%AE品"},
+      // A raw direction character in an address is shown encoded.
+      {"http://h/a\xE2\x80\xAE" "b", "http://h/a%E2%80%AEb"},
+      {"http://h/100%", "http://h/100%"},
+      {"http://h/%zz", "http://h/%zz"},
+      // The fragment and other schemes are left as they are.
+      {"http://h/p#%E5%95%86", "http://h/p#%E5%95%86"},
+      {"mailto:%E5%95%86@h", "mailto:%E5%95%86@h"},
+      {"about:blank", "about:blank"},
+      // The host in Unicode when no label mixes scripts.
+      {"http://xn--fiqs8s.com/", "http://中国.com/"},
+      {"http://u:p@xn--fiqs8s.com:8080/%E5%95%86?x", "http://u:p@中国.com:8080/商?x"},
+      {"http://xn--wgv71a119e.jp/", "http://日本語.jp/"},
+      {"http://xn--r8jz45g.jp/", "http://例え.jp/"},
+      {"http://xn--3e0b707e.kr/", "http://한국.kr/"},
+      {"http://xn--d1ajichc.ru/", "http://мойдом.ru/"},
+      {"http://xn--pple-43d.com/", "http://xn--pple-43d.com/"},  // Cyrillic and Latin in one label
+      {"http://xn--zz.com/", "http://xn--zz.com/"},              // not a valid encoding
+      {"http://[::1]:8080/%E5%95%86", "http://[::1]:8080/商"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(ReadableAddress(c.uri), c.shown);
+  }
+}
+
+TEST(PageZoom, StepsGoThroughTheListAndStopAtItsEnds) {
+  struct Case {
+    int from, direction, to;
+  };
+  const Case cases[] = {
+      {100, 1, 110}, {100, -1, 90}, {90, -1, 80}, {67, -1, 50}, {50, -1, 50}, {250, 1, 300},
+      {300, 1, 300}, {105, 1, 110}, {105, -1, 100}, {40, 1, 50}, {400, -1, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + (c.direction > 0 ? " in" : " out"));
+    EXPECT_EQ(NextZoom(c.from, c.direction), c.to);
   }
 }
 

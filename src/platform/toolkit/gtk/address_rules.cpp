@@ -1,6 +1,8 @@
 #include "platform/toolkit/gtk/address_rules.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 namespace tmall::toolkit {
@@ -38,6 +40,28 @@ bool IsViewAddress(std::string_view uri) {
 bool IsFrameAddress(std::string_view uri) {
   const std::string scheme = Scheme(uri);
   return IsViewAddress(uri) || scheme == "data" || scheme == "blob" || IsAbout(uri, "srcdoc");
+}
+
+bool IsExternalAppAddress(std::string_view uri) {
+  // Web schemes; schemes a file manager or help browser opens as local or shared folders; and
+  // schemes that run script or show the engine's own content.
+  static constexpr std::string_view kNeverHandedOver[] = {
+      "http",    "https", "ftp",     "ws",         "wss",         "file",     "smb",    "sftp",       "ssh",
+      "nfs",     "afp",   "dav",     "davs",       "ftps",        "trash",    "recent", "burn",       "computer",
+      "network", "admin", "archive", "ghelp",      "help",        "man",      "info",   "javascript", "vbscript",
+      "data",    "blob",  "about",   "filesystem", "view-source", "resource", "webkit",
+  };
+  const std::string scheme = Scheme(uri);
+  return !scheme.empty() &&
+         std::find(std::begin(kNeverHandedOver), std::end(kNeverHandedOver), scheme) == std::end(kNeverHandedOver);
+}
+
+NewWindowRoute RouteNewWindow(const NewWindowRequest& r) {
+  const bool empty = r.uri.empty() || IsAbout(r.uri, "blank");
+  if (!empty && !IsViewAddress(r.uri)) return NewWindowRoute::Refused;
+  if (!r.userGesture) return NewWindowRoute::Blocked;
+  if (r.linkClick && r.get) return empty ? NewWindowRoute::Blocked : NewWindowRoute::ThisView;
+  return NewWindowRoute::Popup;
 }
 
 }  // namespace tmall::toolkit

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/toolkit/types.h"
 
 namespace tmall::toolkit {
 class BrowserHost;
@@ -21,5 +24,43 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question);
 
 // The latest addresses the browser refused to show in its view or a new window, oldest first.
 std::vector<std::string> RefusedAddresses(const BrowserHost& host);
+
+// A page's alert, confirm, prompt or question before leaving it.
+struct ScriptDialogInfo {
+  std::string kind;  // "alert", "confirm", "prompt" or "leave"
+  std::string message;
+  bool offersBlock = false;  // offers 阻止此网页再显示对话框 (the page opened dialogs in quick succession)
+};
+// `answer(ok, blockMore)`: 确定 (or 离开) when ok; blockMore when 阻止此网页再显示对话框 was ticked.
+using ScriptDialogQuestion =
+    std::function<void(const ScriptDialogInfo& dialog, std::function<void(bool ok, bool blockMore)> answer)>;
+void SetScriptDialogQuestion(BrowserHost& host, ScriptDialogQuestion question);
+
+// Asks whether to hand a link to another program to the desktop; `answer(true)` is 打开.
+using ExternalLinkQuestion = std::function<void(const std::string& uri, std::function<void(bool open)> answer)>;
+void SetExternalLinkQuestion(BrowserHost& host, ExternalLinkQuestion question);
+
+// Gets what the browser would tell the user in a message box (no program for a link ...).
+using BrowserNotice = std::function<void(const std::string& text)>;
+void SetBrowserNotice(BrowserHost& host, BrowserNotice notice);
+
+// A pop-up window the pages opened, as the window system shows it.
+struct PopupState {
+  std::string title, uri;
+  bool shown = false;
+  PixelRect bounds;  // the window on the screen, when shown
+};
+std::vector<PopupState> Popups(const BrowserHost& host);
+
+// The find field's count text ("共 3 项", "找不到", "" while nothing is searched); nullopt while
+// the field is closed.
+std::optional<std::string> FindStatus(const BrowserHost& host);
+
+// Whether the page (the web view) has the keyboard focus of its window.
+bool PageHasFocus(const BrowserHost& host);
+
+// Runs `script` in the page and gives its value as text ("" when it fails), for tests that read
+// what the page shows.
+void EvaluateScript(const BrowserHost& host, const std::string& script, std::function<void(const std::string&)> done);
 
 }  // namespace tmall::toolkit::gtk

@@ -7,6 +7,7 @@
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_application.h"
 #include "platform/toolkit/gtk/gtk_form_peer.h"
+#include "platform/toolkit/gtk/gtk_locale.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
@@ -22,6 +23,7 @@ struct GtkBackend::Context {
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
+  gtk::UseChineseTexts();
   // The program places and sizes its own window, which only X11 (or XWayland) allows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {

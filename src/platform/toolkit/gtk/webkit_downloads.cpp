@@ -11,6 +11,7 @@
 #include "platform/text/files.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/webkit_dialogs.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -50,41 +51,6 @@ guint64 PromisedLength(WebKitDownload* download) {
     if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return 0;
   }
   return webkit_uri_response_get_content_length(response);
-}
-
-// The modal question in Chinese; 取消 is the default. The answer comes from the dialog's response,
-// or as 取消 when the dialog goes away unanswered (its window closed).
-void AskWithDialog(WebKitWebView* view, const std::string& name, std::function<void(bool)> answer,
-                   GtkWidget** dialogOut) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "网页要下载文件 %s，是否保存？", name.c_str());
-  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "保存", GTK_RESPONSE_ACCEPT, "取消", GTK_RESPONSE_CANCEL, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
-    gtk_window_set_title(GTK_WINDOW(dialog), title);
-  struct Pending {
-    std::function<void(bool)> answer;
-    void Give(bool save) {
-      if (auto a = std::exchange(answer, nullptr)) a(save);
-    }
-  };
-  // Owned by the signal connection; its destroy notify frees it.
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-        static_cast<Pending*>(data)->Give(response == GTK_RESPONSE_ACCEPT);
-        gtk_widget_destroy(GTK_WIDGET(d));
-      }),
-      std::make_unique<Pending>(Pending{std::move(answer)}).release(),
-      +[](gpointer data, GClosure*) {
-        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        pending->Give(false);
-      },
-      GConnectFlags(0));
-  *dialogOut = dialog;
-  gtk_widget_show(dialog);
 }
 
 // Closes the question still open about a download; its answer no longer counts.
@@ -208,7 +174,9 @@ void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
   if (question_) {
     question_(transfer->name, answer);
   } else {
-    AskWithDialog(view_, transfer->name, answer, &transfer->dialog);
+    // 取消 is the default.
+    transfer->dialog = AskInDialog(
+        GTK_WIDGET(view_), Question{"网页要下载文件 " + transfer->name + "，是否保存？", "", "保存", "取消", false}, answer);
     g_object_add_weak_pointer(G_OBJECT(transfer->dialog), reinterpret_cast<gpointer*>(&transfer->dialog));
   }
 }

@@ -2,8 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
+#include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/readable_address.h"
+#include "platform/toolkit/gtk/webkit_popups.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -43,6 +49,13 @@ bool SameAddress(const std::string& a, const std::string& b) { return a == b || 
 
 constexpr std::size_t kStartsKept = 16;
 constexpr std::size_t kRefusedKept = 64;
+// A navigating command whose load has not started by then finds the page hung (WebKit itself
+// calls a content process unresponsive after about as long).
+constexpr guint kHungAfterMs = 3000;
+// How long the status field shows a new zoom level.
+constexpr guint kZoomShownMs = 2000;
+// Where the engine of a view is found from the view (for menu items that outlive nothing).
+constexpr const char* kEngineKey = "tmall-engine";
 
 std::string DataFolder(const char* leaf) {
   gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
@@ -57,9 +70,11 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
   const std::string root = DataFolder(nullptr);
   g_mkdir_with_parents(root.c_str(), 0700);
   const std::string data = DataFolder("data"), cache = DataFolder("cache");
-  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
-      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory",
-                   cache.c_str(), nullptr)));
+  GObjectPtr<WebKitWebsiteDataManager> manager(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                                               "base-cache-directory", cache.c_str(), nullptr)));
+  // A certificate that does not verify ends the load; no exception is ever made.
+  webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // Kept on disk so a login survives a restart.
   const std::string cookies = DataFolder("cookies.sqlite");
@@ -70,31 +85,72 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
   return context;
 }
 
-WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context) : host_(host) {
+WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context)
+    : ownShared_(std::make_unique<BrowserShared>()), shared_(ownShared_.get()) {
+  shared_->host = &host;
+  shared_->main = this;
   view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context)));
   WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   // Pages that declare no charset are in the program's code page.
   webkit_settings_set_default_charset(settings, text::AnsiCodePage().c_str());
+  Connect();
+}
+
+WebKitEngine::WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow)
+    : shared_(&shared), closeWindow_(std::move(closeWindow)) {
+  view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener)));
+  Connect();
+}
+
+void WebKitEngine::Connect() {
+  g_object_set_data(G_OBJECT(view_.get()), kEngineKey, this);
   g_signal_connect(view_.get(), "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_.get(), "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
   g_signal_connect(view_.get(), "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view_.get(), "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view_.get(), "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), this);
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(OnProcessEnded), this);
+  g_signal_connect(view_.get(), "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), this);
+  g_signal_connect(view_.get(), "permission-request", G_CALLBACK(OnPermission), this);
+  g_signal_connect(view_.get(), "query-permission-state",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) -> gboolean {
+                     webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+                     return TRUE;
+                   }),
+                   this);
+  g_signal_connect(view_.get(), "context-menu", G_CALLBACK(OnContextMenu), this);
+  g_signal_connect(view_.get(), "close", G_CALLBACK(OnClose), this);
+  find_ = std::make_unique<FindBar>(view_.get());
   downloads_ = std::make_unique<WebDownloads>(
-      view_.get(),
-      [this](const std::string& text) {
-        downloadState_ = text;
-        downloadShown_ = true;
-        ReportStatus();
-      },
+      view_.get(), [this](const std::string& text) { DownloadState(text); },
       [this](const std::string& uri) { return StartedByUser(uri); });
+  downloads_->SetQuestion(shared_->downloadQuestion);
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] { LoadStarted(); });
+  shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
+                                                 [this](Shortcut s) { return Run(s); });
 }
 
-WebKitEngine::~WebKitEngine() { Disconnect(); }
+WebKitEngine::~WebKitEngine() {
+  // The pop-ups go first: their views are related to this one.
+  if (ownShared_) {
+    auto popups = std::move(ownShared_->popups);
+    popups.clear();
+  }
+  Disconnect();
+}
 
 void WebKitEngine::Disconnect() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_object_set_data(G_OBJECT(view_.get()), kEngineKey, nullptr);
   downloads_->Disconnect();
+  shortcuts_.reset();
+  if (dialogs_) dialogs_->CloseOpen();
+  dialogs_.reset();
+  for (guint* timer : {&watchdog_, &zoomTimer_})
+    if (*timer) g_source_remove(std::exchange(*timer, 0));
+  watched_.reset();
+  if (shared_->main == this) shared_->host = nullptr;
 }
 
 // Commands of the program open web pages only, whatever a configuration says.
@@ -103,30 +159,24 @@ void WebKitEngine::Navigate(const std::string& url) {
     Refuse(url);
     return;
   }
-  command_ = Command{url, UserInputNow()};
-  webkit_web_view_load_uri(view_.get(), url.c_str());
+  RunCommand(Kind::Load, url, UserInputNow());
 }
 
 bool WebKitEngine::GoBack() {
   if (!webkit_web_view_can_go_back(view_.get())) return false;
-  historyCommand_ = UserInputNow();
-  webkit_web_view_go_back(view_.get());
+  RunCommand(Kind::Back, "", UserInputNow());
   return true;
 }
 
 bool WebKitEngine::GoForward() {
   if (!webkit_web_view_can_go_forward(view_.get())) return false;
-  historyCommand_ = UserInputNow();
-  webkit_web_view_go_forward(view_.get());
+  RunCommand(Kind::Forward, "", UserInputNow());
   return true;
 }
 
 void WebKitEngine::Stop() { webkit_web_view_stop_loading(view_.get()); }
 
-void WebKitEngine::Refresh() {
-  historyCommand_ = UserInputNow();
-  webkit_web_view_reload(view_.get());
-}
+void WebKitEngine::Refresh() { RunCommand(Kind::Reload, "", UserInputNow()); }
 
 std::string WebKitEngine::Uri() const {
   const gchar* uri = webkit_web_view_get_uri(view_.get());
@@ -138,51 +188,152 @@ std::string WebKitEngine::Title() const {
   return title ? title : "";
 }
 
+// ---- a page that does not respond ----
+
+void WebKitEngine::RunCommand(Kind kind, const std::string& uri, bool byUser) {
+  const Watched command{kind, uri, byUser};
+  // A page's question (not one about leaving it) gives way to the user's command.
+  if (dialogs_ && dialogs_->IsOpen() && !dialogs_->AskingToLeave()) dialogs_->CloseOpen();
+  if (!webkit_web_view_get_is_web_process_responsive(view_.get())) EndHungPage();
+  // Watched before it is issued: WebKit may decide on it at once.
+  watched_ = command;
+  if (watchdog_) g_source_remove(watchdog_);
+  watchdog_ = g_timeout_add(kHungAfterMs, OnWatchdog, this);
+  Issue(command);
+}
+
+void WebKitEngine::Issue(const Watched& c) {
+  switch (c.kind) {
+    case Kind::Load:
+      command_ = Command{c.uri, c.byUser};
+      webkit_web_view_load_uri(view_.get(), c.uri.c_str());
+      break;
+    case Kind::Back:
+      historyCommand_ = c.byUser;
+      webkit_web_view_go_back(view_.get());
+      break;
+    case Kind::Forward:
+      historyCommand_ = c.byUser;
+      webkit_web_view_go_forward(view_.get());
+      break;
+    case Kind::Reload:
+      historyCommand_ = c.byUser;
+      webkit_web_view_reload(view_.get());
+      break;
+    case Kind::ReloadBypassingCache:
+      historyCommand_ = c.byUser;
+      webkit_web_view_reload_bypass_cache(view_.get());
+      break;
+  }
+}
+
+// The command got through (or the user chose to stay on the page).
+void WebKitEngine::LoadStarted() {
+  watched_.reset();
+  if (watchdog_) g_source_remove(std::exchange(watchdog_, 0));
+}
+
+void WebKitEngine::EndHungPage() {
+  if (dialogs_) dialogs_->CloseOpen();
+  webkit_web_view_terminate_web_process(view_.get());
+}
+
+gboolean WebKitEngine::OnWatchdog(gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  engine->watchdog_ = 0;
+  if (!engine->watched_) return G_SOURCE_REMOVE;
+  if (engine->dialogs_ && engine->dialogs_->AskingToLeave()) {
+    // The user is deciding whether to leave; that is no hang.
+    engine->watchdog_ = g_timeout_add(kHungAfterMs, OnWatchdog, engine);
+    return G_SOURCE_REMOVE;
+  }
+  const Watched command = *std::exchange(engine->watched_, std::nullopt);
+  engine->EndHungPage();
+  engine->Issue(command);
+  return G_SOURCE_REMOVE;
+}
+
+void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (webkit_web_view_get_is_web_process_responsive(view) || !engine->watched_) return;
+  if (engine->watchdog_) g_source_remove(std::exchange(engine->watchdog_, 0));
+  const Watched command = *std::exchange(engine->watched_, std::nullopt);
+  engine->EndHungPage();
+  engine->Issue(command);
+}
+
+// ---- loading ----
+
 void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
-  // The link under the pointer belongs to the page being left.
   if (event == WEBKIT_LOAD_STARTED) {
+    engine->LoadStarted();
+    // The link under the pointer belongs to the page being left.
     engine->hoveredLink_.clear();
-    if (engine->errorPageLoading_)
-      engine->errorPageLoading_ = false;
+    if (engine->problemLoading_)
+      engine->problemLoading_ = false;
     else
-      engine->failedUri_.clear();
+      engine->problemStatus_.clear();
   }
-  if (event == WEBKIT_LOAD_FINISHED)
-    engine->loadState_ = engine->failedUri_.empty() ? "完成" : "无法打开网页 " + engine->failedUri_;
-  else
+  if (event == WEBKIT_LOAD_COMMITTED && engine->dialogs_) engine->dialogs_->NewPage();
+  if (event == WEBKIT_LOAD_FINISHED) {
+    engine->loadState_ = engine->problemStatus_.empty() ? "完成" : engine->problemStatus_;
+    engine->find_->PageLoaded();
+  } else {
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
+  }
   engine->downloadShown_ = false;
+  engine->zoomState_.clear();  // the newer news
   engine->ReportStatus();
 }
 
 void WebKitEngine::OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   const gchar* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
-  engine->hoveredLink_ = link ? link : "";
+  engine->hoveredLink_ = link ? ReadableAddress(link) : "";
   engine->ReportStatus();
 }
 
-// A link or script asking for a new window (target=_blank, window.open) loads in this view, if
-// it is a web page; it was the user's when the link or script ran on a click or key.
+void WebKitEngine::LoadForPage(const std::string& uri, bool byUser) {
+  if (!IsViewAddress(uri)) {
+    Refuse(uri);
+    return;
+  }
+  RunCommand(Kind::Load, uri, byUser);
+}
+
+// A followed link with target=_blank loads in this view; a script's window.open and a form posted
+// to a new window get a pop-up; each only on a click or key of the user, and only web pages.
 GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!uri || !*uri || g_strcmp0(uri, "about:blank") == 0) return nullptr;
-  if (!IsViewAddress(uri)) {
-    engine->Refuse(uri);
-    return nullptr;
+  const gchar* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
+  const NewWindowRequest asked{
+      uri ? uri : "", webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      !method || g_ascii_strcasecmp(method, "GET") == 0, webkit_navigation_action_is_user_gesture(action) != FALSE};
+  switch (RouteNewWindow(asked)) {
+    case NewWindowRoute::Refused:
+      engine->Refuse(uri ? uri : "");
+      return nullptr;
+    case NewWindowRoute::Blocked:
+      return nullptr;
+    case NewWindowRoute::ThisView:
+      engine->LoadForPage(uri, asked.userGesture);
+      return nullptr;
+    case NewWindowRoute::Popup:
+      break;
   }
-  engine->command_ = Command{uri, webkit_navigation_action_is_user_gesture(action) != FALSE};
-  webkit_web_view_load_uri(view, uri);
-  return nullptr;
+  BrowserShared& shared = *engine->shared_;
+  shared.popups.push_back(std::make_unique<PopupWindow>(shared, view));
+  return GTK_WIDGET(shared.popups.back()->Engine().View());
 }
 
 // The view and new windows show web pages only, whatever the route (link, script, form,
 // redirect, refresh, history). Frames inside a page keep WebKit's rules, so data: and blob:
 // frames work; what would reach the view itself is caught at its response. Types the view
-// cannot show are downloaded.
+// cannot show are downloaded. A link to another program is offered to the desktop when the user
+// followed it, and dropped when a page went there by itself.
 gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
@@ -206,6 +357,15 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) engine->LoadStarted();
+  if (IsExternalAppAddress(uri)) {
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action))
+      engine->AskToOpenElsewhere(uri);
+    else
+      engine->Refuse(uri);
+    return TRUE;
+  }
   const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? IsViewAddress(uri) : IsFrameAddress(uri);
   if (!allowed) {
     webkit_policy_decision_ignore(decision);
@@ -217,8 +377,9 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
 }
 
 void WebKitEngine::Refuse(const std::string& uri) {
-  refused_.push_back(uri);
-  if (refused_.size() > kRefusedKept) refused_.erase(refused_.begin());  // a page may try without end
+  auto& refused = shared_->refused;
+  refused.push_back(uri);
+  if (refused.size() > kRefusedKept) refused.erase(refused.begin());  // a page may try without end
 }
 
 void WebKitEngine::NoteStart(const std::string& uri, WebKitNavigationAction* action) {
@@ -249,6 +410,38 @@ bool WebKitEngine::StartedByUser(const std::string& uri) {
   return false;
 }
 
+// ---- links to other programs ----
+
+void WebKitEngine::AskToOpenElsewhere(const std::string& uri) {
+  auto answer = [uri, shared = shared_](bool open) {
+    if (!open) return;
+    const std::string scheme = uri.substr(0, uri.find(':'));
+    GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+    WebKitEngine* main = shared->main;
+    if (!handler) {
+      if (main) main->Tell("没有可以打开此链接的应用。");
+      return;
+    }
+    GObjectPtr<GdkAppLaunchContext> context(gdk_display_get_app_launch_context(gdk_display_get_default()));
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr) && main)
+      main->Tell("打开此链接的应用没有启动。");
+  };
+  if (shared_->linkQuestion) {
+    shared_->linkQuestion(uri, answer);
+    return;
+  }
+  AskInDialog(Widget(), Question{"要用其他应用打开此链接吗？", uri, "打开", "取消", true}, answer);
+}
+
+void WebKitEngine::Tell(const std::string& text) {
+  if (shared_->notice)
+    shared_->notice(text);
+  else
+    TellInDialog(Widget(), text);
+}
+
+// ---- pages that cannot be shown ----
+
 namespace {
 
 // Why a page could not be opened, in words a shopper understands.
@@ -262,57 +455,352 @@ std::string FailureReason(const GError* error) {
       g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE))
     return "网络不可用，请检查网络连接。";
   if (error->domain == G_TLS_ERROR) return "网站的安全连接出错，为保护您的信息已停止打开。";
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL))
-    return "不支持这种网址。";
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)) return "不支持这种网址。";
   return "网页打开失败。";
 }
 
-std::string Escaped(const char* text) {
-  gchar* escaped = g_markup_escape_text(text ? text : "", -1);
+// What is wrong with a certificate, each reason once.
+std::string CertificateReasons(GTlsCertificateFlags errors) {
+  struct Reason {
+    GTlsCertificateFlags flag;
+    const char* text;
+  };
+  static const Reason kReasons[] = {
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, "网站的证书不是由受信任的机构颁发的。"},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, "网站的证书与网址不符。"},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, "网站的证书尚未生效。"},
+      {G_TLS_CERTIFICATE_EXPIRED, "网站的证书已过期。"},
+      {G_TLS_CERTIFICATE_REVOKED, "网站的证书已被吊销。"},
+      {G_TLS_CERTIFICATE_INSECURE, "网站的证书使用了不安全的算法。"},
+  };
+  std::string out;
+  for (const Reason& r : kReasons)
+    if (errors & r.flag) out += r.text;
+  return out.empty() ? "网站的证书无法验证。" : out;
+}
+
+std::string Escaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.c_str(), -1);
   std::string out(escaped);
   g_free(escaped);
   return out;
 }
 
+// A page explaining a problem: its heading, reasons, the address, and a link to try again when
+// trying again can help.
+std::string ProblemPage(const std::string& heading, const std::string& reasons, const std::string& uri,
+                        const char* retry) {
+  const std::string address = Escaped(uri);
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + heading +
+      "</title><style>body{font-family:'WenQuanYi Zen Hei','Noto Sans CJK SC',sans-serif;margin:40px;color:#333}"
+      "h1{font-size:20px;color:#c33}p{font-size:14px}.addr{color:#777;word-break:break-all}</style></head><body>"
+      "<h1>" +
+      heading + "</h1>" + reasons + "<p class='addr'>" + address + "</p>";
+  if (retry && IsViewAddress(uri)) html += "<p><a href='" + address + "'>" + retry + "</a></p>";
+  return html + "</body></html>";
+}
+
 }  // namespace
+
+void WebKitEngine::ShowProblem(const std::string& uri, const std::string& html, const std::string& status) {
+  problemStatus_ = status;
+  problemLoading_ = true;
+  webkit_web_view_load_alternate_html(view_.get(), html.c_str(), uri.c_str(), nullptr);
+}
 
 // A page that cannot be opened gets a Chinese explanation instead of the engine's own text; the
 // failed address stays the page's address, so refresh tries again.
-gboolean WebKitEngine::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
+gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-    return FALSE;  // stopped by the user, or handed on as a download
+    return FALSE;                                // stopped by the user, or handed on as a download
   if (!uri || !IsViewAddress(uri)) return TRUE;  // nothing but web pages shows here
-  const std::string address = Escaped(uri);
-  const std::string html =
-      "<!DOCTYPE html><html><head><meta charset='utf-8'><title>无法打开网页</title>"
-      "<style>body{font-family:'WenQuanYi Zen Hei','Noto Sans CJK SC',sans-serif;margin:40px;color:#333}"
-      "h1{font-size:20px;color:#c33}p{font-size:14px}.addr{color:#777;word-break:break-all}</style></head><body>"
-      "<h1>无法打开网页</h1><p>" +
-      FailureReason(error) + "</p><p class='addr'>" + address + "</p><p><a href='" + address +
-      "'>重新打开</a></p></body></html>";
   auto* engine = static_cast<WebKitEngine*>(self);
-  engine->failedUri_ = uri ? uri : "";
-  engine->errorPageLoading_ = true;
-  webkit_web_view_load_alternate_html(view, html.c_str(), uri, nullptr);
+  engine->ShowProblem(uri, ProblemPage("无法打开网页", "<p>" + FailureReason(error) + "</p>", uri, "重新打开"),
+                      std::string("无法打开网页 ") + uri);
   return TRUE;
 }
 
-void WebKitEngine::ReportStatus() {
-  const std::string& text = !hoveredLink_.empty() ? hoveredLink_ : downloadShown_ ? downloadState_ : loadState_;
-  if (text == lastStatus_) return;
-  lastStatus_ = text;
-  host_.RaiseStatusTextChange(text);
+// A certificate that does not verify: the reason, and no way on. Nothing was sent to the server:
+// the connection ended in its handshake.
+gboolean WebKitEngine::OnTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                                   gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  const std::string address = uri ? uri : "";
+  engine->ShowProblem(address,
+                      ProblemPage("无法安全地打开网页",
+                                  "<p>" + CertificateReasons(errors) +
+                                      "</p><p>为保护您的信息，没有向此网站发送任何内容，也不能继续打开此网页。</p>",
+                                  address, nullptr),
+                      "无法打开网页 " + address);
+  return TRUE;
 }
 
+// The page's content process ended: a crash or too much memory shows a page to reload from; an
+// end we asked for (a hung page) shows nothing, as the command that asked goes on.
+void WebKitEngine::OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->dialogs_) engine->dialogs_->CloseOpen();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const std::string uri = engine->Uri();
+  engine->ShowProblem(
+      uri,
+      ProblemPage("网页已停止响应", "<p>显示此网页的进程意外结束了，程序仍在正常运行。</p>", uri, "重新加载此网页"),
+      "网页已停止响应");
+}
+
+// Location, notifications, camera, microphone and the rest: a shopping client needs none.
+gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+// The context menu's items that would open a new window open in this view instead.
+gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                     gpointer) {
+  guint i = 0;
+  while (i < webkit_context_menu_get_n_items(menu)) {
+    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+    const char* uri = nullptr;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        uri = webkit_hit_test_result_get_link_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        uri = webkit_hit_test_result_get_image_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        uri = webkit_hit_test_result_get_media_uri(hit);
+        break;
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+        break;  // no address to open: the item goes
+      default:
+        ++i;
+        continue;
+    }
+    // WebKit's own (translated) label for the item.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkAction* own = webkit_context_menu_item_get_action(item);
+    const std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    const std::string target = uri ? uri : "";
+    webkit_context_menu_remove(menu, item);
+    if (target.empty() || label.empty()) continue;
+    struct MenuLoad {
+      GObjectPtr<WebKitWebView> view;
+      std::string uri;
+    };
+    GObjectPtr<GSimpleAction> action(g_simple_action_new("open-here", nullptr));
+    // Owned by the signal connection; its destroy notify frees it.
+    g_signal_connect_data(
+        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+          auto* load = static_cast<MenuLoad*>(data);
+          if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(load->view.get()), kEngineKey)))
+            engine->LoadForPage(load->uri, true);
+        }),
+        std::make_unique<MenuLoad>(MenuLoad{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), target})
+            .release(),
+        +[](gpointer data, GClosure*) { std::unique_ptr<MenuLoad>(static_cast<MenuLoad*>(data)); }, GConnectFlags(0));
+    webkit_context_menu_insert(
+        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(), nullptr),
+        static_cast<gint>(i));
+    ++i;
+  }
+  return FALSE;
+}
+
+// The page closed its window (a pop-up's window.close()).
+void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->closeWindow_) engine->closeWindow_();
+}
+
+// ---- shortcuts ----
+
+bool WebKitEngine::Run(Shortcut shortcut) {
+  switch (shortcut) {
+    case Shortcut::Back:
+      GoBack();
+      return true;
+    case Shortcut::Forward:
+      GoForward();
+      return true;
+    case Shortcut::Reload:
+      Refresh();
+      return true;
+    case Shortcut::ReloadBypassingCache:
+      RunCommand(Kind::ReloadBypassingCache, "", true);
+      return true;
+    case Shortcut::Stop:
+      // Esc belongs to the page unless something is loading.
+      if (!webkit_web_view_is_loading(view_.get())) return false;
+      Stop();
+      return true;
+    case Shortcut::Home:
+      if (shared_->main != this || !shared_->host) return false;
+      shared_->host->RaiseHomeRequest();
+      return true;
+    case Shortcut::Print: {
+      GObjectPtr<WebKitPrintOperation> print(webkit_print_operation_new(view_.get()));
+      // Returns when the dialog closes; the printing that follows keeps the operation until it ends.
+      if (webkit_print_operation_run_dialog(print.get(), WindowOf(Widget())) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
+        g_signal_connect(print.release(), "finished",
+                         G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer) { g_object_unref(operation); }),
+                         nullptr);
+      return true;
+    }
+    case Shortcut::Find:
+      find_->Open();
+      return true;
+    case Shortcut::FindNext:
+      find_->Next();
+      return true;
+    case Shortcut::FindPrevious:
+      find_->Previous();
+      return true;
+    case Shortcut::ZoomIn:
+    case Shortcut::ZoomOut:
+    case Shortcut::ZoomReset:
+      zoom_ = shortcut == Shortcut::ZoomReset ? 100 : NextZoom(zoom_, shortcut == Shortcut::ZoomIn ? 1 : -1);
+      webkit_web_view_set_zoom_level(view_.get(), zoom_ / 100.0);
+      ShowZoom();
+      return true;
+    case Shortcut::CloseWindow:
+      // A pop-up's page may ask first whether to leave, unless it does not respond. (The main
+      // window closes through its own button.)
+      if (!closeWindow_) return false;
+      if (webkit_web_view_get_is_web_process_responsive(view_.get()))
+        webkit_web_view_try_close(view_.get());  // "close" follows unless the page keeps itself
+      else
+        closeWindow_();
+      return true;
+  }
+  return false;
+}
+
+void WebKitEngine::ShowZoom() {
+  zoomState_ = "缩放 " + std::to_string(zoom_) + "%";
+  if (zoomTimer_) g_source_remove(zoomTimer_);
+  zoomTimer_ = g_timeout_add(
+      kZoomShownMs,
+      +[](gpointer self) -> gboolean {
+        auto* engine = static_cast<WebKitEngine*>(self);
+        engine->zoomTimer_ = 0;
+        engine->zoomState_.clear();
+        engine->ReportStatus();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  ReportStatus();
+}
+
+// ---- the status text ----
+
+void WebKitEngine::DownloadState(const std::string& text) {
+  // A pop-up's downloads show in the main window's status field.
+  if (shared_->main != this) {
+    if (shared_->main) shared_->main->DownloadState(text);
+    return;
+  }
+  downloadState_ = text;
+  downloadShown_ = true;
+  ReportStatus();
+}
+
+void WebKitEngine::ReportStatus() {
+  if (shared_->main != this || !shared_->host) return;  // a pop-up has no status field
+  const std::string& text = !hoveredLink_.empty() ? hoveredLink_
+                            : !zoomState_.empty() ? zoomState_
+                            : downloadShown_      ? downloadState_
+                                                  : loadState_;
+  if (text == lastStatus_) return;
+  lastStatus_ = text;
+  shared_->host->RaiseStatusTextChange(text);
+}
+
+// ---- test hooks ----
+
+namespace {
+
+WebKitEngine* EngineOf(const BrowserHost& host) { return dynamic_cast<WebKitEngine*>(host.Engine()); }
+
+}  // namespace
+
 void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
-  if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) engine->SetDownloadQuestion(std::move(question));
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine) return;
+  engine->Shared().downloadQuestion = question;
+  engine->SetDownloadQuestion(question);
+  for (const auto& popup : engine->Shared().popups) popup->Engine().SetDownloadQuestion(question);
 }
 
 std::vector<std::string> RefusedAddresses(const BrowserHost& host) {
-  auto* engine = dynamic_cast<WebKitEngine*>(host.Engine());
-  return engine ? engine->Refused() : std::vector<std::string>{};
+  WebKitEngine* engine = EngineOf(host);
+  return engine ? engine->Shared().refused : std::vector<std::string>{};
+}
+
+void SetScriptDialogQuestion(BrowserHost& host, ScriptDialogQuestion question) {
+  if (WebKitEngine* engine = EngineOf(host)) engine->Shared().dialogQuestion = std::move(question);
+}
+
+void SetExternalLinkQuestion(BrowserHost& host, ExternalLinkQuestion question) {
+  if (WebKitEngine* engine = EngineOf(host)) engine->Shared().linkQuestion = std::move(question);
+}
+
+void SetBrowserNotice(BrowserHost& host, BrowserNotice notice) {
+  if (WebKitEngine* engine = EngineOf(host)) engine->Shared().notice = std::move(notice);
+}
+
+std::vector<PopupState> Popups(const BrowserHost& host) {
+  std::vector<PopupState> out;
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine) return out;
+  for (const auto& popup : engine->Shared().popups) {
+    PopupState state{popup->Engine().Title(), popup->Engine().Uri(), false, {}};
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(popup->Window()));
+    if (window && gtk_widget_get_mapped(GTK_WIDGET(popup->Window()))) {
+      state.shown = true;
+      int x = 0, y = 0;
+      gdk_window_get_origin(window, &x, &y);
+      state.bounds = PixelRect{x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
+    }
+    out.push_back(std::move(state));
+  }
+  return out;
+}
+
+std::optional<std::string> FindStatus(const BrowserHost& host) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  return engine->Find().CountText();
+}
+
+bool PageHasFocus(const BrowserHost& host) {
+  WebKitEngine* engine = EngineOf(host);
+  return engine && gtk_widget_is_focus(GTK_WIDGET(engine->View()));
+}
+
+void EvaluateScript(const BrowserHost& host, const std::string& script, std::function<void(const std::string&)> done) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine) {
+    done("");
+    return;
+  }
+  using Done = std::function<void(const std::string&)>;
+  webkit_web_view_evaluate_javascript(
+      engine->View(), script.c_str(), -1, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Done> finish(static_cast<Done*>(data));
+        GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+        gchar* text = value ? jsc_value_to_string(value.get()) : nullptr;
+        const std::string out = text ? text : "";
+        g_free(text);
+        (*finish)(out);
+      },
+      std::make_unique<Done>(std::move(done)).release());
 }
 
 }  // namespace tmall::toolkit::gtk

@@ -1,10 +1,11 @@
 // The browser engine on WebKitGTK: one web view per browser host, sharing one web context that
-// keeps cookies and site data on disk.
+// keeps cookies and site data on disk, and the pop-up windows its pages open.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,10 @@
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/gtk/browser_hooks.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
+#include "platform/toolkit/gtk/gtk_shortcuts.h"
+#include "platform/toolkit/gtk/webkit_dialogs.h"
 #include "platform/toolkit/gtk/webkit_downloads.h"
+#include "platform/toolkit/gtk/webkit_find.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -21,9 +25,28 @@ namespace tmall::toolkit::gtk {
 // $XDG_DATA_HOME/tmall-desktop/.
 GObjectPtr<WebKitWebContext> CreateWebContext();
 
+class PopupWindow;
+class WebKitEngine;
+
+// What the main view and the pop-ups its pages open share.
+struct BrowserShared {
+  BrowserHost* host = nullptr;
+  WebKitEngine* main = nullptr;
+  DownloadQuestion downloadQuestion;
+  ScriptDialogQuestion dialogQuestion;
+  ExternalLinkQuestion linkQuestion;
+  BrowserNotice notice;
+  std::vector<std::string> refused;
+  std::vector<std::unique_ptr<PopupWindow>> popups;
+};
+
 class WebKitEngine final : public BrowserEngine {
  public:
+  // The main view of `host`.
   WebKitEngine(BrowserHost& host, WebKitWebContext* context);
+  // A pop-up's page: a view related to `opener` (same session, same content process), in a
+  // window that `closeWindow` closes.
+  WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow);
   ~WebKitEngine() override;
 
   void Navigate(const std::string& url) override;
@@ -32,13 +55,18 @@ class WebKitEngine final : public BrowserEngine {
   void Stop() override;
   void Refresh() override;
 
-  GtkWidget* Widget() const { return GTK_WIDGET(view_.get()); }
+  // The page with the find field over it; what the window shows.
+  GtkWidget* Widget() const { return find_->Widget(); }
+  WebKitWebView* View() const { return view_.get(); }
   // Stops reporting to the host (before the window goes away).
   void Disconnect();
   std::string Uri() const;
   std::string Title() const;
+  BrowserShared& Shared() { return *shared_; }
   void SetDownloadQuestion(DownloadQuestion question) { downloads_->SetQuestion(std::move(question)); }
-  const std::vector<std::string>& Refused() const { return refused_; }
+  // What a window shortcut, a mouse button or the wheel asks; false when it did nothing.
+  bool Run(Shortcut shortcut);
+  const FindBar& Find() const { return *find_; }
 
  private:
   // A navigation the program asked for, until WebKit decides it.
@@ -51,36 +79,78 @@ class WebKitEngine final : public BrowserEngine {
     std::string uri;
     bool byUser;
   };
+  // A navigating command, watched until its load starts.
+  enum class Kind { Load, Back, Forward, Reload, ReloadBypassingCache };
+  struct Watched {
+    Kind kind;
+    std::string uri;
+    bool byUser;
+  };
 
+  void Connect();
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint modifiers, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
-  // Raises StatusTextChange with the hovered link, else the newer of the loading state and the
-  // downloads' state, when it changed.
+  static gboolean OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
+                              GTlsCertificateFlags errors, gpointer self);
+  static void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void OnResponsive(WebKitWebView* view, GParamSpec* spec, gpointer self);
+  static gboolean OnPermission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
+                                gpointer self);
+  static void OnClose(WebKitWebView* view, gpointer self);
+  static gboolean OnWatchdog(gpointer self);
+
+  // Runs a navigating command; a page that does not respond (or does not start the load within a
+  // few seconds) loses its content process, and the command runs again on a fresh one.
+  void RunCommand(Kind kind, const std::string& uri, bool byUser);
+  void Issue(const Watched& command);
+  void LoadStarted();
+  void EndHungPage();
+
+  // Shows an explanation in place of the page; `status` is the status text once it has loaded.
+  void ShowProblem(const std::string& uri, const std::string& html, const std::string& status);
+  void AskToOpenElsewhere(const std::string& uri);
+  void Tell(const std::string& text);
+  void ShowZoom();
+  // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
+  // newer of the loading state and the downloads' state, when it changed.
   void ReportStatus();
+  void DownloadState(const std::string& text);
   // Drops a navigation without a word to the page.
   void Refuse(const std::string& uri);
   void NoteStart(const std::string& uri, WebKitNavigationAction* action);
   // Whether the latest navigation to `uri` was the user's; asked once.
   bool StartedByUser(const std::string& uri);
+  // Loads `uri` in this view on behalf of the page (a link to a new window, a menu item).
+  void LoadForPage(const std::string& uri, bool byUser);
 
-  BrowserHost& host_;
+  std::unique_ptr<BrowserShared> ownShared_;  // the main engine's; pop-ups use the main one's
+  BrowserShared* shared_;
   GObjectPtr<WebKitWebView> view_;
+  std::function<void()> closeWindow_;  // pop-ups only
   std::string hoveredLink_;
   std::string loadState_;
   std::string lastStatus_;
-  std::string failedUri_;        // the address whose error page is showing
-  bool errorPageLoading_ = false;  // the next load to start is that error page
+  std::string problemStatus_;    // the status text of the explanation showing, if any
+  bool problemLoading_ = false;  // the next load to start is that explanation
   std::string downloadState_;
   bool downloadShown_ = false;  // a download reported after the page's last loading event
+  std::string zoomState_;
+  guint zoomTimer_ = 0;
+  int zoom_ = 100;
   std::optional<Command> command_;
   std::optional<bool> historyCommand_;  // back, forward or reload asked for; true: by the user
   std::deque<Start> starts_;            // the latest few, newest last
-  std::vector<std::string> refused_;
+  std::optional<Watched> watched_;
+  guint watchdog_ = 0;
+  std::unique_ptr<FindBar> find_;
   std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
+  std::unique_ptr<ScriptDialogs> dialogs_;
+  std::unique_ptr<WindowShortcuts> shortcuts_;
 };
 
 }  // namespace tmall::toolkit::gtk

@@ -1,0 +1,136 @@
+#include "platform/toolkit/gtk/webkit_find.h"
+
+#include "platform/toolkit/gtk/gtk_style.h"
+
+namespace tmall::toolkit::gtk {
+
+namespace {
+
+constexpr guint kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+
+}  // namespace
+
+FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get_find_controller(view)) {
+  overlay_ = Own(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_));
+  box_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_name(box_, "tmall-find");
+  gtk_widget_set_halign(box_, GTK_ALIGN_END);
+  gtk_widget_set_valign(box_, GTK_ALIGN_START);
+  gtk_widget_set_margin_end(box_, 16);
+  gtk_widget_set_margin_top(box_, 4);
+  SetWidgetCss(box_, css_, "#tmall-find { background-color: #f4f4f4; border: 1px solid #a0a0a0; padding: 3px 6px; }");
+  entry_ = gtk_entry_new();
+  gtk_entry_set_width_chars(GTK_ENTRY(entry_), 18);
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "在网页中查找");
+  label_ = gtk_label_new("");
+  gtk_label_set_width_chars(GTK_LABEL(label_), 8);
+  gtk_box_pack_start(GTK_BOX(box_), entry_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box_), label_, FALSE, FALSE, 0);
+  gtk_widget_show(entry_);
+  gtk_widget_show(label_);
+  gtk_widget_set_no_show_all(box_, TRUE);  // shown only by Open
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), box_);
+  boxHeld_ = Own(box_);
+  entryHeld_ = Own(entry_);
+  labelHeld_ = Own(label_);
+  gtk_widget_show(GTK_WIDGET(view_));
+  g_signal_connect(entry_, "changed", G_CALLBACK(OnChanged), this);
+  g_signal_connect(entry_, "activate", G_CALLBACK(OnActivate), this);
+  // After the field's own handling, so an input method keeps Enter and Esc while composing.
+  g_signal_connect_after(entry_, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(finder_, "counted-matches", G_CALLBACK(OnCounted), this);
+  g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(OnFailed), this);
+}
+
+FindBar::~FindBar() {
+  g_signal_handlers_disconnect_by_data(entry_, this);
+  g_signal_handlers_disconnect_by_data(finder_, this);
+}
+
+bool FindBar::IsOpen() const { return gtk_widget_get_visible(box_); }
+
+std::string FindBar::CountText() const { return gtk_label_get_text(GTK_LABEL(label_)); }
+
+void FindBar::Open() {
+  gtk_widget_show(box_);
+  gtk_widget_grab_focus(entry_);  // selects the text, so typing replaces it
+  Search();
+}
+
+void FindBar::Close() {
+  if (!IsOpen()) return;
+  webkit_find_controller_search_finish(finder_);
+  gtk_widget_hide(box_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void FindBar::Next() {
+  if (!IsOpen()) {
+    Open();
+    return;
+  }
+  if (*gtk_entry_get_text(GTK_ENTRY(entry_))) webkit_find_controller_search_next(finder_);
+}
+
+void FindBar::Previous() {
+  if (!IsOpen()) {
+    Open();
+    return;
+  }
+  if (*gtk_entry_get_text(GTK_ENTRY(entry_))) webkit_find_controller_search_previous(finder_);
+}
+
+void FindBar::PageLoaded() {
+  if (IsOpen()) Search();
+}
+
+void FindBar::Search() {
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!*text) {
+    webkit_find_controller_search_finish(finder_);
+    SetStatus("");
+    return;
+  }
+  webkit_find_controller_search(finder_, text, kFindOptions, G_MAXUINT);
+  webkit_find_controller_count_matches(finder_, text, kFindOptions, G_MAXUINT);
+}
+
+void FindBar::SetStatus(const std::string& text) { gtk_label_set_text(GTK_LABEL(label_), text.c_str()); }
+
+void FindBar::OnChanged(GtkEditable*, gpointer self) { static_cast<FindBar*>(self)->Search(); }
+
+void FindBar::OnActivate(GtkEntry*, gpointer self) { static_cast<FindBar*>(self)->Next(); }
+
+// Enter is the field's activation; Shift+Enter and Esc come here.
+gboolean FindBar::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  switch (event->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      if (event->state & GDK_SHIFT_MASK)
+        bar->Previous();
+      else
+        bar->Next();
+      return TRUE;
+    case GDK_KEY_Escape:
+      bar->Close();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void FindBar::OnCounted(WebKitFindController*, guint count, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  if (!*gtk_entry_get_text(GTK_ENTRY(bar->entry_))) return;  // an answer for a text since cleared
+  bar->SetStatus(count > 0 ? "共 " + std::to_string(count) + " 项" : "找不到");
+}
+
+void FindBar::OnFailed(WebKitFindController*, gpointer self) {
+  auto* bar = static_cast<FindBar*>(self);
+  if (*gtk_entry_get_text(GTK_ENTRY(bar->entry_))) bar->SetStatus("找不到");
+}
+
+}  // namespace tmall::toolkit::gtk
