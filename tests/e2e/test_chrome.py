@@ -103,14 +103,34 @@ class ChromeCase(unittest.TestCase):
         self.move(x, y)
         self.p.xdotool("click", "--repeat", repeat, "--delay", 80, 1)
 
-    def drag(self, x, y, dx, dy):
-        """Press at (x, y) of the window, move by (dx, dy) in steps, release."""
+    def drag(self, x, y, dx, dy, held_until=None, what="the dragged window"):
+        """Press at (x, y) of the window, move by (dx, dy) in steps, and release; with `held_until`,
+        only once the window's geometry satisfies it (a window manager's loop may take the pointer
+        later than the moves arrive, and a release before that would end it)."""
         self.move(x, y)
         gx, gy, _, _ = self.geometry()
         self.p.xdotool("mousedown", 1)
-        for i in range(1, 6):
-            self.p.xdotool("mousemove", "--sync", gx + x + dx * i // 5, gy + y + dy * i // 5)
-        self.p.xdotool("mouseup", 1)
+        try:
+            for i in range(1, 6):
+                self.p.xdotool("mousemove", "--sync", gx + x + dx * i // 5, gy + y + dy * i // 5)
+            if held_until:
+                # Now and then nudge the pointer while waiting, so a loop that started late sees
+                # it move; it always comes back to the end point.
+                end = (gx + x + dx, gy + y + dy)
+                checks = [0]
+
+                def reached(g):
+                    if held_until(g):
+                        return True
+                    checks[0] += 1
+                    if checks[0] % 5 == 0:
+                        self.p.xdotool("mousemove", "--sync", end[0] + 1, end[1])
+                        self.p.xdotool("mousemove", "--sync", end[0], end[1])
+                    return False
+
+                self.wait_geometry(reached, what)
+        finally:
+            self.p.xdotool("mouseup", 1)
 
     def close_x(self):
         return self.geometry()[2] - 15  # close button: 20 wide, 5 from the right edge
@@ -176,8 +196,9 @@ class Caption(ChromeCase):
         self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
         self.assertEqual(self.geometry(), (0, 0) + SCREEN)
         self.restore()
-        self.drag(300, 15, 60, 40)
-        self.wait_geometry(lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40), "the moved window")
+        moved = lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40)  # noqa: E731
+        self.drag(300, 15, 60, 40, moved, "the moved window")
+        self.wait_geometry(moved, "the moved window")
         self.assertEqual(self.geometry()[2:], NORMAL[2:])
 
     def test_close_ends_the_program_with_status_zero(self):
@@ -232,14 +253,16 @@ class Strips(ChromeCase):
             with self.subTest(name):
                 before = self.geometry()
                 x, y = where(before[2], before[3])
-                self.drag(x, y, dx, dy)
                 want = expected(before)
-                self.wait_geometry(lambda g: g == want, "%s: %s from %s" % (name, want, before))
+                what = "%s: %s from %s" % (name, want, before)
+                self.drag(x, y, dx, dy, lambda g: g == want, what)
+                self.wait_geometry(lambda g: g == want, what)
 
     def test_a_drag_far_inwards_stops_at_the_minimum_size(self):
         _, _, w, h = self.geometry()
-        self.drag(w - 3, h - 2, -w, -h)
-        self.wait_geometry(lambda g: g[:2] == NORMAL[:2] and g[2:] == MIN_SIZE, "the minimum size")
+        smallest = lambda g: g[:2] == NORMAL[:2] and g[2:] == MIN_SIZE  # noqa: E731
+        self.drag(w - 3, h - 2, -w, -h, smallest, "the minimum size")
+        self.wait_geometry(smallest, "the minimum size")
 
 
 class UnderAWindowManager(ChromeCase):
@@ -252,11 +275,13 @@ class UnderAWindowManager(ChromeCase):
                                  capture_output=True, text=True).stdout
         self.assertIn("0, 0, 0, 0", extents)  # no frame or title of the window manager's
         self.restore()
-        self.drag(300, 15, 60, 40)
-        self.wait_geometry(lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40), "the moved window")
+        moved = lambda g: g[:2] == (NORMAL[0] + 60, NORMAL[1] + 40)  # noqa: E731
+        self.drag(300, 15, 60, 40, moved, "the moved window")
+        self.wait_geometry(moved, "the moved window")
         g = self.geometry()
-        self.drag(g[2] - 3, g[3] // 2, 40, 0)
-        self.wait_geometry(lambda n: n == (g[0], g[1], g[2] + 40, g[3]), "the wider window")
+        wider = lambda n: n == (g[0], g[1], g[2] + 40, g[3])  # noqa: E731
+        self.drag(g[2] - 3, g[3] // 2, 40, 0, wider, "the wider window")
+        self.wait_geometry(wider, "the wider window")
         self.click(300, 15, repeat=2)
         self.wait_geometry(self.maximised, "the work area")
         self.click(self.min_x(), 15)
