@@ -97,7 +97,7 @@ class WebKitEngine final : public BrowserEngine {
   static gboolean OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate,
                               GTlsCertificateFlags errors, gpointer self);
   static void OnProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
-  static void OnResponsive(WebKitWebView* view, GParamSpec* spec, gpointer self);
+  static void OnResponsive(WebKitWebView* view, GParamSpec* property, gpointer self);
   static gboolean OnPermission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
   static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
                                 gpointer self);

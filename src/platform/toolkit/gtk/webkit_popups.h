@@ -30,7 +30,7 @@ class PopupWindow {
 
  private:
   static void OnReadyToShow(WebKitWebView* view, gpointer self);
-  static void OnTitle(WebKitWebView* view, GParamSpec* spec, gpointer self);
+  static void OnTitle(WebKitWebView* view, GParamSpec* property, gpointer self);
   static gboolean OnDelete(GtkWidget* window, GdkEvent* event, gpointer self);
   static gboolean OnIdleClose(gpointer self);
 
