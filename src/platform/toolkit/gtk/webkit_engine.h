@@ -27,6 +27,8 @@ class WebKitEngine final : public BrowserEngine {
   ~WebKitEngine() override;
 
   void Navigate(const std::string& url) override;
+  // Loads an empty page into the view before its first page, which starts the web process.
+  void PreStart() override;
   bool GoBack() override;
   bool GoForward() override;
   void Stop() override;
@@ -39,6 +41,7 @@ class WebKitEngine final : public BrowserEngine {
   std::string Title() const;
   void SetDownloadQuestion(DownloadQuestion question) { downloads_->SetQuestion(std::move(question)); }
   const std::vector<std::string>& Refused() const { return refused_; }
+  bool PreStartLoaded() const { return preStartEntry_ && !preStarting_; }
 
  private:
   // A navigation the program asked for, until WebKit decides it.
@@ -80,6 +83,8 @@ class WebKitEngine final : public BrowserEngine {
   std::optional<bool> historyCommand_;  // back, forward or reload asked for; true: by the user
   std::deque<Start> starts_;            // the latest few, newest last
   std::vector<std::string> refused_;
+  bool preStarting_ = false;  // the empty page is loading and no page was asked for yet
+  GObjectPtr<WebKitBackForwardListItem> preStartEntry_;  // its history entry, never gone back to
   std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
 };
 

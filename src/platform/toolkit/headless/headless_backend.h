@@ -16,6 +16,8 @@ namespace tmall::toolkit {
 class FakeBrowserEngine final : public BrowserEngine {
  public:
   void Navigate(const std::string& url) override;
+  // Like the real engine: an empty page before the first one, which back never returns to.
+  void PreStart() override;
   bool GoBack() override;
   bool GoForward() override;
   void Stop() override { calls.push_back("Stop"); }
@@ -27,6 +29,7 @@ class FakeBrowserEngine final : public BrowserEngine {
  private:
   std::vector<std::string> history_;
   std::size_t position_ = 0;  // index of the current page in history_, valid when non-empty
+  bool preStarted_ = false;   // history_[0] is the pre-start's empty page
 };
 
 class HeadlessBackend final : public Backend {
