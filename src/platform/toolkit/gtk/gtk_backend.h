@@ -40,6 +40,7 @@ class GtkBackend final : public Backend {
   // Ends Run; called before Run, it makes Run return at once.
   void Quit() override;
   void RunPending() override;
+  bool Ending() const override { return quitRequested_; }
 
   // Claims the application id on the session bus. True when a copy of the program already runs
   // there: it has been asked to bring its window to the front, and this one should end. False

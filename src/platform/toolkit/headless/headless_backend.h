@@ -52,6 +52,7 @@ class HeadlessBackend final : public Backend {
   void Run() override {}
   void Quit() override { ++quitCount; }
   void RunPending() override;
+  bool Ending() const override { return quitCount > 0; }
 
   // The engine made for the most recent browser host.
   FakeBrowserEngine* LastBrowser() const { return lastBrowser_; }
