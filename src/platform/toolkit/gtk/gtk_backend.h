@@ -52,8 +52,8 @@ class GtkBackend final : public Backend {
   std::optional<PixelRect> NativeBounds(const Control& control) const;
   // The colour the screen shows at (x, y) of the form's window; nullopt when not shown.
   std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
-  // Runs `callback` once, right after the shown form's window has drawn for the first time
-  // (start-up measurements).
+  // Runs `callback` once, right after the form's window has drawn for the first time (start-up
+  // measurements); asked before the form shows, it waits for the window.
   void OnFirstPaint(const Form& form, std::function<void()> callback);
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;
