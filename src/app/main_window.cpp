@@ -42,6 +42,13 @@ void TestOCX_new::BuildControls() {
   const float w = 15360, h = 9780;
   f.Move((screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h);
 
+  // The browser first, so its engine's processes start while everything else is built. No
+  // visible control overlaps it, so it may stand first among them.
+  WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
+  WebBrowser1->Move(120, 1440, 0, 0);
+  WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
+  WebBrowser1->PreStart();
+
   // The chrome, its saved settings read before the window loads.
   JSCAPTION1 = &f.Add<controls::JSCAPTION>("JSCAPTION1", skins_, canResize_);
   bag::PropertyBag captionSettings;
@@ -127,10 +134,6 @@ void TestOCX_new::BuildControls() {
   Command6->SetBackColor(kColouredButton);
   Command6->Click = [this] { Command6_Click(); };
 
-  WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
-  WebBrowser1->Move(120, 1440, 0, 0);
-  WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
-
   Text3 = &f.Add<toolkit::TextBox>("Text3");
   Text3->Move(120, 0, 0, 270);
   Text3->SetBackColor(Rgb(224, 224, 224));
@@ -142,11 +145,10 @@ void TestOCX_new::BuildControls() {
   Command3->Click = [this] { Command3_Click(); };
 }
 
-// What does not depend on the URL templates runs while the configuration downloads: the browser
-// engine starts, and the window shows as it will stay. The first page is slot 0 of the templates
-// the configuration gave (or of the fallback set), asked for only once they are known.
+// What does not depend on the URL templates runs while the configuration downloads (the browser
+// engine started when it was made): the window shows as it will stay. The first page is slot 0
+// of the templates the configuration gave (or of the fallback set), asked for once they are known.
 void TestOCX_new::Form_Load() {
-  WebBrowser1->PreStart();
   // The chrome loads and draws its skin first.
   const std::string& skin = deps_.files.skin;
   JSCAPTION1->SetPath(skin);
