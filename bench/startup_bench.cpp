@@ -397,7 +397,8 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
   TimeRun(program, setting, false);  // warm the file cache and the web data folders once
   TimeRun(plain, setting, false);
   const double loadBefore = LoadAverage();
-  std::vector<double> ours, theirs, oursWindow, theirsWindow, piece, oursPss, theirsPss, oursTail, theirsTail, toConfiguration;
+  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail;
+  std::vector<double> toConfiguration, piece;
   bool oursFirst = true;
   for (auto _ : state) {
     Run a, b;

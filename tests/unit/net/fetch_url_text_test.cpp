@@ -232,7 +232,8 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
   const Case cases[] = {
       {"answered while the caller was busy", {{.completesAfter = 1s, .body = "ok"}}, 3s, "ok", 1, {}},
       {"answered after the caller came", {{.completesAfter = 4s, .body = "ok"}}, 3s, "ok", 1, {}},
-      {"silent: gives up 5 s after the start", {kSilent, {.completesAfter = 1s, .body = "second"}}, 3s, "second", 2, 5s},
+      {"silent: gives up 5 s after the start", {kSilent, {.completesAfter = 1s, .body = "second"}}, 3s, "second", 2,
+       5s},
       {"silent past the limit: retries at once", {kSilent, {.completesAfter = 0ms, .body = "second"}}, 7s, "second", 2, 7s},
       {"send refused: retries when the caller comes", {kSendRefused, kAnswersAtOnce}, 3s, "ok", 2, 3s},
   };
