@@ -1,10 +1,12 @@
-# Start-up to the first paint, next to a plain WebKitGTK window (run under xvfb-run)
+# Start-up to the page on screen and the memory after it, next to a plain WebKitGTK window (starts
+# an Xvfb display of its own)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
 target_link_libraries(startup_probe PRIVATE tm_program)
 add_executable(plain_webkit_window ${CMAKE_CURRENT_LIST_DIR}/plain_webkit_window.cpp)
 target_link_libraries(plain_webkit_window PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
-target_link_libraries(startup_bench PRIVATE tm_test_support benchmark::benchmark)
+target_link_libraries(startup_bench PRIVATE tm_test_support benchmark::benchmark PkgConfig::X11)
 target_compile_definitions(startup_bench PRIVATE
   TM_STARTUP_PROBE="$<TARGET_FILE:startup_probe>"
   TM_PLAIN_WEBKIT="$<TARGET_FILE:plain_webkit_window>"

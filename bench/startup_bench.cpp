@@ -1,17 +1,36 @@
-// Start-up time to the window's first paint: the program (configuration server refusing
-// connections, so the fallback home page loads) next to a plain WebKitGTK window loading the same
-// page. Needs an X display: run it under xvfb-run.
+// Start-up as the user sees it: from the process start to the first paint of the page's own
+// content on the screen, for the program next to a plain WebKitGTK window loading the same page,
+// the two taking turns. Two settings: the configuration port refusing connections (the fallback
+// home page loads) and a configuration page that answers after 0.4 s (the configured home page
+// loads). The pieces are timed too: each window's own first paint, the configuration request at
+// its server, from the configuration's answer to the request for the home page, and from that
+// request to the page on screen. A third benchmark weighs each whole process tree (the program
+// with its WebKit processes, PSS) 3 s after the page shows. Runs on an Xvfb display of its own,
+// so nothing else covers the points it watches; prints a summary with medians and spreads.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback_server.h"
@@ -22,23 +41,136 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-const char kPage[] = "<html><body style='background:#2050a0'>home</body></html>";
+constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+// The page's background, and points inside both programs' browsers where it is looked for.
+constexpr unsigned long kPageColour = 0x2050a0;
+const char kPage[] = "<html><body style='margin:0;background:#2050a0'>home</body></html>";
+constexpr struct {
+  int x, y;
+} kProbePoints[] = {{640, 400}, {300, 650}};
+constexpr auto kConfigurationDelay = 400ms;
+constexpr auto kGiveUp = 60s;
+constexpr auto kSettle = 3s;  // from the page on screen to the memory reading
 
-std::optional<std::string> Serve(const tmall::testing::HttpRequest&) {
-  return tmall::testing::HttpResponse(200, "OK", kPage, "Content-Type: text/html\r\n");
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// ---------------------------------------------------------------------------------------------
+// A private X display, and a connection that reads single pixels of its screen.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (spawned && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!spawned) pid_ = 0;
+    if (number.empty()) return;
+    name_ = ":" + number;
+    x_ = XOpenDisplay(name_.c_str());
+  }
+  ~PrivateDisplay() {
+    if (x_) XCloseDisplay(x_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return x_ != nullptr; }
+  const std::string& Name() const { return name_; }
+
+  // Whether every probe point shows the page's background.
+  bool ShowsPage() const {
+    for (const auto& p : kProbePoints) {
+      XImage* image = XGetImage(x_, DefaultRootWindow(x_), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+      if (!image) return false;
+      const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+      XDestroyImage(image);
+      if (pixel != kPageColour) return false;
+    }
+    return true;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+  Display* x_ = nullptr;
+};
+
+PrivateDisplay& Screen() {
+  static PrivateDisplay display;
+  return display;
 }
 
-// A program folder of its own: the probe, the default skin, and the shipped cat.txt unless the
-// setup is given one.
-struct Setup {
-  tmall::testing::LoopbackServer server{Serve};
-  tmall::testing::RefusingPort closed;
-  tmall::testing::TempDir temp;
-  const fs::path& dir = temp.Path();
-  std::string probe, page;
+// ---------------------------------------------------------------------------------------------
+// The memory of a process and all its descendants: the sum of their proportional set sizes.
+std::map<pid_t, pid_t> ParentsOfAll() {
+  std::map<pid_t, pid_t> parents;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent) parents[std::stoi(name)] = parent;
+  }
+  return parents;
+}
 
-  explicit Setup(const std::string* catTxt = nullptr) {
+double TreePssMb(pid_t root) {
+  const std::map<pid_t, pid_t> parents = ParentsOfAll();
+  std::vector<pid_t> tree{root};
+  for (std::size_t i = 0; i < tree.size(); ++i)
+    for (const auto& [pid, parent] : parents)
+      if (parent == tree[i]) tree.push_back(pid);
+  long kb = 0;
+  for (const pid_t pid : tree) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+      if (key == "Pss:" && in >> value) {
+        kb += value;
+        break;
+      }
+      in.ignore(1 << 20, '\n');
+    }
+  }
+  return kb / 1024.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One setting: the servers, a program folder with its settings.ini, and the page both programs
+// load. The servers note when the configuration was answered and when the page was first asked for.
+enum class Configuration { kRefusing, kAfterDelay };
+
+struct Setting {
+  // `catTxt`: the category list in the program's folder; the shipped one when null.
+  explicit Setting(Configuration configuration, const std::string* catTxt = nullptr)
+      : pages([this](const tmall::testing::HttpRequest& r) { return ServePage(r); }),
+        maker([this](const tmall::testing::HttpRequest& r) { return ServeConfiguration(r); }) {
+    const fs::path& dir = temp.Path();
     probe = (dir / "startup_probe").string();
     fs::copy_file(TM_STARTUP_PROBE, probe, fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
@@ -46,111 +178,354 @@ struct Setup {
       std::ofstream(dir / "cat.txt", std::ios::binary) << *catTxt;
     else
       fs::copy_file(TM_CAT_TXT, dir / "cat.txt", fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << closed.Port() << "\n"
-                                        << "channel_host = 127.0.0.1:" << server.Port() << "\n";
-    page = server.Url("/go/chn/tbk_channel/tmall_new.php?pid=&eventid=101334");
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    const int makerPort = configuration == Configuration::kRefusing ? closed.Port() : maker.Port();
+    std::ofstream(dir / "settings.ini") << "maker_host = 127.0.0.1:" << makerPort << "\n"
+                                        << "channel_host = 127.0.0.1:" << pages.Port() << "\n"
+                                        << "search_host = 127.0.0.1:" << pages.Port() << "\n";
+    pagePath = configuration == Configuration::kRefusing ? "/go/chn/tbk_channel/tmall_new.php" : "/home.htm";
+    page = pages.Url(configuration == Configuration::kRefusing ? pagePath + "?pid=&eventid=101334" : pagePath);
+    // Slot 0 names the page; the marker, in GBK, makes the configuration valid.
+    configurationBody = page + "#0#\xCC\xD4\xB1\xA6\xC9\xCC\xB3\xC7";
+    for (const char* leaf : {"data", "cache", "config"}) fs::create_directories(dir / leaf);
   }
+
+  std::optional<std::string> ServePage(const tmall::testing::HttpRequest& r) {
+    if (r.target.rfind(pagePath, 0) != 0) return tmall::testing::HttpResponse(404, "Not Found", "");
+    long long expected = 0;
+    pageAskedAt.compare_exchange_strong(expected, Clock::now().time_since_epoch().count());
+    return tmall::testing::HttpResponse(200, "OK", kPage, "Content-Type: text/html\r\n");
+  }
+
+  std::optional<std::string> ServeConfiguration(const tmall::testing::HttpRequest& r) {
+    if (r.target != "/soft/tmall.htm") return tmall::testing::HttpResponse(404, "Not Found", "");
+    configurationAskedAt = Clock::now().time_since_epoch().count();
+    std::this_thread::sleep_for(kConfigurationDelay);
+    configurationAnsweredAt = Clock::now().time_since_epoch().count();
+    return tmall::testing::HttpResponse(200, "OK", configurationBody, "Content-Type: text/html\r\n");
+  }
+
+  // Both programs run with the same folders and no session bus (the single-instance check then
+  // finds nothing to hand over to).
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view v(*e);
+      if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("XDG_") &&
+          !v.starts_with("DBUS_SESSION_BUS_ADDRESS=") && !v.starts_with("HOME="))
+        env.emplace_back(v);
+    }
+    const fs::path& dir = temp.Path();
+    env.push_back("DISPLAY=" + Screen().Name());
+    env.push_back("HOME=" + dir.string());
+    env.push_back("XDG_DATA_HOME=" + (dir / "data").string());
+    env.push_back("XDG_CACHE_HOME=" + (dir / "cache").string());
+    env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string());
+    env.push_back("NO_AT_BRIDGE=1");
+    return env;
+  }
+
+  tmall::testing::TempDir temp;
+  std::string probe, pagePath, page, configurationBody;
+  // Steady clock ticks, 0: not yet.
+  std::atomic<long long> pageAskedAt{0}, configurationAskedAt{0}, configurationAnsweredAt{0};
+  // After what their handlers read, so they stop before it goes.
+  tmall::testing::LoopbackServer pages, maker;
+  tmall::testing::RefusingPort closed;
 };
 
-Setup& Shared() {
-  static Setup setup;
-  return setup;
+Setting& TheSetting(Configuration configuration) {
+  static Setting refusing(Configuration::kRefusing), delayed(Configuration::kAfterDelay);
+  return configuration == Configuration::kRefusing ? refusing : delayed;
 }
 
-// Starts the command and times it to its first paint, which it reports by writing one byte to
-// its standard output; the seconds, or a negative value when it failed. Tearing the program down
-// afterwards is not counted.
-double TimeRun(const std::vector<std::string>& args) {
+// ---------------------------------------------------------------------------------------------
+// One start; every time in milliseconds from the process start, -1 when it did not happen.
+struct Run {
+  bool ok = false;
+  double windowMs = -1;         // the window's own first paint, as the program reports it
+  double pageMs = -1;           // the page's background on screen
+  double configurationMs = -1;  // the configuration request at its server
+  double configurationToPageMs = -1;  // from the configuration's answer to the request for the page
+  double requestToScreenMs = -1;      // from the request for the page to the page on screen
+  double pssMb = -1;
+};
+
+Clock::time_point At(long long ticks) { return Clock::time_point(Clock::duration(ticks)); }
+
+// Ends the process group and waits for every process in it. The benchmark is their subreaper,
+// so the helper processes the program started come back to it too.
+void EndGroup(pid_t group) {
+  killpg(group, SIGTERM);
+  const auto stopAt = Clock::now();
+  bool killed = false;
+  for (;;) {
+    const pid_t ended = waitpid(-group, nullptr, WNOHANG);
+    if (ended < 0) break;  // none left
+    if (ended > 0) continue;
+    if (!killed && Clock::now() - stopAt > 10s) {
+      killpg(group, SIGKILL);
+      killed = true;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  // Helpers that had left the group come back here once their parent is gone.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) continue;
+}
+
+// Starts the command in a process group of its own, watches the screen until the page shows,
+// optionally weighs the process tree after a while, then ends the group and waits until the page
+// is off the screen again. Tearing down is not counted.
+Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) {
+  Run run;
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env = setting.Environment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int fds[2];
-  if (pipe(fds) != 0) return -1;
+  if (pipe2(fds, O_CLOEXEC) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const auto start = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  setting.pageAskedAt = 0;
+  setting.configurationAnsweredAt = 0;
+  setting.configurationAskedAt = 0;
+  const auto start = Clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(fds[1]);
-  char painted = 0;
-  const bool reported = spawned == 0 && read(fds[0], &painted, 1) == 1;
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (spawned != 0) {
+    close(fds[0]);
+    return run;
+  }
+  bool exited = false;  // before the page showed
+  Clock::time_point shownAt;
+  while (Clock::now() - start < kGiveUp) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 2) > 0) {
+      char painted = 0;
+      if (read(fds[0], &painted, 1) == 1 && run.windowMs < 0) run.windowMs = Ms(Clock::now() - start);
+    }
+    if (Screen().ShowsPage()) {
+      shownAt = Clock::now();
+      run.pageMs = Ms(shownAt - start);
+      break;
+    }
+    siginfo_t info{};
+    if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      exited = true;
+      break;
+    }
+  }
   close(fds[0]);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return reported && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1;
+  const long long pageAsked = setting.pageAskedAt, configurationAsked = setting.configurationAskedAt,
+                  configurationAnswered = setting.configurationAnsweredAt;
+  if (configurationAsked) run.configurationMs = Ms(At(configurationAsked) - start);
+  if (pageAsked && configurationAnswered) run.configurationToPageMs = Ms(At(pageAsked) - At(configurationAnswered));
+  if (pageAsked && run.pageMs >= 0) run.requestToScreenMs = Ms(shownAt - At(pageAsked));
+  if (run.pageMs >= 0 && weigh) {
+    std::this_thread::sleep_for(kSettle);
+    run.pssMb = TreePssMb(pid);
+  }
+  EndGroup(pid);
+  // The next start finds the screen clear.
+  for (const auto clearAt = Clock::now(); Screen().ShowsPage() && Clock::now() - clearAt < 10s;)
+    std::this_thread::sleep_for(2ms);
+  run.ok = run.pageMs >= 0 && !exited;
+  return run;
 }
 
-double Median(std::vector<double> v) {
+struct Spread {
+  double median = 0, q1 = 0, q3 = 0, min = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  const auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)]; };
+  const std::size_t n = v.size();
+  s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  s.q1 = at(0.25);
+  s.q3 = at(0.75);
+  s.min = v.front();
+  s.max = v.back();
+  return s;
 }
 
-// The two programs take turns, so a change in the machine's load falls on both alike. The
-// iteration time is the program's; the counters give both medians and their ratio.
-void BM_StartupNextToPlainWebKit(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run under xvfb-run");
+double LoadAverage() {
+  double one = 0;
+  std::ifstream("/proc/loadavg") >> one;
+  return one;
+}
+
+void Report(benchmark::State& state, const std::string& name, const Spread& s) {
+  state.counters[name] = s.median;
+  state.counters[name + "_q1"] = s.q1;
+  state.counters[name + "_q3"] = s.q3;
+}
+
+std::string Fixed(const char* format, double value) {
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string Line(const char* what, const Spread& s, const char* unit) {
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, "  %-34s median %7.1f %s  (quartiles %.1f-%.1f, range %.1f-%.1f)\n", what,
+                s.median, unit, s.q1, s.q3, s.min, s.max);
+  return buffer;
+}
+
+// The two programs take turns, and which of them goes first alternates, so a change in the
+// machine's load falls on both alike. The iteration time is the program's time to the page.
+void Measure(benchmark::State& state, Configuration configuration, bool weigh, const char* title) {
+  if (!Screen().Ready()) {
+    state.SkipWithError("no Xvfb display could be started");
     return;
   }
-  const std::vector<std::string> program{Shared().probe}, plain{TM_PLAIN_WEBKIT, Shared().page};
-  TimeRun(program);  // warm the file cache and the web data folders once
-  TimeRun(plain);
-  std::vector<double> programTimes, plainTimes;
+  prctl(PR_SET_CHILD_SUBREAPER, 1);  // the programs' helper processes are ours to collect
+  Setting& setting = TheSetting(configuration);
+  const std::vector<std::string> program{setting.probe}, plain{TM_PLAIN_WEBKIT, setting.page};
+  TimeRun(program, setting, false);  // warm the file cache and the web data folders once
+  TimeRun(plain, setting, false);
+  const double loadBefore = LoadAverage();
+  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail;
+  std::vector<double> toConfiguration, piece;
+  bool oursFirst = true;
   for (auto _ : state) {
-    const double ours = TimeRun(program), theirs = TimeRun(plain);
-    if (ours < 0 || theirs < 0) {
-      state.SkipWithError("a program did not end cleanly");
+    Run a, b;
+    if (oursFirst) {
+      a = TimeRun(program, setting, weigh);
+      b = TimeRun(plain, setting, weigh);
+    } else {
+      b = TimeRun(plain, setting, weigh);
+      a = TimeRun(program, setting, weigh);
+    }
+    oursFirst = !oursFirst;
+    if (!a.ok || !b.ok) {
+      state.SkipWithError("a program did not show the page");
       return;
     }
-    programTimes.push_back(ours);
-    plainTimes.push_back(theirs);
-    state.SetIterationTime(ours);
+    ours.push_back(a.pageMs);
+    theirs.push_back(b.pageMs);
+    oursWindow.push_back(a.windowMs);
+    theirsWindow.push_back(b.windowMs);
+    if (a.configurationToPageMs >= 0) piece.push_back(a.configurationToPageMs);
+    oursTail.push_back(a.requestToScreenMs);
+    if (a.configurationMs >= 0) toConfiguration.push_back(a.configurationMs);
+    theirsTail.push_back(b.requestToScreenMs);
+    oursPss.push_back(a.pssMb);
+    theirsPss.push_back(b.pssMb);
+    state.SetIterationTime(a.pageMs / 1000);
   }
-  state.counters["program_ms"] = Median(programTimes) * 1000;
-  state.counters["plain_webkit_ms"] = Median(plainTimes) * 1000;
-  state.counters["ratio"] = Median(programTimes) / Median(plainTimes);
+  const double loadAfter = LoadAverage();
+  std::string summary = "\n" + std::string(title) + Fixed(", %.0f starts each", ours.size()) +
+                        Fixed(", load average %.2f before, ", loadBefore) + Fixed("%.2f after:\n", loadAfter);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = loadAfter;
+  if (weigh) {
+    const Spread a = SpreadOf(oursPss), b = SpreadOf(theirsPss);
+    Report(state, "program_pss_mb", a);
+    Report(state, "plain_pss_mb", b);
+    state.counters["pss_ratio"] = a.median / b.median;
+    summary += Line("program, PSS of its process tree", a, "MB") + Line("plain window, PSS", b, "MB");
+    summary += Fixed("  ratio of the medians %.3f\n", a.median / b.median);
+  } else {
+    const Spread a = SpreadOf(ours), b = SpreadOf(theirs), aw = SpreadOf(oursWindow), bw = SpreadOf(theirsWindow);
+    Report(state, "program_ms", a);
+    Report(state, "plain_ms", b);
+    state.counters["ratio"] = a.median / b.median;
+    state.counters["program_window_ms"] = aw.median;
+    state.counters["plain_window_ms"] = bw.median;
+    summary += Line("program, page on screen", a, "ms") + Line("plain window, page on screen", b, "ms") +
+               Fixed("  ratio of the medians %.3f\n", a.median / b.median) +
+               Line("program, window's first paint", aw, "ms") + Line("plain window, window's first paint", bw, "ms") +
+               Line("program, page request to screen", SpreadOf(oursTail), "ms") +
+               Line("plain window, page request to screen", SpreadOf(theirsTail), "ms");
+    if (!piece.empty()) {
+      const Spread p = SpreadOf(piece);
+      Report(state, "config_to_home_request_ms", p);
+      state.counters["config_to_home_request_max_ms"] = p.max;
+      summary += Line("configuration answer to home request", p, "ms") +
+                 Line("start to configuration request", SpreadOf(toConfiguration), "ms");
+    }
+  }
+  std::fputs(summary.c_str(), stderr);
 }
 
-BENCHMARK(BM_StartupNextToPlainWebKit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+const char* Title(Configuration configuration) {
+  return configuration == Configuration::kRefusing ? "configuration port refusing"
+                                                   : "configuration answering after 0.4 s";
+}
 
-// What a cat.txt of 100,000 lines (as a harvest can write) adds to the start-up, next to the
-// shipped list of 35; the goal is at most 0.3 s. The two programs take turns; the counters give
-// both medians and the difference.
+void BM_PageOnScreen(benchmark::State& state, Configuration configuration) {
+  Measure(state, configuration, false, Title(configuration));
+}
+void BM_MemoryAfterPageShows(benchmark::State& state, Configuration configuration) {
+  Measure(state, configuration, true, Title(configuration));
+}
+
+BENCHMARK_CAPTURE(BM_PageOnScreen, configuration_refused, Configuration::kRefusing)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageOnScreen, configuration_after_400ms, Configuration::kAfterDelay)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemoryAfterPageShows, configuration_after_400ms, Configuration::kAfterDelay)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// What a cat.txt of 100,000 lines (as a harvest can write) adds to the page on screen, next to the
+// shipped list, the configuration port refusing; the goal is at most 0.3 s. The two take turns.
 void BM_StartupWithLongCategoryList(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run under xvfb-run");
+  if (!Screen().Ready()) {
+    state.SkipWithError("no Xvfb display could be started");
     return;
   }
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   static const std::string longList = [] {
     std::string text;
     for (int i = 0; i < 100000; ++i) text += "\xC5\xAE\xD7\xB0" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
     return text;
   }();
-  static Setup longSetup(&longList);
-  const std::vector<std::string> shipped{Shared().probe}, longer{longSetup.probe};
-  TimeRun(shipped);  // warm the file cache and the web data folders once
-  TimeRun(longer);
+  static Setting longer(Configuration::kRefusing, &longList);
+  Setting& shipped = TheSetting(Configuration::kRefusing);
+  TimeRun({shipped.probe}, shipped, false);  // warm the file cache and the web data folders once
+  TimeRun({longer.probe}, longer, false);
   std::vector<double> shippedTimes, longTimes;
   for (auto _ : state) {
-    const double a = TimeRun(shipped), b = TimeRun(longer);
-    if (a < 0 || b < 0) {
-      state.SkipWithError("a program did not end cleanly");
+    const Run a = TimeRun({shipped.probe}, shipped, false), b = TimeRun({longer.probe}, longer, false);
+    if (!a.ok || !b.ok) {
+      state.SkipWithError("a program did not show the page");
       return;
     }
-    shippedTimes.push_back(a);
-    longTimes.push_back(b);
-    state.SetIterationTime(b);
+    shippedTimes.push_back(a.pageMs);
+    longTimes.push_back(b.pageMs);
+    state.SetIterationTime(b.pageMs / 1000);
   }
-  state.counters["shipped_list_ms"] = Median(shippedTimes) * 1000;
-  state.counters["long_list_ms"] = Median(longTimes) * 1000;
-  state.counters["added_ms"] = (Median(longTimes) - Median(shippedTimes)) * 1000;
+  const Spread a = SpreadOf(shippedTimes), b = SpreadOf(longTimes);
+  Report(state, "shipped_list_ms", a);
+  Report(state, "long_list_ms", b);
+  state.counters["added_ms"] = b.median - a.median;
+  std::fputs(("\nlong category list, configuration port refusing:\n" + Line("shipped list, page on screen", a, "ms") +
+              Line("100,000 lines, page on screen", b, "ms") + Fixed("  added %.1f ms\n", b.median - a.median))
+                 .c_str(),
+             stderr);
 }
 
 BENCHMARK(BM_StartupWithLongCategoryList)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

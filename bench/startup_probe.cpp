@@ -1,4 +1,5 @@
-// The real program, ending right after its window's first paint: what the start-up benchmark times.
+// The real program, telling the start-up benchmark when its window first paints (one byte on its
+// standard output); it runs on until the benchmark ends it.
 #include <unistd.h>
 
 #include "app/main_window.h"
@@ -7,9 +8,6 @@
 
 int main() {
   return tmall::app::RunProgram([](tmall::toolkit::GtkBackend& backend, tmall::app::TestOCX_new& window) {
-    backend.OnFirstPaint(window.Form(), [&backend] {
-      (void)!write(STDOUT_FILENO, "p", 1);  // tells the benchmark the window has painted
-      backend.Quit();
-    });
+    backend.OnFirstPaint(window.Form(), [] { (void)!write(STDOUT_FILENO, "p", 1); });
   });
 }

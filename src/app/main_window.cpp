@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace tmall::app {
 
@@ -41,6 +42,14 @@ void TestOCX_new::BuildControls() {
   const auto screen = deps_.backend.ScreenBounds();
   const float w = 15360, h = 9780;
   f.Move((screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h);
+
+  // The browser first, so its engine's processes start while everything else is built. No
+  // visible control overlaps it, so it may stand first among them.
+  WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
+  WebBrowser1->Move(120, 1440, 0, 0);
+  WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
+  WebBrowser1->HomeRequest = [this] { Image2_Click(); };  // Alt+Home, as the home face
+  WebBrowser1->PreStart();
 
   // The chrome, its saved settings read before the window loads.
   JSCAPTION1 = &f.Add<controls::JSCAPTION>("JSCAPTION1", skins_, canResize_);
@@ -127,11 +136,6 @@ void TestOCX_new::BuildControls() {
   Command6->SetBackColor(kColouredButton);
   Command6->Click = [this] { Command6_Click(); };
 
-  WebBrowser1 = &f.Add<toolkit::BrowserHost>("WebBrowser1");
-  WebBrowser1->Move(120, 1440, 0, 0);
-  WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
-  WebBrowser1->HomeRequest = [this] { Image2_Click(); };  // Alt+Home, as the home face
-
   Text3 = &f.Add<toolkit::TextBox>("Text3");
   Text3->Move(120, 0, 0, 270);
   Text3->SetBackColor(Rgb(224, 224, 224));
@@ -143,6 +147,9 @@ void TestOCX_new::BuildControls() {
   Command3->Click = [this] { Command3_Click(); };
 }
 
+// What does not depend on the URL templates runs while the configuration downloads (the browser
+// engine started when it was made): the window shows as it will stay. The first page is slot 0
+// of the templates the configuration gave (or of the fallback set), asked for once they are known.
 void TestOCX_new::Form_Load() {
   // The chrome loads and draws its skin first.
   const std::string& skin = deps_.files.skin;
@@ -150,13 +157,18 @@ void TestOCX_new::Form_Load() {
   JSBORDER1->SetPath(skin);
   JSBORDER2->SetPath(skin);
   JSBORDER3->SetPath(skin);
-  // Remote configuration, before the window is first shown.
-  const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
-  urlTemplates_.ApplyConfiguration(page);
   form_->SetWindowState(toolkit::kMaximized);
   Form_Resize();
-  Navigate(0);
   LoadCategories();
+  form_->Show();
+  // Remote configuration; window events run while it downloads.
+  const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
+  if (deps_.backend.Ending()) return;  // closed meanwhile: nothing more to open
+  urlTemplates_.ApplyConfiguration(page);
+  templatesKnown_ = true;
+  Navigate(0);
+  // Commands given during the download, in the order they came.
+  for (auto& command : std::exchange(waitingCommands_, {})) command();
 }
 
 void TestOCX_new::Form_Resize() {
@@ -200,27 +212,54 @@ void TestOCX_new::WebBrowser1_StatusTextChange(const std::string& text) { Text3-
 
 void TestOCX_new::Navigate(int slot) { WebBrowser1->Navigate(urlTemplates_[slot]); }
 
-void TestOCX_new::Command7_Click() { Navigate(1); }
-void TestOCX_new::Command6_Click() { Navigate(2); }
-void TestOCX_new::Image2_Click() { Navigate(0); }
-void TestOCX_new::Image7_Click() { WebBrowser1->GoBack(); }     // no history: nothing happens
-void TestOCX_new::Image6_Click() { WebBrowser1->GoForward(); }  // likewise
-void TestOCX_new::Image3_Click() { WebBrowser1->Stop(); }
-void TestOCX_new::Image4_Click() { WebBrowser1->Refresh(); }
+// A command given before the templates are known waits for them, and then finds the fields as
+// they are by then.
+void TestOCX_new::WhenTemplatesKnown(std::function<void()> command) {
+  if (templatesKnown_)
+    command();
+  else
+    waitingCommands_.push_back(std::move(command));
+}
+
+void TestOCX_new::Command7_Click() {
+  WhenTemplatesKnown([this] { Navigate(1); });
+}
+void TestOCX_new::Command6_Click() {
+  WhenTemplatesKnown([this] { Navigate(2); });
+}
+void TestOCX_new::Image2_Click() {
+  WhenTemplatesKnown([this] { Navigate(0); });
+}
+void TestOCX_new::Image7_Click() {
+  WhenTemplatesKnown([this] { WebBrowser1->GoBack(); });  // no history: nothing happens
+}
+void TestOCX_new::Image6_Click() {
+  WhenTemplatesKnown([this] { WebBrowser1->GoForward(); });  // likewise
+}
+void TestOCX_new::Image3_Click() {
+  WhenTemplatesKnown([this] { WebBrowser1->Stop(); });
+}
+void TestOCX_new::Image4_Click() {
+  WhenTemplatesKnown([this] { WebBrowser1->Refresh(); });
+}
 void TestOCX_new::Text2_Click() { Text2->SetText(""); }
 void TestOCX_new::Text1_Click() { Text1->SetText(""); }
 
 void TestOCX_new::Command5_Click() {
-  const SearchCommand c = ProductSearchCommand(Text2->Text(), Combo1->ListIndex(), categoryCodes_, urlTemplates_[0],
-                                               urlTemplates_[3]);
-  if (c.clearHint) Text2->SetText("");
-  WebBrowser1->Navigate(c.url);
+  WhenTemplatesKnown([this] {
+    const SearchCommand c = ProductSearchCommand(Text2->Text(), Combo1->ListIndex(), categoryCodes_,
+                                                 urlTemplates_[0], urlTemplates_[3]);
+    if (c.clearHint) Text2->SetText("");
+    WebBrowser1->Navigate(c.url);
+  });
 }
 
 void TestOCX_new::Command2_Click() {
-  const SearchCommand c = BrandSearchCommand(Text1->Text(), Combo4->Text(), urlTemplates_[4], urlTemplates_[5]);
-  if (c.clearHint) Text1->SetText("");
-  WebBrowser1->Navigate(c.url);
+  WhenTemplatesKnown([this] {
+    const SearchCommand c = BrandSearchCommand(Text1->Text(), Combo4->Text(), urlTemplates_[4], urlTemplates_[5]);
+    if (c.clearHint) Text1->SetText("");
+    WebBrowser1->Navigate(c.url);
+  });
 }
 
 // Rebuilds cat.txt from the maker's category page, where the list was read from (or, when that

@@ -84,6 +84,7 @@ class TestOCX_new {
   void ApplyWindowRegion();
   void Navigate(int slot);
   void LoadCategories();
+  void WhenTemplatesKnown(std::function<void()> command);
 
   MainWindowDeps deps_;
   skin::SkinCache skins_;              // one skin cache for the whole chrome
@@ -91,6 +92,8 @@ class TestOCX_new {
   std::unique_ptr<toolkit::Form> form_;
   UrlTemplates urlTemplates_;
   std::vector<std::string> categoryCodes_;
+  bool templatesKnown_ = false;  // the configuration (or the fallback set) is applied
+  std::vector<std::function<void()>> waitingCommands_;
 };
 
 }  // namespace tmall::app

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "app/url_templates.h"
 #include "app/user_files.h"
 #include "app/version.h"
 #include "net/module1.h"
@@ -52,12 +53,19 @@ int ProgramMain(int argc, char** argv) {
   return 2;
 }
 
-int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeRun) {
+int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeLoad) {
   const UserFolders user = TheUserFolders();
   const ProgramFiles files =
       ResolveProgramFiles(text::ProgramFolder(), user, {net::FileExists, text::CanWriteFolder});
   const Settings settings = LoadSettings(files.settings, std::cerr);
   text::SetAnsiCodePage(settings.codepage);
+
+  // The configuration page is on its way while the window system, the browser engine and the
+  // window start; the window's load then waits only for what is left of it.
+  runtime::SteadyClock clock;
+  const http::RequestFactory createRequest = http::MakeCurlRequestFactory();
+  std::optional<net::PendingFetch> configuration =
+      net::StartFetch(UrlTemplates::ConfigurationUrl(settings), 2, createRequest, clock);
 
   std::optional<text::FileLock> lock;  // outlives the backend, so the web processes end first
   std::string whyNot;
@@ -80,16 +88,22 @@ int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& be
   }
   if (lock->GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock->Error() << "\n";
 
-  runtime::SteadyClock clock;
-  net::FetchEnvironment fetchEnv{http::MakeCurlRequestFactory(), clock, *backend};
+  net::FetchEnvironment fetchEnv{createRequest, clock, *backend};
+  const auto fetch = [&](const std::string& url, int waitMode) {
+    if (configuration && configuration->Url() == url && configuration->WaitMode() == waitMode) {
+      net::PendingFetch started = std::move(*configuration);
+      configuration.reset();
+      return net::FinishFetch(std::move(started), fetchEnv);
+    }
+    return net::FetchUrlText(url, waitMode, fetchEnv);
+  };
 
   TestOCX_new window(MainWindowDeps{
-      *backend, settings, files,
-      [&fetchEnv](const std::string& url, int waitMode) { return net::FetchUrlText(url, waitMode, fetchEnv); },
+      *backend, settings, files, fetch,
       gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
       gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});
+  if (beforeLoad) beforeLoad(*backend, window);
   window.Form().Show();
-  if (beforeRun) beforeRun(*backend, window);
   backend->Run();
   return 0;
 }

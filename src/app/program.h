@@ -18,9 +18,8 @@ class TestOCX_new;
 int ProgramMain(int argc, char** argv);
 
 // Runs the program. When a copy already runs for this user, that copy's window comes to the front
-// (or, without a session bus, the user is told it runs) and this returns 0 at once. `beforeRun`
-// (optional) sees the shown window just before the event loop starts. Returns the process exit
-// status.
-int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeRun = {});
+// (or, without a session bus, the user is told it runs) and this returns 0 at once. `beforeLoad`
+// (optional) sees the window just before it loads (and shows). Returns the process exit status.
+int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeLoad = {});
 
 }  // namespace tmall::app

@@ -18,11 +18,13 @@ constexpr std::chrono::milliseconds kPassWait = 10ms;
 
 Duration AttemptLimit(int waitMode) { return waitMode == 2 ? Duration(5s) : Duration(60s); }
 
-// Waits until the request completes or `limit` has elapsed since `start`; false on a time-out.
+// Waits until the request completes or `limit` has elapsed since `start`; false on a time-out
+// or when the program is ending.
 bool WaitForCompletion(http::Request& request, runtime::Clock::TimePoint start, Duration limit,
                        FetchEnvironment& env) {
   while (request.ReadyState() != http::Request::State::kComplete) {
     env.pump.RunPending();
+    if (env.pump.Ending()) return false;
     const Duration elapsed = env.clock.Now() - start;
     if (elapsed >= limit) return false;
     request.Wait(std::min(kPassWait, std::chrono::ceil<std::chrono::milliseconds>(limit - elapsed)));
@@ -30,33 +32,54 @@ bool WaitForCompletion(http::Request& request, runtime::Clock::TimePoint start, 
   return true;
 }
 
-// One attempt; a refused Open or Send fails it at once. A completion that comes in just as the
-// limit runs out still counts.
-bool Attempt(http::Request& request, const std::string& url, int waitMode, FetchEnvironment& env) {
-  if (!request.Open("GET", url, true) || !request.Send()) return false;
-  const auto start = env.clock.Now();
-  return WaitForCompletion(request, start, AttemptLimit(waitMode), env) ||
+// Opens and sends one attempt; a refused Open or Send fails it at once.
+bool Send(http::Request& request, const std::string& url) { return request.Open("GET", url, true) && request.Send(); }
+
+// Waits for an attempt sent at `sentAt`. A completion that comes in just as the limit runs out
+// still counts.
+bool Await(http::Request& request, runtime::Clock::TimePoint sentAt, int waitMode, FetchEnvironment& env) {
+  return WaitForCompletion(request, sentAt, AttemptLimit(waitMode), env) ||
          request.ReadyState() == http::Request::State::kComplete;
 }
 
 }  // namespace
 
-std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env) {
+PendingFetch StartFetch(const std::string& url, int waitMode, const http::RequestFactory& createRequest,
+                        const runtime::Clock& clock) {
+  PendingFetch pending;
+  pending.url_ = url;
+  pending.waitMode_ = waitMode;
   // A text that holds "http://" is never blank, so this also turns away blank urls.
-  if (!text::Contains(url, "http://") || !env.createRequest) return {};
-  std::unique_ptr<http::Request> request = env.createRequest("MSXML2.XMLHTTP");
-  if (!request) request = env.createRequest("Microsoft.XMLHTTP");
-  if (!request) return {};
+  if (!text::Contains(url, "http://") || !createRequest) return pending;
+  pending.request_ = createRequest("MSXML2.XMLHTTP");
+  if (!pending.request_) pending.request_ = createRequest("Microsoft.XMLHTTP");
+  if (!pending.request_) return pending;
+  pending.sent_ = Send(*pending.request_, url);
+  pending.sentAt_ = clock.Now();
+  return pending;
+}
 
+std::string FinishFetch(PendingFetch pending, FetchEnvironment& env) {
+  http::Request* request = pending.request_.get();
+  if (!request) return {};
   bool complete = false;
   for (int attempt = 0; attempt < kAttempts && !complete; ++attempt) {
-    complete = Attempt(*request, url, waitMode, env);
+    if (attempt == 0) {
+      complete = pending.sent_ && Await(*request, pending.sentAt_, pending.waitMode_, env);
+    } else if (Send(*request, pending.url_)) {
+      complete = Await(*request, env.clock.Now(), pending.waitMode_, env);
+    }
     if (!complete) request->abort();
+    if (!complete && env.pump.Ending()) return {};  // nobody waits for the answer any more
   }
   if (!complete) return {};
   const std::string body = request->ResponseBody();
   if (body.empty()) return {};
   return text::FromAnsi(body);
+}
+
+std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env) {
+  return FinishFetch(StartFetch(url, waitMode, env.createRequest, env.clock), env);
 }
 
 }  // namespace tmall::net

@@ -2,6 +2,7 @@
 // retry, and a probe for a readable file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/http/request.h"
@@ -21,8 +22,36 @@ struct FetchEnvironment {
 // Downloads `url` with a GET and returns its body converted from the ANSI code page, whatever the
 // HTTP status. The empty text when the url holds no "http://", no request object can be created,
 // both attempts fail or time out (5 s each in wait mode 2, 60 s in any other mode), or the body
-// is empty. Window events keep running during the wait.
+// is empty. Window events keep running during the wait; once they end the program (its window
+// closed), the download is given up and gives the empty text.
 std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env);
+
+// A download whose first attempt went out ahead of the caller that needs it, so it is on its way
+// while the caller does other work. Made by StartFetch, used up by FinishFetch.
+class PendingFetch {
+ public:
+  PendingFetch() = default;
+  const std::string& Url() const { return url_; }
+  int WaitMode() const { return waitMode_; }
+
+ private:
+  friend PendingFetch StartFetch(const std::string&, int, const http::RequestFactory&, const runtime::Clock&);
+  friend std::string FinishFetch(PendingFetch, FetchEnvironment&);
+  std::string url_;
+  int waitMode_ = 0;
+  std::unique_ptr<http::Request> request_;  // none: the guard or the object's creation failed
+  bool sent_ = false;                       // the first Open and Send succeeded
+  runtime::Clock::TimePoint sentAt_{};
+};
+
+// FetchUrlText up to the first attempt's Send; returns at once. That attempt's time limit counts
+// from here, not from FinishFetch.
+PendingFetch StartFetch(const std::string& url, int waitMode, const http::RequestFactory& createRequest,
+                        const runtime::Clock& clock);
+// The rest of FetchUrlText: waits for the first attempt (running window events), retries once
+// when it fails or times out, and gives the body text (empty on failure). `env` should hold the
+// clock the download was started on.
+std::string FinishFetch(PendingFetch pending, FetchEnvironment& env);
 
 // True when `path` names a regular file (a link to one included) that can be opened for reading.
 bool FileExists(const std::string& path);

@@ -14,13 +14,16 @@ import urllib.parse
 
 
 class Recorder(http.server.ThreadingHTTPServer):
-    """Serves `pages` (path -> (status, body bytes, content type)) and records each request."""
+    """Serves `pages` (path -> (status, body bytes, content type, hold)) and records each request,
+    and when it came and was answered."""
 
     daemon_threads = True
 
     def __init__(self):
         self.pages = {}
         self.requests = []  # (path, {key: [decoded values]}) in arrival order
+        self.arrived = []  # time.monotonic() of each request, parallel to `requests`
+        self.answered = {}  # path -> time.monotonic() when its latest answer was sent
         self.lock = threading.Condition()
         super().__init__(("127.0.0.1", 0), _Handler)
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
@@ -30,8 +33,9 @@ class Recorder(http.server.ThreadingHTTPServer):
     def host(self):
         return "127.0.0.1:%d" % self.server_address[1]
 
-    def page(self, path, body, status=200, ctype="text/html; charset=gbk"):
-        self.pages[path] = (status, body, ctype)
+    def page(self, path, body, status=200, ctype="text/html; charset=gbk", hold=None):
+        """`hold`, a threading.Event: the answer waits until it is set."""
+        self.pages[path] = (status, body, ctype, hold)
 
     def wait_for(self, predicate, timeout):
         """Waits until a recorded request satisfies `predicate`; returns it or None."""
@@ -62,9 +66,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         args = urllib.parse.parse_qs(query, keep_blank_values=True)
         with self.server.lock:
             self.server.requests.append((path, args))
+            self.server.arrived.append(time.monotonic())
             self.server.lock.notify_all()
-        status, body, ctype = self.server.pages.get(
-            path, (200, b"<html><body style='background:#ffffff'>ok</body></html>", "text/html"))
+        status, body, ctype, hold = self.server.pages.get(
+            path, (200, b"<html><body style='background:#ffffff'>ok</body></html>", "text/html", None))
+        if hold:
+            hold.wait()
+        with self.server.lock:
+            self.server.answered[path] = time.monotonic()
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))

@@ -4,7 +4,7 @@ foreach(suite startup commands browser)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES
-    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_CAT_TXT=${CMAKE_SOURCE_DIR}/resources/app/cat.txt;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_CAT_TXT=${CMAKE_SOURCE_DIR}/resources/app/cat.txt;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 300)
 endforeach()
 # It tells "no wait" from "a 5 s wait": alone on the machine, a busy build cannot blur the two.

@@ -2,15 +2,34 @@
 
 import os
 import sys
+import threading
 import time
 import unittest
 
+import test_skin
 from e2e_support import Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel
 
 EXE = os.environ["TM_EXE"]
+SCREEN = (1280, 800)
 PAGE_COLOUR = (0x20, 0x50, 0xA0)
 HOME = b"<html><body style='margin:0;background:#2050a0'><p>home</p></body></html>"
 FALLBACK_PATH = "/go/chn/tbk_channel/tmall_new.php"
+# Relative to the window, from the designed twips at 15 twips per pixel.
+TOOLBAR_FRAME = (13, 37)  # Frame1, left of and above everything it holds
+TOOLBAR_COLOUR = (255, 224, 192)
+COMMAND7 = (584, 68)  # "TOP店铺"
+CLOSE = (SCREEN[0] - 15, 15)  # the test skin's close button on the maximised bar
+
+
+def wait_until(condition, timeout=30, what="a condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.1)
 
 
 class StartUp(unittest.TestCase):
@@ -30,14 +49,36 @@ class StartUp(unittest.TestCase):
         for c in reversed(self.cleanup):
             c()
 
-    def run_program(self, **settings):
+    def run_program(self, test_skin_colours=False, **settings):
+        """The program with every host of the shopping service on `self.server`; with
+        `test_skin_colours`, a skin whose pieces are solid colours of their own."""
         settings.setdefault("search_host", self.server.host)
         settings.setdefault("channel_host", self.server.host)
         settings.setdefault("channel_pid", "mm_e2e")
         p = Program(EXE, settings)
         self.cleanup.append(p.stop)
+        if test_skin_colours:
+            test_skin.write_skin(os.path.join(p.dir, "skin-src"), os.path.join(p.dir, "skin.jss"))
         p.start(self.x)
         return p
+
+    def held_maker(self):
+        """The maker's server, holding the configuration page until the returned event is set.
+        The page puts slot 0 at /home.htm and slot 1 at /top.htm, both on that server."""
+        maker = Recorder()
+        held = threading.Event()
+        self.cleanup += [maker.stop, held.set]  # the answer goes before the server
+        configuration = "http://%s/home.htm#0#http://%s/top.htm#1#淘宝商城" % (maker.host, maker.host)
+        maker.page("/soft/tmall.htm", configuration.encode("gbk"), hold=held)
+        maker.page("/home.htm", HOME)
+        return maker, held
+
+    def wait_drawn_as_it_stays(self, p):
+        """Waits until the window fills the screen with the caption bar and the toolbar drawn."""
+        wait_until(lambda: p.window_geometry() == (0, 0) + SCREEN, what="the maximised window")
+        wait_until(lambda: (lambda shot: pixel(shot, 1, 1) == test_skin.colour("TOPLEFT") and
+                            pixel(shot, *TOOLBAR_FRAME) == TOOLBAR_COLOUR)(self.x.screenshot()),
+                   what="the caption bar and the toolbar on screen")
 
     def test_configured_home_page_fills_the_layout(self):
         self.server.page("/soft/tmall.htm",
@@ -62,6 +103,54 @@ class StartUp(unittest.TestCase):
         for x, y in [(bx - 2, by + 10), (bx + bw + 1, by + 10), (bx + 10, by + bh + 1), (bx + 10, by - 2)]:
             self.assertNotEqual(pixel(shot, x, y), PAGE_COLOUR, "outside the browser at %d,%d" % (x, y))
 
+    def test_while_the_configuration_is_slow_the_window_shows_and_the_home_page_waits(self):
+        maker, held = self.held_maker()
+        p = self.run_program(test_skin_colours=True, maker_host=maker.host)
+        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/soft/tmall.htm", 30), p.stderr())
+        self.wait_drawn_as_it_stays(p)
+        self.assertEqual(maker.paths(), ["/soft/tmall.htm"])
+        held.set()
+        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/home.htm", 30), p.stderr())
+        # The configured home page is the first page, asked for after the answer.
+        self.assertEqual(maker.paths(), ["/soft/tmall.htm", "/home.htm"])
+        self.assertGreaterEqual(maker.arrived[1], maker.answered["/soft/tmall.htm"])
+        self.assertEqual(self.server.paths(), [], "nothing for the shopping service's hosts")
+        wait_until(lambda: pixel(self.x.screenshot(), SCREEN[0] // 2, SCREEN[1] // 2) == PAGE_COLOUR,
+                   what="the home page on screen")
+
+    def test_a_command_given_while_the_configuration_is_slow_waits_for_it(self):
+        maker, held = self.held_maker()
+        p = self.run_program(test_skin_colours=True, maker_host=maker.host)
+        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/soft/tmall.htm", 30), p.stderr())
+        self.wait_drawn_as_it_stays(p)
+        # The click, then a hover whose image shows once the window has had both.
+        p.click(*COMMAND7)
+        p.xdotool("mousemove", "--sync", *CLOSE)
+        wait_until(lambda: pixel(self.x.screenshot(), CLOSE[0] - 8, 8) == test_skin.colour("CLOSE3"),
+                   what="the close button's hover image")
+        self.assertEqual(maker.paths(), ["/soft/tmall.htm"])
+        held.set()
+        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/top.htm", 30), p.stderr())
+        # After the answer, from the configured templates; the home page it follows may not have
+        # gone out before the command's page took its place.
+        paths = maker.paths()
+        self.assertEqual(paths[-1], "/top.htm")
+        self.assertLessEqual(set(paths[1:-1]), {"/home.htm"})
+        self.assertGreaterEqual(maker.arrived[1], maker.answered["/soft/tmall.htm"])
+        self.assertEqual(self.server.paths(), [], "nothing for the shopping service's hosts")
+
+    def test_closing_while_the_configuration_waits_ends_at_once_and_opens_nothing(self):
+        silent = SilentServer()
+        self.cleanup.append(silent.stop)
+        started = time.monotonic()
+        p = self.run_program(test_skin_colours=True, maker_host=silent.host)
+        self.wait_drawn_as_it_stays(p)
+        p.click(*CLOSE)
+        self.assertEqual(p.proc.wait(30), 0)
+        self.assertLess(time.monotonic() - started, 9, "not after the two waits of 5 s")
+        self.assertEqual(len(silent.connections), 1, "no retry")
+        self.assertEqual(self.server.paths(), [])
+
     def test_silent_configuration_server_gives_the_fallback_after_two_waits(self):
         silent = SilentServer()
         self.cleanup.append(silent.stop)
@@ -71,7 +160,8 @@ class StartUp(unittest.TestCase):
         self.assertIsNotNone(hit, p.stderr())
         self.assertEqual(hit[1], {"pid": ["mm_e2e"], "eventid": ["101334"]})
         self.assertEqual(len(silent.connections), 2, "one attempt and one retry")
-        self.assertGreaterEqual(time.monotonic() - started, 9.5, "two waits of 5 s each")
+        self.assertEqual(self.server.paths()[0], FALLBACK_PATH, "the first page of the shopping service")
+        self.assertGreaterEqual(self.server.arrived[0] - started, 9.5, "two waits of 5 s each")
 
     def test_nothing_listening_gives_the_fallback_without_waiting(self):
         started = time.monotonic()

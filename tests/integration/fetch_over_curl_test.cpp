@@ -1,6 +1,10 @@
 // The real request object and FetchUrlText against a server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "net/module1.h"
 #include "platform/http/curl_request.h"
 #include "platform/text/codepage.h"
@@ -209,6 +213,26 @@ TEST(CurlRequestTest, AbortResetsARunningRequest) {
   EXPECT_EQ(request.ReadyState(), http::Request::State::kUnsent);
   EXPECT_EQ(request.ResponseBody(), "");
   EXPECT_FALSE(request.Send());  // needs a new Open
+}
+
+// The caller may be busy elsewhere (starting the window system) while a request is on its way.
+TEST(CurlRequestTest, ARequestGoesOutAndIsAnsweredWithoutBeingPolled) {
+  std::atomic<bool> answered{false};
+  LoopbackServer server([&](const HttpRequest&) {
+    answered = true;
+    return std::optional<std::string>(HttpResponse(200, "OK", "body"));
+  });
+  http::CurlRequest request;
+  ASSERT_TRUE(request.Open("GET", server.Url("/early"), true));
+  ASSERT_TRUE(request.Send());
+  // Only the server is watched; the request is not asked anything until it has answered.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!answered && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(answered);
+  request.Wait(std::chrono::seconds(20));  // returns as soon as the response is in
+  EXPECT_EQ(request.ReadyState(), http::Request::State::kComplete);
+  EXPECT_EQ(request.ResponseBody(), "body");
 }
 
 TEST(CurlRequestTest, FactoryKnowsBothProgrammaticNames) {

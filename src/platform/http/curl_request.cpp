@@ -5,9 +5,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace tmall::http {
 
@@ -69,14 +73,20 @@ bool IsWebUrl(const std::string& url) {
 
 }  // namespace
 
+// The transfer runs on a thread of its own from Send until it ends, so it goes on while the
+// caller does other work; the caller's thread touches the handles only while no transfer runs.
 struct CurlRequest::Handles {
   std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
   std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
   bool attached = false;
-  Request::State state = Request::State::kUnsent;
-  CURLcode result = CURLE_OK;
-  std::string body;
+  std::atomic<Request::State> state{Request::State::kUnsent};
+  CURLcode result = CURLE_OK;  // written by the transfer before the state turns complete
+  std::string body;            // likewise
   std::size_t limit = kDefaultBodyLimit;
+  std::thread transfer;
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;
+  std::condition_variable completed;
 
   void Detach() {
     if (attached) curl_multi_remove_handle(multi.get(), easy.get());
@@ -92,6 +102,48 @@ struct CurlRequest::Handles {
     self->state = Request::State::kReceiving;
     return bytes;
   }
+
+  // The transfer's thread: drives curl until the request is done or Stop asks it to end.
+  void Transfer() {
+    while (!stopping) {
+      int running = 0;
+      curl_multi_perform(multi.get(), &running);
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) {
+          result = message->data.result;
+          {
+            const std::lock_guard lock(mutex);
+            state = Request::State::kComplete;
+          }
+          completed.notify_all();
+          return;
+        }
+      }
+      curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);  // woken by curl_multi_wakeup
+    }
+  }
+
+  void Start() {
+    stopping = false;
+    transfer = std::thread([this] { Transfer(); });
+  }
+
+  // Ends the transfer's thread, at once when it still runs.
+  void Stop() {
+    if (!transfer.joinable()) return;
+    stopping = true;
+    curl_multi_wakeup(multi.get());
+    transfer.join();
+  }
+
+  // Once the transfer is complete, its thread is done with the handles.
+  void Settle() {
+    if (state == Request::State::kComplete && transfer.joinable()) {
+      transfer.join();
+      Detach();
+    }
+  }
 };
 
 CurlRequest::CurlRequest() {
@@ -99,7 +151,10 @@ CurlRequest::CurlRequest() {
   handles_ = std::make_unique<Handles>();
 }
 
-CurlRequest::~CurlRequest() { handles_->Detach(); }
+CurlRequest::~CurlRequest() {
+  handles_->Stop();
+  handles_->Detach();
+}
 
 bool CurlRequest::Open(const std::string& method, const std::string& url, bool async) {
   abort();
@@ -135,28 +190,18 @@ bool CurlRequest::Send() {
   if (h.state != State::kOpened || curl_multi_add_handle(h.multi.get(), h.easy.get()) != CURLM_OK) return false;
   h.attached = true;
   h.state = State::kSent;
+  h.Start();
   return true;
 }
 
 Request::State CurlRequest::ReadyState() {
-  Handles& h = *handles_;
-  if (!h.attached) return h.state;
-  int running = 0;
-  curl_multi_perform(h.multi.get(), &running);
-  int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(h.multi.get(), &queued)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == h.easy.get()) {
-      h.result = message->data.result;
-      h.Detach();
-      h.state = State::kComplete;
-      break;
-    }
-  }
-  return h.state;
+  handles_->Settle();
+  return handles_->state;
 }
 
 void CurlRequest::abort() {
   Handles& h = *handles_;
+  h.Stop();
   h.Detach();
   h.state = State::kUnsent;
   h.result = CURLE_OK;
@@ -164,15 +209,16 @@ void CurlRequest::abort() {
 }
 
 std::string CurlRequest::ResponseBody() {
-  const Handles& h = *handles_;
+  Handles& h = *handles_;
+  h.Settle();
   if (h.state != State::kComplete || h.result != CURLE_OK) return {};
   return h.body;
 }
 
 void CurlRequest::Wait(std::chrono::milliseconds limit) {
-  if (!handles_->multi) return;
-  const auto ms = std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, std::numeric_limits<int>::max());
-  curl_multi_poll(handles_->multi.get(), nullptr, 0, static_cast<int>(ms), nullptr);
+  Handles& h = *handles_;
+  std::unique_lock lock(h.mutex);
+  h.completed.wait_for(lock, std::max(limit, std::chrono::milliseconds(0)), [&] { return h.state == Request::State::kComplete; });
 }
 
 RequestFactory MakeCurlRequestFactory() {

@@ -1,4 +1,5 @@
-// The request object on libcurl's multi interface: an asynchronous GET that never blocks the
+// The request object on libcurl's multi interface: an asynchronous GET whose transfer runs on a
+// thread of its own from Send on, so it goes on while the caller is busy and never blocks the
 // window system's thread except inside Wait.
 #pragma once
 

@@ -8,6 +8,8 @@ class EventPump {
   virtual ~EventPump() = default;
   // Runs every event that is pending now and returns without waiting for new ones.
   virtual void RunPending() = 0;
+  // True once the program has been asked to end (its window closed): a wait gives up then.
+  virtual bool Ending() const { return false; }
 };
 
 }  // namespace tmall::runtime

@@ -12,6 +12,9 @@ BrowserHost::BrowserHost(std::string name, Control* parent) : Control(Kind::Brow
 void BrowserHost::Navigate(const std::string& url) {
   if (engine_) engine_->Navigate(url);
 }
+void BrowserHost::PreStart() {
+  if (engine_) engine_->PreStart();
+}
 bool BrowserHost::GoBack() { return engine_ && engine_->GoBack(); }
 bool BrowserHost::GoForward() { return engine_ && engine_->GoForward(); }
 void BrowserHost::Stop() {

@@ -16,6 +16,9 @@ class BrowserEngine {
  public:
   virtual ~BrowserEngine() = default;
   virtual void Navigate(const std::string& url) = 0;  // starts loading and returns at once
+  // Starts the engine's processes before the first page is known, so that page does not wait for
+  // them. Nothing of it shows: no status text, and back never returns to it.
+  virtual void PreStart() {}
   virtual bool GoBack() = 0;                         // false when there is no page to go back to
   virtual bool GoForward() = 0;
   virtual void Stop() = 0;
@@ -27,6 +30,7 @@ class BrowserHost final : public Control {
   BrowserHost(std::string name, Control* parent);
 
   void Navigate(const std::string& url);
+  void PreStart();
   bool GoBack();
   bool GoForward();
   void Stop();

@@ -50,6 +50,7 @@ struct Harness {
     window = std::make_unique<TestOCX_new>(MainWindowDeps{
         backend, settings, files ? *files : ProgramFiles(folder), [this](const std::string& url, int mode) {
           fetches.push_back(url + " mode " + std::to_string(mode));
+          if (duringFetch) duringFetch();
           return pages[url];
         },
         {}, {}});
@@ -64,6 +65,7 @@ struct Harness {
   std::optional<ProgramFiles> files;  // when not all in `folder`
   std::map<std::string, std::string> pages;
   std::vector<std::string> fetches;
+  std::function<void()> duringFetch;  // what happens while a download waits (window events)
   std::unique_ptr<TestOCX_new> window;
 };
 
@@ -246,6 +248,58 @@ TEST_F(WindowWithFolder, ToolbarActsOnTheBrowserAndBackWithoutHistoryDoesNothing
   w.Command7_Click();
   w.Image7_Click();
   EXPECT_EQ(calls.back(), "GoBack");
+  w.Image7_Click();  // the start page again: the engine's pre-start page is never gone back to
+  EXPECT_EQ(calls.back(), "GoBack failed");
+}
+
+constexpr char kConfigurationUrl[] = "http://maker.test/soft/tmall.htm";
+
+// While the configuration downloads, the engine has started and the window shows as it will stay;
+// nothing is navigated until the templates are known.
+TEST_F(WindowWithFolder, WhileTheConfigurationDownloadsTheWindowShowsAsItWillStay) {
+  h.pages[kConfigurationUrl] = "http://maker.test/home#0#淘宝商城";
+  bool downloaded = false;
+  h.duringFetch = [&] {
+    downloaded = true;
+    const TestOCX_new& w = *h.window;
+    EXPECT_EQ(h.backend.shownForms.size(), 1u);
+    EXPECT_EQ(w.JSCAPTION1->Style2(), 1);  // the bar's own maximise, over the work area
+    EXPECT_EQ(h.window->Form().Width(), 1280 * 15);
+    EXPECT_EQ(h.window->Form().Height(), 770 * 15);
+    EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
+    EXPECT_EQ(w.Text3->Top(), 770 * 15 - 330);
+    EXPECT_EQ(w.Combo1->Items().size(), 3u);
+    EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
+  };
+  h.Start();
+  EXPECT_TRUE(downloaded);
+  EXPECT_EQ(Navigations(), std::vector<std::string>{"http://maker.test/home"});
+}
+
+TEST_F(WindowWithFolder, CommandsGivenWhileTheConfigurationDownloadsWaitForTheTemplates) {
+  h.pages[kConfigurationUrl] = "http://maker.test/home#0#http://maker.test/top#1#http://maker.test/f?zg={zg}#4#淘宝商城";
+  h.duringFetch = [&] {
+    TestOCX_new& w = *h.window;
+    w.Image7->UserClicked();  // back, before any page
+    w.Command7->UserClicked();
+    w.Text1->UserEdited("耐克");
+    w.Command2->UserClicked();
+    EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
+  };
+  h.Start();
+  EXPECT_EQ(h.backend.LastBrowser()->calls,
+            (std::vector<std::string>{"PreStart", "Navigate http://maker.test/home", "GoBack failed",
+                                      "Navigate http://maker.test/top", "Navigate http://maker.test/f?zg=耐克"}));
+}
+
+TEST(MainWindow, ClosedWhileTheConfigurationDownloadsOpensNothing) {
+  Harness h("http://maker.test/home#0#淘宝商城");
+  h.duringFetch = [&] {
+    h.window->Form().Close();
+    h.window->Command7->UserClicked();
+  };
+  h.Start();
+  EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
 }
 
 TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {

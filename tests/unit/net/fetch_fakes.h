@@ -33,7 +33,9 @@ class FakePump final : public runtime::EventPump {
     ++runs;
     if (onRun) onRun();
   }
+  bool Ending() const override { return ending; }
   int runs = 0;
+  bool ending = false;          // the program has been asked to end
   std::function<void()> onRun;  // an event handler that runs during the wait
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <set>
 
 #include "net/module1.h"
@@ -203,6 +204,71 @@ TEST_F(FetchUrlTextTest, RefusedOpenOrSendCountsAsAFailedAttempt) {
     EXPECT_EQ(log.abortTimes.size(), c.expected.empty() ? 2u : 1u);
     EXPECT_EQ(clock.Now(), before);  // a refused attempt does not wait out the limit
   }
+}
+
+TEST_F(FetchUrlTextTest, ClosingTheProgramDuringTheWaitGivesUpAtOnce) {
+  script = {kSilent, kAnswersAtOnce};
+  pump.onRun = [&] {
+    clock.Advance(1s);
+    pump.ending = pump.runs == 2;  // the window closes in the second second
+  };
+  const TimePoint before = clock.Now();
+  EXPECT_EQ(Fetch(kUrl), "");
+  EXPECT_EQ(log.openUrls.size(), 1u);  // no retry
+  ASSERT_EQ(log.abortTimes.size(), 1u);
+  EXPECT_LT(log.abortTimes[0] - before, Duration(3s));  // not at the 5 s limit
+}
+
+// A download started ahead of its caller, which was busy for `busy` after the start.
+TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
+  struct Case {
+    std::string name;
+    std::vector<AttemptScript> script;
+    Duration busy;
+    std::string expected;
+    std::size_t attempts;
+    std::optional<Duration> firstAbort;  // after the start
+  };
+  const Case cases[] = {
+      {"answered while the caller was busy", {{.completesAfter = 1s, .body = "ok"}}, 3s, "ok", 1, {}},
+      {"answered after the caller came", {{.completesAfter = 4s, .body = "ok"}}, 3s, "ok", 1, {}},
+      {"silent: gives up 5 s after the start", {kSilent, {.completesAfter = 1s, .body = "second"}}, 3s, "second", 2,
+       5s},
+      {"silent past the limit: retries at once", {kSilent, {.completesAfter = 0ms, .body = "second"}}, 7s, "second", 2, 7s},
+      {"send refused: retries when the caller comes", {kSendRefused, kAnswersAtOnce}, 3s, "ok", 2, 3s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log = RequestLog{};
+    script = c.script;
+    const TimePoint startedAt = clock.Now();
+    PendingFetch pending = StartFetch(kUrl, 2, env.createRequest, clock);
+    EXPECT_EQ(pending.Url(), kUrl);
+    EXPECT_EQ(log.sendTimes.size(), c.script[0].sendOk ? 1u : 0u);  // on its way before the caller came
+    clock.Advance(c.busy);
+    EXPECT_EQ(FinishFetch(std::move(pending), env), c.expected);
+    EXPECT_EQ(log.openUrls.size(), c.attempts);
+    if (!c.firstAbort) {
+      EXPECT_TRUE(log.abortTimes.empty());
+    } else {
+      ASSERT_FALSE(log.abortTimes.empty());
+      EXPECT_EQ(log.abortTimes[0] - startedAt, *c.firstAbort);
+    }
+  }
+  // Nothing to wait for when the answer is already in.
+  script = {{.completesAfter = 1s, .body = "ok"}};
+  pump.runs = 0;
+  PendingFetch pending = StartFetch(kUrl, 2, env.createRequest, clock);
+  clock.Advance(2s);
+  EXPECT_EQ(FinishFetch(std::move(pending), env), "ok");
+  EXPECT_EQ(pump.runs, 0);
+}
+
+TEST_F(FetchUrlTextTest, AnEarlyStartKeepsTheGuard) {
+  PendingFetch pending = StartFetch("HTTP://cfg.example/a.htm", 2, env.createRequest, clock);
+  EXPECT_TRUE(namesAskedFor.empty());
+  EXPECT_EQ(FinishFetch(std::move(pending), env), "");
+  EXPECT_TRUE(log.openUrls.empty());
 }
 
 }  // namespace

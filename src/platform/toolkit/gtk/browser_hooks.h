@@ -22,6 +22,9 @@ using DownloadQuestion = std::function<void(const std::string& fileName, std::fu
 // the dialog back.
 void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question);
 
+// Whether the empty page the browser's engine was started on (PreStart) has loaded.
+bool PreStartLoaded(const BrowserHost& host);
+
 // The latest addresses the browser refused to show in its view or a new window, oldest first.
 std::vector<std::string> RefusedAddresses(const BrowserHost& host);
 

@@ -3,6 +3,9 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_application.h"
@@ -20,6 +23,7 @@ using gtk::WidgetPeer;
 struct GtkBackend::Context {
   gtk::GObjectPtr<WebKitWebContext> web;  // made with the first browser
   std::unique_ptr<gtk::Application> application;  // with an application id
+  std::vector<std::pair<const Form*, std::function<void()>>> firstPaints;  // for forms not shown yet
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
@@ -114,6 +118,15 @@ void GtkBackend::Show(Form& form) {
   FormPeer& ref = *peer;
   form.AttachPeer(std::move(peer));
   if (context_->application) context_->application->AddWindow(ref.Window());
+  auto& waiting = context_->firstPaints;
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    if (it->first != &form) {
+      ++it;
+      continue;
+    }
+    OnFirstPaint(form, std::move(it->second));
+    it = waiting.erase(it);
+  }
   ref.Present();
 }
 
@@ -127,7 +140,10 @@ void GtkBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
 
 void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) {
   auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
-  if (!peer) return;
+  if (!peer) {
+    context_->firstPaints.emplace_back(&form, std::move(callback));
+    return;
+  }
   struct Once {
     std::function<void()> callback;
     gulong handler = 0;

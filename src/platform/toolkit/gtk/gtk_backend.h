@@ -41,6 +41,7 @@ class GtkBackend final : public Backend {
   // makes Run return at once.
   void Quit() override;
   void RunPending() override;
+  bool Ending() const override { return quitRequested_; }
 
   // Claims the application id on the session bus. True when a copy of the program already runs
   // there: it has been asked to bring its window to the front, and this one should end. False
@@ -59,8 +60,8 @@ class GtkBackend final : public Backend {
   // double-click) and every release (with 0), and lets motion and release go on to the window
   // as a chrome control does. False when the control is not shown.
   bool OnMouseButton(const Control& control, std::function<void(int clicks)> handler);
-  // Runs `callback` once, right after the shown form's window has drawn for the first time
-  // (start-up measurements).
+  // Runs `callback` once, right after the form's window has drawn for the first time (start-up
+  // measurements); asked before the form shows, it waits for the window.
   void OnFirstPaint(const Form& form, std::function<void()> callback);
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;

@@ -159,11 +159,21 @@ void WebKitEngine::Navigate(const std::string& url) {
     Refuse(url);
     return;
   }
+  preStarting_ = false;
   RunCommand(Kind::Load, url, UserInputNow());
 }
 
+// WebKit starts a view's web process with its first load, and offers no other way.
+void WebKitEngine::PreStart() {
+  if (preStarting_ || webkit_web_view_get_uri(view_.get())) return;
+  preStarting_ = true;
+  webkit_web_view_load_uri(view_.get(), "about:blank");
+}
+
 bool WebKitEngine::GoBack() {
-  if (!webkit_web_view_can_go_back(view_.get())) return false;
+  WebKitBackForwardListItem* back =
+      webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view_.get()));
+  if (!back || back == preStartEntry_.get()) return false;
   RunCommand(Kind::Back, "", UserInputNow());
   return true;
 }
@@ -264,8 +274,15 @@ void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self)
 
 // ---- loading ----
 
-void WebKitEngine::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->preStarting_) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+      engine->preStartEntry_.reset(WEBKIT_BACK_FORWARD_LIST_ITEM(
+          g_object_ref(webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)))));
+    if (event == WEBKIT_LOAD_FINISHED) engine->preStarting_ = false;
+    return;
+  }
   if (event == WEBKIT_LOAD_STARTED) {
     engine->LoadStarted();
     // The link under the pointer belongs to the page being left.
@@ -334,8 +351,8 @@ GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* a
 // frames work; what would reach the view itself is caught at its response. Types the view
 // cannot show are downloaded. A link to another program is offered to the desktop when the user
 // followed it, and dropped when a page went there by itself.
-gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                      gpointer self) {
+gboolean WebKitEngine::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -355,6 +372,15 @@ gboolean WebKitEngine::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  // A page's own way back (history.back() in a script) stops short of the pre-start's empty page.
+  // The history already points at the entry being gone to; ignoring puts it back.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && engine->preStartEntry_ &&
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)) ==
+          engine->preStartEntry_.get()) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) engine->LoadStarted();
@@ -735,6 +761,11 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
   engine->Shared().downloadQuestion = question;
   engine->SetDownloadQuestion(question);
   for (const auto& popup : engine->Shared().popups) popup->Engine().SetDownloadQuestion(question);
+}
+
+bool PreStartLoaded(const BrowserHost& host) {
+  auto* engine = dynamic_cast<WebKitEngine*>(host.Engine());
+  return engine && engine->PreStartLoaded();
 }
 
 std::vector<std::string> RefusedAddresses(const BrowserHost& host) {

@@ -50,6 +50,8 @@ class WebKitEngine final : public BrowserEngine {
   ~WebKitEngine() override;
 
   void Navigate(const std::string& url) override;
+  // Loads an empty page into the view before its first page, which starts the web process.
+  void PreStart() override;
   bool GoBack() override;
   bool GoForward() override;
   void Stop() override;
@@ -67,6 +69,7 @@ class WebKitEngine final : public BrowserEngine {
   // What a window shortcut, a mouse button or the wheel asks; false when it did nothing.
   bool Run(Shortcut shortcut);
   const FindBar& Find() const { return *find_; }
+  bool PreStartLoaded() const { return preStartEntry_ && !preStarting_; }
 
  private:
   // A navigation the program asked for, until WebKit decides it.
@@ -148,6 +151,8 @@ class WebKitEngine final : public BrowserEngine {
   std::optional<Watched> watched_;
   guint watchdog_ = 0;
   std::unique_ptr<FindBar> find_;
+  bool preStarting_ = false;  // the empty page is loading and no page was asked for yet
+  GObjectPtr<WebKitBackForwardListItem> preStartEntry_;  // its history entry, never gone back to
   std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
   std::unique_ptr<ScriptDialogs> dialogs_;
   std::unique_ptr<WindowShortcuts> shortcuts_;

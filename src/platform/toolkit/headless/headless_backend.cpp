@@ -12,8 +12,15 @@ void FakeBrowserEngine::Navigate(const std::string& url) {
   position_ = history_.size() - 1;
 }
 
+void FakeBrowserEngine::PreStart() {
+  calls.push_back("PreStart");
+  if (!history_.empty()) return;
+  history_.push_back("about:blank");
+  preStarted_ = true;
+}
+
 bool FakeBrowserEngine::GoBack() {
-  if (history_.empty() || position_ == 0) {
+  if (history_.empty() || position_ == 0 || (position_ == 1 && preStarted_)) {
     calls.push_back("GoBack failed");
     return false;
   }

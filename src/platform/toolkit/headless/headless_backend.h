@@ -15,6 +15,8 @@ namespace tmall::toolkit {
 class FakeBrowserEngine final : public BrowserEngine {
  public:
   void Navigate(const std::string& url) override;
+  // Like the real engine: an empty page before the first one, which back never returns to.
+  void PreStart() override;
   bool GoBack() override;
   bool GoForward() override;
   void Stop() override { calls.push_back("Stop"); }
@@ -26,6 +28,7 @@ class FakeBrowserEngine final : public BrowserEngine {
  private:
   std::vector<std::string> history_;
   std::size_t position_ = 0;  // index of the current page in history_, valid when non-empty
+  bool preStarted_ = false;   // history_[0] is the pre-start's empty page
 };
 
 class HeadlessBackend final : public Backend {
@@ -48,6 +51,7 @@ class HeadlessBackend final : public Backend {
   void Run() override {}
   void Quit() override { ++quitCount; }
   void RunPending() override;
+  bool Ending() const override { return quitCount > 0; }
 
   // The engine made for the most recent browser host.
   FakeBrowserEngine* LastBrowser() const { return lastBrowser_; }

@@ -1,0 +1,112 @@
+// The browser engine started ahead of its first page (WebKitGTK under Xvfb): the empty page it
+// starts on never reaches the status line and is never gone back to, by the program or by a page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback_server.h"
+#include "platform/toolkit/browser.h"
+#include "platform/toolkit/form.h"
+#include "platform/toolkit/gtk/browser_hooks.h"
+#include "platform/toolkit/gtk/gtk_backend.h"
+#include "temp_dir.h"
+
+namespace tmall::toolkit {
+namespace {
+
+using tmall::testing::LoopbackServer;
+
+class BrowserStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    std::string why;
+    backend = GtkBackend::Create(&why);
+    ASSERT_TRUE(backend) << why;
+    form = std::make_unique<Form>("Test", *backend);
+    form->Move(0, 0, 640 * form->TwipsPerPixelX(), 480 * form->TwipsPerPixelY());
+    browser = &form->Add<BrowserHost>("WebBrowser1");
+    browser->Move(0, 0, 9000, 6000);
+    browser->StatusTextChange = [this](const std::string& text) { statusTexts.push_back(text); };
+    form->Show();
+    ASSERT_TRUE(server.Listening());
+  }
+
+  bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      backend->RunPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+  std::string Uri() const { return backend->BrowserUri(*browser); }
+
+  void Load(const std::string& path) {
+    const std::size_t before = statusTexts.size();
+    browser->Navigate(server.Url(path));
+    ASSERT_TRUE(PumpUntil([&] {
+      return Uri() == server.Url(path) && statusTexts.size() > before && statusTexts.back() == "完成";
+    })) << Uri();
+  }
+
+  // Starts the engine and waits until it stands on its empty page, as when a download keeps the
+  // first page waiting.
+  void PreStart() {
+    browser->PreStart();
+    ASSERT_TRUE(PumpUntil([&] { return gtk::PreStartLoaded(*browser); }));
+  }
+
+  tmall::testing::TempDir data;
+  // The first page goes back as soon as it has loaded, and a while later asks for another
+  // address, which it can do only while it still shows.
+  LoopbackServer server{tmall::testing::ServePages({
+      {"/first.html",
+       {"<html><body onload=\"history.back(); setTimeout(function() { new Image().src = '/still-here'; }, 1000)\">"
+        "first</body></html>"}},
+      {"/second.html", {"<html><body>second</body></html>"}},
+      {"/still-here", {""}},
+  })};
+  std::unique_ptr<GtkBackend> backend;
+  std::unique_ptr<Form> form;
+  BrowserHost* browser = nullptr;
+  std::vector<std::string> statusTexts;
+};
+
+TEST_F(BrowserStartTest, ThePreStartPageIsNeverGoneBackTo) {
+  PreStart();
+  Load("/first.html");
+  ASSERT_TRUE(PumpUntil([&] { return server.WasAskedFor("/still-here") || Uri() != server.Url("/first.html"); }));
+  EXPECT_EQ(Uri(), server.Url("/first.html")) << "the page's own back left it";
+  EXPECT_FALSE(browser->GoBack());
+  Load("/second.html");
+  statusTexts.clear();
+  EXPECT_TRUE(browser->GoBack());
+  EXPECT_TRUE(PumpUntil([&] {
+    return Uri() == server.Url("/first.html") && !statusTexts.empty() && statusTexts.back() == "完成";
+  }));
+  EXPECT_FALSE(browser->GoBack());
+  EXPECT_EQ(Uri(), server.Url("/first.html"));
+}
+
+TEST_F(BrowserStartTest, NothingOfThePreStartReachesTheStatusLine) {
+  PreStart();
+  Load("/second.html");
+  for (const std::string& text : statusTexts) EXPECT_EQ(text.find("about:blank"), std::string::npos) << text;
+  EXPECT_EQ(statusTexts.front(), "正在打开网页 " + server.Url("/second.html") + "...");
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
