@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "case_name.h"
 #include "loopback_server.h"
 #include "temp_dir.h"
 
@@ -98,6 +99,21 @@ TEST(TempDir, FreshFolderGoneAfterwardsEvenWithoutRights) {
     kept = a.Path();
   }
   EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(CaseName, WordsOfLettersAndDigitsEachBegunWithACapital) {
+  const struct {
+    std::string_view description, name;
+  } cases[] = {
+      {"spaces trimmed, inner spaces kept", "SpacesTrimmedInnerSpacesKept"},
+      {"&nbsp; removed", "NbspRemoved"},
+      {"<option at the very end", "OptionAtTheVeryEnd"},
+      {"404 page", "404Page"},
+      {"item 0 never gives a code", "Item0NeverGivesACode"},
+      {"port 65536 (UTF-16, a:b)", "Port65536UTF16AB"},
+      {"hint 输入 x", "HintX"},  // what is not ASCII is left out
+  };
+  for (const auto& c : cases) EXPECT_EQ(CaseName(c.description), c.name) << c.description;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/categories.h"
+#include "case_name.h"
 #include "loopback_server.h"
 #include "platform/text/files.h"
 #include "temp_dir.h"
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"empty page", 200, "OK", ""},
                       FailCase{"blank page", 200, "OK", "   "},
                       FailCase{"page without options", 200, "OK", "<html><body>no categories</body></html>"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 TEST_F(CatHarvestTool, UnwritableFolderFails) {
   const auto server = Answering(200, "OK", kGoodPage);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "case_name.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "temp_dir.h"
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LF and CR alone end lines", "a#1\nb#2\rc#3", {"a", "b", "c"}, {"1", "2", "3"}},
         ReadCase{"empty name", "#5\r\n", {""}, {"5"}},
         ReadCase{"empty text", "", {}, {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 TEST(ReadCategoryFile, GrowsPast101) {
   std::string text;
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         HarvestCase{"many options", kHead + "<option value=\"1\">a</option>\n<option value=\"2\">b</option>\n"
                                             "<option value=\"3\">c</option></select>",
                     {"a#1", "b#2", "c#3"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 // Each option used to search the whole rest of the page again for its '>', '<', value and quote:
 // a hostile page of many options without them took time growing with the square of its size
@@ -264,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"blank page", "   ", HarvestResult::Status::kNothingFetched},
                       KeepCase{"page without options", "<html>404 Not Found</html>", HarvestResult::Status::kNoEntries},
                       KeepCase{"only the first option", kHead, HarvestResult::Status::kNoEntries}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 TEST_F(HarvestToFileTest, UnwritableFolderIsReported) {
   std::string error;

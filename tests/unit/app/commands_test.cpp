@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+
 namespace tmall::app {
 namespace {
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://s.test/search?q=a16b&cat=16"},
         ProductCase{"structural characters encoded", "M&M #1+50%", -1, false,
                     "http://s.test/search?q=M%26M %231%2B50%25&cat="}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 TEST(ProductSearch, TemplateWithoutPlaceholdersIsUnchanged) {
   EXPECT_EQ(ProductSearchCommand("鞋", -1, {}, kHome, "http://s.test/fixed").url, "http://s.test/fixed");
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrandCase{"empty field still searches", "", "品牌", false, "http://s.test/brand?zg="},
         BrandCase{"structural characters encoded", "C&A #1+%", "品牌", false,
                   "http://s.test/brand?zg=C%26A %231%2B%25"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    tmall::testing::NameFromWhat());
 
 TEST(EncodeUrlValue, OnlyTheFourCharacters) {
   EXPECT_EQ(EncodeUrlValue("a b/?=;%&#+中"), "a b/?=;%25%26%23%2B中");

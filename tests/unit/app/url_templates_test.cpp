@@ -8,6 +8,7 @@
 
 #include "app/settings.h"
 #include "app/url_templates.h"
+#include "case_name.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 
@@ -147,11 +148,12 @@ TEST(Settings, DefaultsValuesAndReportedErrors) {
 }
 
 struct ValueCase {
+  const char* what;
   std::string line;
   const char* reason;  // a part of the message; nullptr when the value is taken
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.line.substr(0, 40); }
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.what; }
 
 class SettingsValue : public ::testing::TestWithParam<ValueCase> {};
 
@@ -174,30 +176,37 @@ TEST_P(SettingsValue, IsTakenOrRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsValue,
-    ::testing::Values(ValueCase{"maker_host = a:1", nullptr}, ValueCase{"maker_host = a:65535", nullptr},
-                      ValueCase{"maker_host = 127.0.0.1:00080", nullptr},
-                      ValueCase{"maker_host = " + std::string(255, 'a'), nullptr},
-                      ValueCase{"maker_host = a:0", "the port must be 1 to 65535"},
-                      ValueCase{"maker_host = a:00000", "the port must be 1 to 65535"},
-                      ValueCase{"maker_host = a:65536", "the port must be 1 to 65535"},
-                      ValueCase{"maker_host = a:9999999999", "the port must be 1 to 65535"},
-                      ValueCase{"maker_host = ...", "a letter or a digit"},
-                      ValueCase{"maker_host = -.-:80", "a letter or a digit"},
-                      ValueCase{"maker_host = " + std::string(256, 'a'), "longer than 255 characters"},
-                      ValueCase{"codepage = GB18030", nullptr}, ValueCase{"codepage = UTF-8", nullptr},
-                      ValueCase{"codepage = ISO-8859-1", nullptr},
-                      ValueCase{"codepage = UTF-16", "keeps ASCII as it is"},
-                      ValueCase{"codepage = UTF-16LE", "keeps ASCII as it is"},
-                      ValueCase{"codepage = UTF-32", "keeps ASCII as it is"},
-                      ValueCase{"codepage = UTF-7", "keeps ASCII as it is"},
-                      ValueCase{"codepage = UCS-2", "keeps ASCII as it is"},
-                      ValueCase{"codepage = GBK//TRANSLIT", "iconv suffixes"},
-                      ValueCase{"codepage = GBK//IGNORE", "iconv suffixes"},
+    ::testing::Values(ValueCase{"lowest port", "maker_host = a:1", nullptr},
+                      ValueCase{"highest port", "maker_host = a:65535", nullptr},
+                      ValueCase{"port with leading zeros", "maker_host = 127.0.0.1:00080", nullptr},
+                      ValueCase{"host of 255 characters", "maker_host = " + std::string(255, 'a'), nullptr},
+                      ValueCase{"port 0", "maker_host = a:0", "the port must be 1 to 65535"},
+                      ValueCase{"port 0 in zeros", "maker_host = a:00000", "the port must be 1 to 65535"},
+                      ValueCase{"port past the highest", "maker_host = a:65536",
+                                "the port must be 1 to 65535"},
+                      ValueCase{"port past 32 bits", "maker_host = a:9999999999",
+                                "the port must be 1 to 65535"},
+                      ValueCase{"host of dots", "maker_host = ...", "a letter or a digit"},
+                      ValueCase{"host of dashes and dots", "maker_host = -.-:80", "a letter or a digit"},
+                      ValueCase{"host of 256 characters", "maker_host = " + std::string(256, 'a'),
+                                "longer than 255 characters"},
+                      ValueCase{"GB18030", "codepage = GB18030", nullptr},
+                      ValueCase{"UTF-8", "codepage = UTF-8", nullptr},
+                      ValueCase{"ISO-8859-1", "codepage = ISO-8859-1", nullptr},
+                      ValueCase{"UTF-16", "codepage = UTF-16", "keeps ASCII as it is"},
+                      ValueCase{"UTF-16LE", "codepage = UTF-16LE", "keeps ASCII as it is"},
+                      ValueCase{"UTF-32", "codepage = UTF-32", "keeps ASCII as it is"},
+                      ValueCase{"UTF-7", "codepage = UTF-7", "keeps ASCII as it is"},
+                      ValueCase{"UCS-2", "codepage = UCS-2", "keeps ASCII as it is"},
+                      ValueCase{"transliterating suffix", "codepage = GBK//TRANSLIT", "iconv suffixes"},
+                      ValueCase{"ignoring suffix", "codepage = GBK//IGNORE", "iconv suffixes"},
                       // iconv stops at the NUL: the name would pass as the locale's own code page.
-                      ValueCase{"codepage = " + std::string(1, '\0') + "junk", "printable ASCII"},
-                      ValueCase{"codepage = \xE5\xA5\xB3", "printable ASCII"},
-                      ValueCase{"codepage = " + std::string(300, 'x'), "longer than 255 characters"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+                      ValueCase{"code page after a NUL", "codepage = " + std::string(1, '\0') + "junk",
+                                "printable ASCII"},
+                      ValueCase{"code page not in ASCII", "codepage = \xE5\xA5\xB3", "printable ASCII"},
+                      ValueCase{"code page of 300 characters", "codepage = " + std::string(300, 'x'),
+                                "longer than 255 characters"}),
+    tmall::testing::NameFromWhat());
 
 TEST(Settings, AFileOfJunkGivesTwentyMessagesAndACount) {
   std::string junk;
