@@ -201,12 +201,11 @@ void WebDownloads::Place(Transfer& t) {
     const auto name = downloads::FreeFileName(t.name, taken, downloads::kMaxFileNameBytes - kPartSuffix.size());
     if (!name) break;
     const std::string path = text::JoinPath(folder, *name);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    if (const text::FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        file.Get() < 0) {
       if (errno == EEXIST) continue;
       break;
-    }
-    close(fd);
+    }  // made, and closed again
     t.name = *name;
     t.path = path;
     gchar* destination = g_filename_to_uri(path.c_str(), nullptr, nullptr);
