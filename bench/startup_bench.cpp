@@ -248,6 +248,7 @@ struct Run {
   double configurationMs = -1;  // the configuration request at its server
   double configurationToPageMs = -1;  // from the configuration's answer to the request for the page
   double requestToScreenMs = -1;      // from the request for the page to the page on screen
+  double pageRequestMs = -1;          // the request for the page at its server
   double pssMb = -1;
 };
 
@@ -333,6 +334,7 @@ Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) 
   if (configurationAsked) run.configurationMs = Ms(At(configurationAsked) - start);
   if (pageAsked && configurationAnswered) run.configurationToPageMs = Ms(At(pageAsked) - At(configurationAnswered));
   if (pageAsked && run.pageMs >= 0) run.requestToScreenMs = Ms(shownAt - At(pageAsked));
+  if (pageAsked) run.pageRequestMs = Ms(At(pageAsked) - start);
   if (run.pageMs >= 0 && weigh) {
     std::this_thread::sleep_for(kSettle);
     run.pssMb = TreePssMb(pid);
@@ -401,7 +403,7 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
   TimeRun(program, setting, false);  // warm the file cache and the web data folders once
   TimeRun(plain, setting, false);
   const double loadBefore = LoadAverage();
-  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail;
+  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail, oursAsk, theirsAsk;
   std::vector<double> toConfiguration, piece;
   bool oursFirst = true;
   for (auto _ : state) {
@@ -424,6 +426,8 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
     theirsWindow.push_back(b.windowMs);
     if (a.configurationToPageMs >= 0) piece.push_back(a.configurationToPageMs);
     oursTail.push_back(a.requestToScreenMs);
+    oursAsk.push_back(a.pageRequestMs);
+    theirsAsk.push_back(b.pageRequestMs);
     if (a.configurationMs >= 0) toConfiguration.push_back(a.configurationMs);
     theirsTail.push_back(b.requestToScreenMs);
     oursPss.push_back(a.pssMb);
@@ -452,6 +456,8 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
     summary += Line("program, page on screen", a, "ms") + Line("plain window, page on screen", b, "ms") +
                Fixed("  ratio of the medians %.3f\n", a.median / b.median) +
                Line("program, window's first paint", aw, "ms") + Line("plain window, window's first paint", bw, "ms") +
+               Line("program, start to page request", SpreadOf(oursAsk), "ms") +
+               Line("plain window, start to page request", SpreadOf(theirsAsk), "ms") +
                Line("program, page request to screen", SpreadOf(oursTail), "ms") +
                Line("plain window, page request to screen", SpreadOf(theirsTail), "ms");
     if (!piece.empty()) {

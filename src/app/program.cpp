@@ -98,8 +98,13 @@ int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& be
     return net::FetchUrlText(url, waitMode, fetchEnv);
   };
 
+  const auto fetchDone = [&](const std::string& url, int waitMode) {
+    return configuration && configuration->Url() == url && configuration->WaitMode() == waitMode &&
+           configuration->Done();
+  };
+
   TestOCX_new window(MainWindowDeps{
-      *backend, settings, files, fetch,
+      *backend, settings, files, fetch, fetchDone,
       gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
       gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});
   if (beforeLoad) beforeLoad(*backend, window);
