@@ -25,7 +25,7 @@ struct Window {
     backend.workArea = PixelRect{0, 0, width, height};
     window = std::make_unique<app::TestOCX_new>(
         app::MainWindowDeps{backend, app::Settings{}, kSkinFolder, [](const std::string&, int) { return std::string(); },
-                            {}, {}});
+                            {}, {}, {}});
     window->Form().Show();
   }
   toolkit::HeadlessBackend backend;

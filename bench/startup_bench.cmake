@@ -1,15 +1,14 @@
 # Start-up to the page on screen and the memory after it, next to a plain WebKitGTK window (starts
 # an Xvfb display of its own)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(startup_probe ${CMAKE_CURRENT_LIST_DIR}/startup_probe.cpp)
-target_link_libraries(startup_probe PRIVATE tm_program)
 add_executable(plain_webkit_window ${CMAKE_CURRENT_LIST_DIR}/plain_webkit_window.cpp)
 target_link_libraries(plain_webkit_window PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
 target_link_libraries(startup_bench PRIVATE tm_test_support benchmark::benchmark PkgConfig::X11)
 target_compile_definitions(startup_bench PRIVATE
-  TM_STARTUP_PROBE="$<TARGET_FILE:startup_probe>"
+  TM_PROGRAM="$<TARGET_FILE:tmall-desktop>"
+  TM_WINDOW_MODULE="$<TARGET_FILE:tmall-desktop-window>"
   TM_PLAIN_WEBKIT="$<TARGET_FILE:plain_webkit_window>"
   TM_DEFAULT_SKIN="${TM_DEFAULT_SKIN}"
   TM_CAT_TXT="${CMAKE_SOURCE_DIR}/resources/app/cat.txt")
-add_dependencies(startup_bench startup_probe plain_webkit_window default_skin)
+add_dependencies(startup_bench tmall-desktop plain_webkit_window default_skin)

@@ -11,7 +11,6 @@
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -51,6 +50,10 @@ const char kPage[] = "<html><body style='margin:0;background:#2050a0'>home</body
 constexpr struct {
   int x, y;
 } kProbePoints[] = {{640, 400}, {300, 650}};
+// A point inside the top of both windows: on the black root until a window paints there.
+constexpr struct {
+  int x, y;
+} kWindowPoint{640, 10};
 constexpr auto kConfigurationDelay = 400ms;
 constexpr auto kGiveUp = 60s;
 constexpr auto kSettle = 3s;  // from the page on screen to the memory reading
@@ -66,7 +69,7 @@ class PrivateDisplay {
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-br"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,17 +101,22 @@ class PrivateDisplay {
 
   // Whether every probe point shows the page's background.
   bool ShowsPage() const {
-    for (const auto& p : kProbePoints) {
-      XImage* image = XGetImage(x_, DefaultRootWindow(x_), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-      if (!image) return false;
-      const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
-      XDestroyImage(image);
-      if (pixel != kPageColour) return false;
-    }
+    for (const auto& p : kProbePoints)
+      if (Pixel(p.x, p.y) != kPageColour) return false;
     return true;
   }
+  // Whether a window has painted over the root.
+  bool ShowsWindow() const { return Pixel(kWindowPoint.x, kWindowPoint.y) != 0; }
 
  private:
+  unsigned long Pixel(int x, int y) const {
+    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+  }
+
   pid_t pid_ = 0;
   std::string name_;
   Display* x_ = nullptr;
@@ -171,8 +179,10 @@ struct Setting {
       : pages([this](const tmall::testing::HttpRequest& r) { return ServePage(r); }),
         maker([this](const tmall::testing::HttpRequest& r) { return ServeConfiguration(r); }) {
     const fs::path& dir = temp.Path();
-    probe = (dir / "startup_probe").string();
-    fs::copy_file(TM_STARTUP_PROBE, probe, fs::copy_options::overwrite_existing);
+    // The installed program's folder.
+    program = (dir / "tmall-desktop").string();
+    fs::copy_file(TM_PROGRAM, program, fs::copy_options::overwrite_existing);
+    fs::copy_file(TM_WINDOW_MODULE, dir / fs::path(TM_WINDOW_MODULE).filename(), fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
     if (catTxt)
       std::ofstream(dir / "cat.txt", std::ios::binary) << *catTxt;
@@ -226,7 +236,7 @@ struct Setting {
   }
 
   tmall::testing::TempDir temp;
-  std::string probe, pagePath, page, configurationBody;
+  std::string program, pagePath, page, configurationBody;
   // Steady clock ticks, 0: not yet.
   std::atomic<long long> pageAskedAt{0}, configurationAskedAt{0}, configurationAnsweredAt{0};
   // After what their handlers read, so they stop before it goes.
@@ -243,11 +253,12 @@ Setting& TheSetting(Configuration configuration) {
 // One start; every time in milliseconds from the process start, -1 when it did not happen.
 struct Run {
   bool ok = false;
-  double windowMs = -1;         // the window's own first paint, as the program reports it
+  double windowMs = -1;         // the window's own first paint on screen
   double pageMs = -1;           // the page's background on screen
   double configurationMs = -1;  // the configuration request at its server
   double configurationToPageMs = -1;  // from the configuration's answer to the request for the page
   double requestToScreenMs = -1;      // from the request for the page to the page on screen
+  double pageRequestMs = -1;          // the request for the page at its server
   double pssMb = -1;
 };
 
@@ -285,11 +296,9 @@ Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) 
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -303,19 +312,11 @@ Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) 
   const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return run;
-  }
+  if (spawned != 0) return run;
   bool exited = false;  // before the page showed
   Clock::time_point shownAt;
   while (Clock::now() - start < kGiveUp) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 2) > 0) {
-      char painted = 0;
-      if (read(fds[0], &painted, 1) == 1 && run.windowMs < 0) run.windowMs = Ms(Clock::now() - start);
-    }
+    if (run.windowMs < 0 && Screen().ShowsWindow()) run.windowMs = Ms(Clock::now() - start);
     if (Screen().ShowsPage()) {
       shownAt = Clock::now();
       run.pageMs = Ms(shownAt - start);
@@ -326,20 +327,21 @@ Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) 
       exited = true;
       break;
     }
+    std::this_thread::sleep_for(1ms);
   }
-  close(fds[0]);
   const long long pageAsked = setting.pageAskedAt, configurationAsked = setting.configurationAskedAt,
                   configurationAnswered = setting.configurationAnsweredAt;
   if (configurationAsked) run.configurationMs = Ms(At(configurationAsked) - start);
   if (pageAsked && configurationAnswered) run.configurationToPageMs = Ms(At(pageAsked) - At(configurationAnswered));
   if (pageAsked && run.pageMs >= 0) run.requestToScreenMs = Ms(shownAt - At(pageAsked));
+  if (pageAsked) run.pageRequestMs = Ms(At(pageAsked) - start);
   if (run.pageMs >= 0 && weigh) {
     std::this_thread::sleep_for(kSettle);
     run.pssMb = TreePssMb(pid);
   }
   EndGroup(pid);
   // The next start finds the screen clear.
-  for (const auto clearAt = Clock::now(); Screen().ShowsPage() && Clock::now() - clearAt < 10s;)
+  for (const auto clearAt = Clock::now(); Screen().ShowsWindow() && Clock::now() - clearAt < 10s;)
     std::this_thread::sleep_for(2ms);
   run.ok = run.pageMs >= 0 && !exited;
   return run;
@@ -397,11 +399,11 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
   }
   prctl(PR_SET_CHILD_SUBREAPER, 1);  // the programs' helper processes are ours to collect
   Setting& setting = TheSetting(configuration);
-  const std::vector<std::string> program{setting.probe}, plain{TM_PLAIN_WEBKIT, setting.page};
+  const std::vector<std::string> program{setting.program}, plain{TM_PLAIN_WEBKIT, setting.page};
   TimeRun(program, setting, false);  // warm the file cache and the web data folders once
   TimeRun(plain, setting, false);
   const double loadBefore = LoadAverage();
-  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail;
+  std::vector<double> ours, theirs, oursWindow, theirsWindow, oursPss, theirsPss, oursTail, theirsTail, oursAsk, theirsAsk;
   std::vector<double> toConfiguration, piece;
   bool oursFirst = true;
   for (auto _ : state) {
@@ -424,6 +426,8 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
     theirsWindow.push_back(b.windowMs);
     if (a.configurationToPageMs >= 0) piece.push_back(a.configurationToPageMs);
     oursTail.push_back(a.requestToScreenMs);
+    oursAsk.push_back(a.pageRequestMs);
+    theirsAsk.push_back(b.pageRequestMs);
     if (a.configurationMs >= 0) toConfiguration.push_back(a.configurationMs);
     theirsTail.push_back(b.requestToScreenMs);
     oursPss.push_back(a.pssMb);
@@ -452,6 +456,8 @@ void Measure(benchmark::State& state, Configuration configuration, bool weigh, c
     summary += Line("program, page on screen", a, "ms") + Line("plain window, page on screen", b, "ms") +
                Fixed("  ratio of the medians %.3f\n", a.median / b.median) +
                Line("program, window's first paint", aw, "ms") + Line("plain window, window's first paint", bw, "ms") +
+               Line("program, start to page request", SpreadOf(oursAsk), "ms") +
+               Line("plain window, start to page request", SpreadOf(theirsAsk), "ms") +
                Line("program, page request to screen", SpreadOf(oursTail), "ms") +
                Line("plain window, page request to screen", SpreadOf(theirsTail), "ms");
     if (!piece.empty()) {
@@ -505,11 +511,11 @@ void BM_StartupWithLongCategoryList(benchmark::State& state) {
   }();
   static Setting longer(Configuration::kRefusing, &longList);
   Setting& shipped = TheSetting(Configuration::kRefusing);
-  TimeRun({shipped.probe}, shipped, false);  // warm the file cache and the web data folders once
-  TimeRun({longer.probe}, longer, false);
+  TimeRun({shipped.program}, shipped, false);  // warm the file cache and the web data folders once
+  TimeRun({longer.program}, longer, false);
   std::vector<double> shippedTimes, longTimes;
   for (auto _ : state) {
-    const Run a = TimeRun({shipped.probe}, shipped, false), b = TimeRun({longer.probe}, longer, false);
+    const Run a = TimeRun({shipped.program}, shipped, false), b = TimeRun({longer.program}, longer, false);
     if (!a.ok || !b.ok) {
       state.SkipWithError("a program did not show the page");
       return;

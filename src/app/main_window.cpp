@@ -49,7 +49,13 @@ void TestOCX_new::BuildControls() {
   WebBrowser1->Move(120, 1440, 0, 0);
   WebBrowser1->StatusTextChange = [this](const std::string& text) { WebBrowser1_StatusTextChange(text); };
   WebBrowser1->HomeRequest = [this] { Image2_Click(); };  // Alt+Home, as the home face
-  WebBrowser1->PreStart();
+  // A configuration that has already answered (or failed) opens slot 0 now; otherwise the
+  // engine starts on an empty page while the download goes on.
+  const std::string configuration = UrlTemplates::ConfigurationUrl(deps_.settings);
+  if (!deps_.fetch || (deps_.fetchDone && deps_.fetchDone(configuration, 2)))
+    ApplyConfiguration();
+  else
+    WebBrowser1->PreStart();
 
   // The chrome, its saved settings read before the window loads.
   JSCAPTION1 = &f.Add<controls::JSCAPTION>("JSCAPTION1", skins_, canResize_);
@@ -161,14 +167,19 @@ void TestOCX_new::Form_Load() {
   Form_Resize();
   LoadCategories();
   form_->Show();
-  // Remote configuration; window events run while it downloads.
+  if (!templatesKnown_ && !ApplyConfiguration()) return;  // closed meanwhile: nothing more to open
+  // Commands given during the download, in the order they came.
+  for (auto& command : std::exchange(waitingCommands_, {})) command();
+}
+
+// Remote configuration; window events run while it downloads.
+bool TestOCX_new::ApplyConfiguration() {
   const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
-  if (deps_.backend.Ending()) return;  // closed meanwhile: nothing more to open
+  if (deps_.backend.Ending()) return false;
   urlTemplates_.ApplyConfiguration(page);
   templatesKnown_ = true;
   Navigate(0);
-  // Commands given during the download, in the order they came.
-  for (auto& command : std::exchange(waitingCommands_, {})) command();
+  return true;
 }
 
 void TestOCX_new::Form_Resize() {

@@ -30,6 +30,9 @@ struct MainWindowDeps {
   ProgramFiles files;
   // Downloads a URL as text (empty on failure); waitMode 2 is short, anything else long.
   std::function<std::string(const std::string& url, int waitMode)> fetch;
+  // Optional: true when fetch(url, waitMode) would give its text at once (a download started
+  // ahead of the window that has already ended).
+  std::function<bool(const std::string& url, int waitMode)> fetchDone;
   toolkit::Image toolbarPicture;
   toolkit::Image icon;
 };
@@ -83,6 +86,9 @@ class TestOCX_new {
   void BuildControls();
   void ApplyWindowRegion();
   void Navigate(int slot);
+  // Downloads the configuration, applies it and opens slot 0; false when the program ended
+  // during the download.
+  bool ApplyConfiguration();
   void LoadCategories();
   void WhenTemplatesKnown(std::function<void()> command);
 

@@ -1,35 +1,51 @@
 #include "app/program.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "app/start_up.h"
 #include "app/url_templates.h"
-#include "app/user_files.h"
 #include "app/version.h"
-#include "net/module1.h"
-#include "platform/gdi/png.h"
 #include "platform/http/curl_request.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "platform/text/folders.h"
-#include "platform/toolkit/gtk/gtk_backend.h"
-#include "resources/app/product_resources.h"
 
 namespace tmall::app {
 
 namespace {
 
-constexpr const char* kAlreadyRunning = "天猫商城 桌面购物客户端已在运行。";
-
 UserFolders TheUserFolders() {
   return UserFoldersFrom([](const char* name) { return std::getenv(name); }, text::HomeFolder());
+}
+
+int Run() {
+  StartUp start;
+  start.user = TheUserFolders();
+  start.files = ResolveProgramFiles(text::ProgramFolder(), start.user, {net::FileExists, text::CanWriteFolder});
+  start.settings = LoadSettings(start.files.settings, std::cerr);
+  text::SetAnsiCodePage(start.settings.codepage);
+  // On its way while the window module loads and the window starts.
+  const runtime::SteadyClock clock;
+  start.configuration =
+      net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, http::MakeCurlRequestFactory(), clock);
+
+  const std::string path = text::JoinPath(text::ProgramFolder(), kWindowModule);
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const auto entry = module ? reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry)) : nullptr;
+  if (!entry) {
+    const char* why = dlerror();
+    std::cerr << "tmall-desktop: 无法载入 " << path << "：" << (why ? why : "没有入口") << "\n";
+    return 1;
+  }
+  // The module stays loaded to the end: its objects and threads live until the process exits.
+  return entry(start, std::string(ProgramVersion()).c_str());
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ int ProgramMain(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
   switch (line.action) {
     case CommandLine::Action::kRun:
-      return RunProgram();
+      return Run();
     case CommandLine::Action::kVersion:
       std::cout << VersionText();
       return 0;
@@ -51,61 +67,6 @@ int ProgramMain(int argc, char** argv) {
   std::cerr << "tmall-desktop: 无法识别的参数 “" << line.refused << "”\n\n"
             << UsageText(text::ProgramFolder(), TheUserFolders());
   return 2;
-}
-
-int RunProgram(const std::function<void(toolkit::GtkBackend&, TestOCX_new&)>& beforeLoad) {
-  const UserFolders user = TheUserFolders();
-  const ProgramFiles files =
-      ResolveProgramFiles(text::ProgramFolder(), user, {net::FileExists, text::CanWriteFolder});
-  const Settings settings = LoadSettings(files.settings, std::cerr);
-  text::SetAnsiCodePage(settings.codepage);
-
-  // The configuration page is on its way while the window system, the browser engine and the
-  // window start; the window's load then waits only for what is left of it.
-  runtime::SteadyClock clock;
-  const http::RequestFactory createRequest = http::MakeCurlRequestFactory();
-  std::optional<net::PendingFetch> configuration =
-      net::StartFetch(UrlTemplates::ConfigurationUrl(settings), 2, createRequest, clock);
-
-  std::optional<text::FileLock> lock;  // outlives the backend, so the web processes end first
-  std::string whyNot;
-  auto backend = toolkit::GtkBackend::Create(&whyNot, std::string(ApplicationId()));
-  if (!backend) {
-    std::cerr << "tmall-desktop: " << whyNot << "\n";
-    return 1;
-  }
-  // One copy per user: a second start brings the first one's window to the front and ends.
-  if (backend->HandOverToRunningCopy()) return 0;
-  // Without a session bus, the lock in the data folder keeps a second copy off the cookie store.
-  // (The folder is made here, so a user's first cat.txt has its folder too.)
-  std::string error;
-  if (!text::MakeFolders(user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
-  lock.emplace(text::JoinPath(user.data, "instance.lock"));
-  if (lock->GetStatus() == text::FileLock::Status::kHeldElsewhere) {
-    std::cerr << "tmall-desktop: " << kAlreadyRunning << "\n";
-    backend->MessageBox(kAlreadyRunning, kProductTitle);
-    return 0;
-  }
-  if (lock->GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock->Error() << "\n";
-
-  net::FetchEnvironment fetchEnv{createRequest, clock, *backend};
-  const auto fetch = [&](const std::string& url, int waitMode) {
-    if (configuration && configuration->Url() == url && configuration->WaitMode() == waitMode) {
-      net::PendingFetch started = std::move(*configuration);
-      configuration.reset();
-      return net::FinishFetch(std::move(started), fetchEnv);
-    }
-    return net::FetchUrlText(url, waitMode, fetchEnv);
-  };
-
-  TestOCX_new window(MainWindowDeps{
-      *backend, settings, files, fetch,
-      gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
-      gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});
-  if (beforeLoad) beforeLoad(*backend, window);
-  window.Form().Show();
-  backend->Run();
-  return 0;
 }
 
 }  // namespace tmall::app

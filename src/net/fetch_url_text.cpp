@@ -59,6 +59,10 @@ PendingFetch StartFetch(const std::string& url, int waitMode, const http::Reques
   return pending;
 }
 
+bool PendingFetch::Done() {
+  return !request_ || (sent_ && request_->ReadyState() == http::Request::State::kComplete);
+}
+
 std::string FinishFetch(PendingFetch pending, FetchEnvironment& env) {
   http::Request* request = pending.request_.get();
   if (!request) return {};

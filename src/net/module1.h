@@ -33,6 +33,9 @@ class PendingFetch {
   PendingFetch() = default;
   const std::string& Url() const { return url_; }
   int WaitMode() const { return waitMode_; }
+  // True when FinishFetch would give its text without waiting: the first attempt has ended (or
+  // no request could be made).
+  bool Done();
 
  private:
   friend PendingFetch StartFetch(const std::string&, int, const http::RequestFactory&, const runtime::Clock&);

@@ -197,6 +197,7 @@ class Program:
         else:
             build = os.path.dirname(exe)
             shutil.copy(exe, self.dir)
+            shutil.copy(os.path.join(build, "tmall-desktop-window.so"), self.dir)
             for name in ("skin.jss", "cat.txt") + tuple(extra_files):
                 if os.path.exists(os.path.join(build, name)):
                     shutil.copy(os.path.join(build, name), self.dir)

@@ -53,7 +53,7 @@ struct Harness {
           if (duringFetch) duringFetch();
           return pages[url];
         },
-        {}, {}});
+        [this](const std::string&, int) { return downloadDone; }, {}, {}});
     window->Form().Show();
     return *window;
   }
@@ -66,6 +66,7 @@ struct Harness {
   std::map<std::string, std::string> pages;
   std::vector<std::string> fetches;
   std::function<void()> duringFetch;  // what happens while a download waits (window events)
+  bool downloadDone = false;          // every download has ended before the window is made
   std::unique_ptr<TestOCX_new> window;
 };
 
@@ -194,7 +195,7 @@ TEST_F(WindowWithFolder, ALongCategoryListReachesTheScreenInOneStep) {
   for (int i = 0; i < 5000; ++i) lines += "c" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
   dir.Write("cat.txt", lines);
   h.window = std::make_unique<TestOCX_new>(
-      MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, int) { return std::string(); }, {}, {}});
+      MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, int) { return std::string(); }, {}, {}, {}});
   int notices = 0;
   h.window->Combo1->AttachPeer(std::make_unique<ItemNotices>(notices));
   h.window->Form().Show();
@@ -290,6 +291,23 @@ TEST_F(WindowWithFolder, CommandsGivenWhileTheConfigurationDownloadsWaitForTheTe
   EXPECT_EQ(h.backend.LastBrowser()->calls,
             (std::vector<std::string>{"PreStart", "Navigate http://maker.test/home", "GoBack failed",
                                       "Navigate http://maker.test/top", "Navigate http://maker.test/f?zg=耐克"}));
+}
+
+// A configuration that has already answered opens slot 0 at once: no empty page first, one
+// download, and the window still shows as it will stay.
+TEST_F(WindowWithFolder, AConfigurationAnsweredBeforeTheWindowOpensItsHomePageAtOnce) {
+  h.pages[kConfigurationUrl] = "http://maker.test/home#0#http://maker.test/top#1#淘宝商城";
+  h.downloadDone = true;
+  bool navigatedBeforeShown = false;
+  h.duringFetch = [&] { navigatedBeforeShown = h.backend.shownForms.empty(); };
+  TestOCX_new& w = h.Start();
+  EXPECT_TRUE(navigatedBeforeShown);
+  EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
+  EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"Navigate http://maker.test/home"});
+  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
+  EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
+  w.Command7->UserClicked();
+  EXPECT_EQ(Navigations(), (std::vector<std::string>{"http://maker.test/home", "http://maker.test/top"}));
 }
 
 TEST(MainWindow, ClosedWhileTheConfigurationDownloadsOpensNothing) {

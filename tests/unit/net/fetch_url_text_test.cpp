@@ -228,14 +228,15 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
     std::string expected;
     std::size_t attempts;
     std::optional<Duration> firstAbort;  // after the start
+    bool doneWhenCallerComes;             // the answer is in, nothing left to wait for
   };
   const Case cases[] = {
-      {"answered while the caller was busy", {{.completesAfter = 1s, .body = "ok"}}, 3s, "ok", 1, {}},
-      {"answered after the caller came", {{.completesAfter = 4s, .body = "ok"}}, 3s, "ok", 1, {}},
+      {"answered while the caller was busy", {{.completesAfter = 1s, .body = "ok"}}, 3s, "ok", 1, {}, true},
+      {"answered after the caller came", {{.completesAfter = 4s, .body = "ok"}}, 3s, "ok", 1, {}, false},
       {"silent: gives up 5 s after the start", {kSilent, {.completesAfter = 1s, .body = "second"}}, 3s, "second", 2,
-       5s},
-      {"silent past the limit: retries at once", {kSilent, {.completesAfter = 0ms, .body = "second"}}, 7s, "second", 2, 7s},
-      {"send refused: retries when the caller comes", {kSendRefused, kAnswersAtOnce}, 3s, "ok", 2, 3s},
+       5s, false},
+      {"silent past the limit: retries at once", {kSilent, {.completesAfter = 0ms, .body = "second"}}, 7s, "second", 2, 7s, false},
+      {"send refused: retries when the caller comes", {kSendRefused, kAnswersAtOnce}, 3s, "ok", 2, 3s, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,6 +247,7 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
     EXPECT_EQ(pending.Url(), kUrl);
     EXPECT_EQ(log.sendTimes.size(), c.script[0].sendOk ? 1u : 0u);  // on its way before the caller came
     clock.Advance(c.busy);
+    EXPECT_EQ(pending.Done(), c.doneWhenCallerComes);
     EXPECT_EQ(FinishFetch(std::move(pending), env), c.expected);
     EXPECT_EQ(log.openUrls.size(), c.attempts);
     if (!c.firstAbort) {
@@ -267,6 +269,7 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
 TEST_F(FetchUrlTextTest, AnEarlyStartKeepsTheGuard) {
   PendingFetch pending = StartFetch("HTTP://cfg.example/a.htm", 2, env.createRequest, clock);
   EXPECT_TRUE(namesAskedFor.empty());
+  EXPECT_TRUE(pending.Done());
   EXPECT_EQ(FinishFetch(std::move(pending), env), "");
   EXPECT_TRUE(log.openUrls.empty());
 }

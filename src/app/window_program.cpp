@@ -1,0 +1,84 @@
+#include "app/window_program.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/main_window.h"
+#include "app/version.h"
+#include "platform/gdi/png.h"
+#include "platform/http/curl_request.h"
+#include "platform/runtime/clock.h"
+#include "platform/text/codepage.h"
+#include "platform/text/files.h"
+#include "platform/text/folders.h"
+#include "platform/toolkit/gtk/gtk_backend.h"
+#include "resources/app/product_resources.h"
+
+namespace tmall::app {
+
+namespace {
+constexpr const char* kAlreadyRunning = "天猫商城 桌面购物客户端已在运行。";
+}  // namespace
+
+int RunWindow(StartUp& start) {
+  // The module's own copy of the text functions reads the same code page.
+  text::SetAnsiCodePage(start.settings.codepage);
+  std::optional<net::PendingFetch>& configuration = start.configuration;
+
+  std::optional<text::FileLock> lock;  // outlives the backend, so the web processes end first
+  std::string whyNot;
+  auto backend = toolkit::GtkBackend::Create(&whyNot, std::string(ApplicationId()));
+  if (!backend) {
+    std::cerr << "tmall-desktop: " << whyNot << "\n";
+    return 1;
+  }
+  // One copy per user: a second start brings the first one's window to the front and ends.
+  if (backend->HandOverToRunningCopy()) return 0;
+  // Without a session bus, the lock in the data folder keeps a second copy off the cookie store.
+  // (The folder is made here, so a user's first cat.txt has its folder too.)
+  std::string error;
+  if (!text::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
+  lock.emplace(text::JoinPath(start.user.data, "instance.lock"));
+  if (lock->GetStatus() == text::FileLock::Status::kHeldElsewhere) {
+    std::cerr << "tmall-desktop: " << kAlreadyRunning << "\n";
+    backend->MessageBox(kAlreadyRunning, kProductTitle);
+    return 0;
+  }
+  if (lock->GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock->Error() << "\n";
+
+  runtime::SteadyClock clock;
+  net::FetchEnvironment fetchEnv{http::MakeCurlRequestFactory(), clock, *backend};
+  const auto fetch = [&](const std::string& url, int waitMode) {
+    if (configuration && configuration->Url() == url && configuration->WaitMode() == waitMode) {
+      net::PendingFetch started = std::move(*configuration);
+      configuration.reset();
+      return net::FinishFetch(std::move(started), fetchEnv);
+    }
+    return net::FetchUrlText(url, waitMode, fetchEnv);
+  };
+  const auto fetchDone = [&](const std::string& url, int waitMode) {
+    return configuration && configuration->Url() == url && configuration->WaitMode() == waitMode &&
+           configuration->Done();
+  };
+
+  TestOCX_new window(MainWindowDeps{
+      *backend, start.settings, start.files, fetch, fetchDone,
+      gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
+      gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});
+  window.Form().Show();
+  backend->Run();
+  return 0;
+}
+
+}  // namespace tmall::app
+
+// The entry the launcher looks up.
+extern "C" __attribute__((visibility("default"))) int tm_run_window(tmall::app::StartUp& start, const char* version) {
+  if (tmall::app::ProgramVersion() != version) {
+    std::cerr << "tmall-desktop: " << tmall::app::kWindowModule << " 属于另一个版本（" << tmall::app::ProgramVersion()
+              << "），请重新安装本程序\n";
+    return 1;
+  }
+  return tmall::app::RunWindow(start);
+}
