@@ -2,9 +2,11 @@
 // starts on never reaches the status line and is never gone back to, by the program or by a page.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +103,32 @@ TEST_F(BrowserStartTest, NothingOfThePreStartReachesTheStatusLine) {
   Load("/second.html");
   for (const std::string& text : statusTexts) EXPECT_EQ(text.find("about:blank"), std::string::npos) << text;
   EXPECT_EQ(statusTexts.front(), "正在打开网页 " + server.Url("/second.html") + "...");
+}
+
+// Right after the empty page it started on, WebKit can put an empty page of its own in place of
+// the one asked for (two loads asked for at once on a busy machine); the page is asked for again.
+// Once it has shown, an empty page is the page's own business.
+TEST_F(BrowserStartTest, AnEmptyPageInPlaceOfTheOneAskedForAsksForItAgain) {
+  std::atomic<int> asked{0};
+  LoopbackServer slow([&](const tmall::testing::HttpRequest& r) -> std::optional<std::string> {
+    if (r.target != "/page.html") return tmall::testing::HttpResponse(404, "Not Found", "");
+    if (asked++ == 0) return std::nullopt;  // the first never answers
+    return tmall::testing::HttpResponse(200, "OK", "<html><body>page</body></html>", "Content-Type: text/html\r\n");
+  });
+  PreStart();
+  browser->Navigate(slow.Url("/page.html"));
+  ASSERT_TRUE(PumpUntil([&] { return asked == 1; }));
+  gtk::LoadPastTheProgram(*browser, "about:blank");
+  ASSERT_TRUE(PumpUntil([&] { return asked == 2; })) << Uri();
+  statusTexts.clear();
+  EXPECT_TRUE(PumpUntil([&] {
+    return Uri() == slow.Url("/page.html") && !statusTexts.empty() && statusTexts.back() == "完成";
+  })) << Uri();
+  statusTexts.clear();
+  gtk::LoadPastTheProgram(*browser, "about:blank");
+  EXPECT_TRUE(PumpUntil([&] { return !statusTexts.empty() && statusTexts.back() == "完成"; })) << Uri();
+  EXPECT_EQ(Uri(), "about:blank");
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ class StartUp(unittest.TestCase):
                    what="the close button's hover image")
         self.assertEqual(maker.paths(), ["/soft/tmall.htm"])
         held.set()
-        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/top.htm", 30), p.stderr())
+        self.assertIsNotNone(maker.wait_for(lambda r: r[0] == "/top.htm", 30), (maker.paths(), p.stderr()))
         # After the answer, from the configured templates; the home page it follows may not have
         # gone out before the command's page took its place.
         paths = maker.paths()
@@ -170,6 +170,17 @@ class StartUp(unittest.TestCase):
         self.assertIsNotNone(hit, p.stderr())
         # A refused connection completes the request at once: no 5 s wait before the fallback.
         self.assertLess(time.monotonic() - started, 5)
+
+    def test_a_missing_window_module_is_named_and_nothing_is_opened(self):
+        maker = Recorder()
+        self.cleanup.append(maker.stop)
+        p = Program(EXE, {"maker_host": maker.host, "channel_host": self.server.host})
+        self.cleanup.append(p.stop)
+        os.remove(os.path.join(p.dir, "tmall-desktop-window.so"))
+        p.start(self.x)
+        self.assertEqual(p.proc.wait(30), 1)
+        self.assertIn("无法载入 " + os.path.join(p.dir, "tmall-desktop-window.so"), p.stderr())
+        self.assertEqual(self.server.paths(), [])
 
 
 if __name__ == "__main__":

@@ -25,6 +25,10 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question);
 // Whether the empty page the browser's engine was started on (PreStart) has loaded.
 bool PreStartLoaded(const BrowserHost& host);
 
+// Loads `uri` in the view itself, past the program's commands, as WebKit does when it puts a page
+// of its own in place of one asked for.
+void LoadPastTheProgram(BrowserHost& host, const std::string& uri);
+
 // The latest addresses the browser refused to show in its view or a new window, oldest first.
 std::vector<std::string> RefusedAddresses(const BrowserHost& host);
 

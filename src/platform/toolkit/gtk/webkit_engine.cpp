@@ -147,7 +147,7 @@ void WebKitEngine::Disconnect() {
   shortcuts_.reset();
   if (dialogs_) dialogs_->CloseOpen();
   dialogs_.reset();
-  for (guint* timer : {&watchdog_, &zoomTimer_})
+  for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_})
     if (*timer) g_source_remove(std::exchange(*timer, 0));
   watched_.reset();
   if (shared_->main == this) shared_->host = nullptr;
@@ -213,6 +213,12 @@ void WebKitEngine::RunCommand(Kind kind, const std::string& uri, bool byUser) {
 }
 
 void WebKitEngine::Issue(const Watched& c) {
+  if (c.kind == Kind::Load) {
+    if (!awaited_ || awaited_->uri != c.uri) awaitedAgain_ = 0;
+    awaited_ = c;
+  } else {
+    awaited_.reset();
+  }
   switch (c.kind) {
     case Kind::Load:
       command_ = Command{c.uri, c.byUser};
@@ -263,6 +269,13 @@ gboolean WebKitEngine::OnWatchdog(gpointer self) {
   return G_SOURCE_REMOVE;
 }
 
+gboolean WebKitEngine::OnAskAgain(gpointer self) {
+  auto* engine = static_cast<WebKitEngine*>(self);
+  engine->askAgain_ = 0;
+  if (engine->awaited_) engine->Issue(*engine->awaited_);
+  return G_SOURCE_REMOVE;
+}
+
 void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
   if (webkit_web_view_get_is_web_process_responsive(view) || !engine->watched_) return;
@@ -291,6 +304,16 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
       engine->problemLoading_ = false;
     else
       engine->problemStatus_.clear();
+  }
+  if (event == WEBKIT_LOAD_COMMITTED && engine->awaited_) {
+    constexpr int kAskedAgainAtMost = 3;
+    const std::string committed = engine->Uri();
+    if (committed == "about:blank" && engine->awaited_->uri != committed && engine->awaitedAgain_ < kAskedAgainAtMost) {
+      ++engine->awaitedAgain_;
+      if (!engine->askAgain_) engine->askAgain_ = g_idle_add(OnAskAgain, engine);
+    } else {
+      engine->awaited_.reset();
+    }
   }
   if (event == WEBKIT_LOAD_COMMITTED && engine->dialogs_) engine->dialogs_->NewPage();
   if (event == WEBKIT_LOAD_FINISHED) {
@@ -761,6 +784,10 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
   engine->Shared().downloadQuestion = question;
   engine->SetDownloadQuestion(question);
   for (const auto& popup : engine->Shared().popups) popup->Engine().SetDownloadQuestion(question);
+}
+
+void LoadPastTheProgram(BrowserHost& host, const std::string& uri) {
+  if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) webkit_web_view_load_uri(engine->View(), uri.c_str());
 }
 
 bool PreStartLoaded(const BrowserHost& host) {

@@ -106,6 +106,7 @@ class WebKitEngine final : public BrowserEngine {
                                 gpointer self);
   static void OnClose(WebKitWebView* view, gpointer self);
   static gboolean OnWatchdog(gpointer self);
+  static gboolean OnAskAgain(gpointer self);
 
   // Runs a navigating command; a page that does not respond (or does not start the load within a
   // few seconds) loses its content process, and the command runs again on a fresh one.
@@ -150,6 +151,12 @@ class WebKitEngine final : public BrowserEngine {
   std::deque<Start> starts_;            // the latest few, newest last
   std::optional<Watched> watched_;
   guint watchdog_ = 0;
+  // The last page the program asked for, until a page commits. Right after the first page, WebKit
+  // can put an empty page of its own in place of two loads asked for at once; the load is then
+  // asked for again, a few times at most.
+  std::optional<Watched> awaited_;
+  int awaitedAgain_ = 0;
+  guint askAgain_ = 0;
   std::unique_ptr<FindBar> find_;
   bool preStarting_ = false;  // the empty page is loading and no page was asked for yet
   GObjectPtr<WebKitBackForwardListItem> preStartEntry_;  // its history entry, never gone back to
