@@ -157,6 +157,18 @@ class Xvfb:
         self.proc.wait(10)
 
 
+def wait_until(condition, timeout=30, what="a condition"):
+    """Polls `condition` until it gives a true value, which it returns; fails after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.1)
+
+
 def parse_ppm(data):
     fields = []
     pos = 0

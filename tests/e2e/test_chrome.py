@@ -4,10 +4,9 @@ resizing from every edge and bottom corner; then the same under a window manager
 
 import os
 import subprocess
-import time
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb, pixel
+from e2e_support import Program, Recorder, Xvfb, pixel, wait_until
 import test_skin
 
 EXE = os.environ["TM_EXE"]
@@ -16,17 +15,6 @@ SCREEN = (1280, 800)
 NORMAL = (128, 74, 1024, 652)
 PAGE = b"<html><body style='margin:0;background:#ffffff'>page</body></html>"
 MIN_SIZE = (297, 149)  # 4444 x 2222 twips, whole pixels
-
-
-def wait_until(condition, timeout=20, what="a condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
 
 
 class ChromeCase(unittest.TestCase):

@@ -4,23 +4,12 @@ window comes to the front) and without a bus (the lock in the data folder turns 
 import os
 import signal
 import subprocess
-import time
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb
+from e2e_support import Program, Recorder, Xvfb, wait_until
 
 EXE = os.environ["TM_EXE"]
 APP_ID = os.environ["TM_APP_ID"]
-
-
-def wait_until(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
 
 
 class SecondStart(unittest.TestCase):

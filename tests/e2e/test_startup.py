@@ -7,7 +7,7 @@ import time
 import unittest
 
 import test_skin
-from e2e_support import Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel
+from e2e_support import Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 SCREEN = (1280, 800)
@@ -19,17 +19,6 @@ TOOLBAR_FRAME = (13, 37)  # Frame1, left of and above everything it holds
 TOOLBAR_COLOUR = (255, 224, 192)
 COMMAND7 = (584, 68)  # "TOP店铺"
 CLOSE = (SCREEN[0] - 15, 15)  # the test skin's close button on the maximised bar
-
-
-def wait_until(condition, timeout=30, what="a condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.1)
 
 
 class StartUp(unittest.TestCase):
