@@ -37,7 +37,7 @@ int Run() {
       net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, http::MakeCurlRequestFactory(), clock);
 
   const std::string path = text::JoinPath(text::ProgramFolder(), kWindowModule);
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   const auto entry = module ? reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry)) : nullptr;
   if (!entry) {
     const char* why = dlerror();
