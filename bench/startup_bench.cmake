@@ -7,6 +7,7 @@ add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)
 target_link_libraries(startup_bench PRIVATE tm_test_support benchmark::benchmark PkgConfig::X11)
 target_compile_definitions(startup_bench PRIVATE
   TM_PROGRAM="$<TARGET_FILE:tmall-desktop>"
+  TM_HTTP_MODULE="$<TARGET_FILE:tmall-desktop-http>"
   TM_WINDOW_MODULE="$<TARGET_FILE:tmall-desktop-window>"
   TM_PLAIN_WEBKIT="$<TARGET_FILE:plain_webkit_window>"
   TM_DEFAULT_SKIN="${TM_DEFAULT_SKIN}"

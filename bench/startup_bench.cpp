@@ -182,7 +182,8 @@ struct Setting {
     // The installed program's folder.
     program = (dir / "tmall-desktop").string();
     fs::copy_file(TM_PROGRAM, program, fs::copy_options::overwrite_existing);
-    fs::copy_file(TM_WINDOW_MODULE, dir / fs::path(TM_WINDOW_MODULE).filename(), fs::copy_options::overwrite_existing);
+    for (const char* module : {TM_HTTP_MODULE, TM_WINDOW_MODULE})
+      fs::copy_file(module, dir / fs::path(module).filename(), fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
     if (catTxt)
       std::ofstream(dir / "cat.txt", std::ios::binary) << *catTxt;

@@ -1,12 +1,12 @@
 # What cmake --install puts under the prefix, and the Debian package cpack -G DEB makes of it.
-#   lib/tmall-desktop/   the program folder: the executable, its window module, skin.jss, cat.txt
+#   lib/tmall-desktop/   the program folder: the executable, its HTTP and window modules, skin.jss, cat.txt
 #   bin/tmall-desktop    a link to the executable (the program folder stays the real one's folder)
 #   bin/skinpack, bin/cat-harvest, the desktop entry, the icons, the metainfo, the manual page
 include(GNUInstallDirs)
 
 set(TM_PROGRAM_DIR lib/tmall-desktop)  # this literal path, not the multiarch library folder
 install(TARGETS tmall-desktop RUNTIME DESTINATION ${TM_PROGRAM_DIR})
-install(TARGETS tmall-desktop-window LIBRARY DESTINATION ${TM_PROGRAM_DIR})
+install(TARGETS tmall-desktop-http tmall-desktop-window LIBRARY DESTINATION ${TM_PROGRAM_DIR})
 install(FILES ${TM_DEFAULT_SKIN} ${CMAKE_BINARY_DIR}/cat.txt DESTINATION ${TM_PROGRAM_DIR})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install)
 file(CREATE_LINK ../${TM_PROGRAM_DIR}/tmall-desktop ${CMAKE_BINARY_DIR}/install/tmall-desktop SYMBOLIC)

@@ -11,7 +11,6 @@
 #include "app/start_up.h"
 #include "app/url_templates.h"
 #include "app/version.h"
-#include "platform/http/curl_request.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
@@ -25,27 +24,38 @@ UserFolders TheUserFolders() {
   return UserFoldersFrom([](const char* name) { return std::getenv(name); }, text::HomeFolder());
 }
 
+// The entry `symbol` of the module `file` in the program folder, or nullptr after saying why on
+// standard error. Each module keeps its libraries to itself, out of the later modules' lookups,
+// and stays loaded to the end: its objects and threads live until the process exits.
+template <class Entry>
+Entry LoadModule(const char* file, const char* symbol) {
+  const std::string path = text::JoinPath(text::ProgramFolder(), file);
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  const auto entry = module ? reinterpret_cast<Entry>(dlsym(module, symbol)) : nullptr;
+  if (!entry) {
+    const char* why = dlerror();
+    std::cerr << "tmall-desktop: 无法载入 " << path << "：" << (why ? why : "没有入口") << "\n";
+  }
+  return entry;
+}
+
 int Run() {
+  const std::string version(ProgramVersion());
   StartUp start;
   start.user = TheUserFolders();
   start.files = ResolveProgramFiles(text::ProgramFolder(), start.user, {net::FileExists, text::CanWriteFolder});
   start.settings = LoadSettings(start.files.settings, std::cerr);
   text::SetAnsiCodePage(start.settings.codepage);
+  const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
+  if (!http) return 1;
+  if (const int status = http(&start.requests, version.c_str())) return status;
   // On its way while the window module loads and the window starts.
   const runtime::SteadyClock clock;
-  start.configuration =
-      net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, http::MakeCurlRequestFactory(), clock);
+  start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, start.requests, clock);
 
-  const std::string path = text::JoinPath(text::ProgramFolder(), kWindowModule);
-  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  const auto entry = module ? reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntry)) : nullptr;
-  if (!entry) {
-    const char* why = dlerror();
-    std::cerr << "tmall-desktop: 无法载入 " << path << "：" << (why ? why : "没有入口") << "\n";
-    return 1;
-  }
-  // The module stays loaded to the end: its objects and threads live until the process exits.
-  return entry(start, std::string(ProgramVersion()).c_str());
+  const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
+  if (!window) return 1;
+  return window(start, version.c_str());
 }
 
 }  // namespace

@@ -10,4 +10,8 @@ std::string_view ProgramVersion();
 // metainfo and icon name.
 std::string_view ApplicationId();
 
+// For a module's entry: true when the launcher that loaded `module` is of this build; otherwise
+// says so on standard error.
+bool SameBuildAsLauncher(std::string_view module, std::string_view launcherVersion);
+
 }  // namespace tmall::app

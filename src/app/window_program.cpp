@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "app/version.h"
 #include "platform/gdi/png.h"
-#include "platform/http/curl_request.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
@@ -48,7 +47,7 @@ int RunWindow(StartUp& start) {
   if (lock->GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock->Error() << "\n";
 
   runtime::SteadyClock clock;
-  net::FetchEnvironment fetchEnv{http::MakeCurlRequestFactory(), clock, *backend};
+  net::FetchEnvironment fetchEnv{start.requests, clock, *backend};
   const auto fetch = [&](const std::string& url, int waitMode) {
     if (configuration && configuration->Url() == url && configuration->WaitMode() == waitMode) {
       net::PendingFetch started = std::move(*configuration);
@@ -75,10 +74,6 @@ int RunWindow(StartUp& start) {
 
 // The entry the launcher looks up.
 extern "C" __attribute__((visibility("default"))) int tm_run_window(tmall::app::StartUp& start, const char* version) {
-  if (tmall::app::ProgramVersion() != version) {
-    std::cerr << "tmall-desktop: " << tmall::app::kWindowModule << " 属于另一个版本（" << tmall::app::ProgramVersion()
-              << "），请重新安装本程序\n";
-    return 1;
-  }
+  if (!tmall::app::SameBuildAsLauncher(tmall::app::kWindowModule, version)) return 1;
   return tmall::app::RunWindow(start);
 }

@@ -1,5 +1,5 @@
 // The window module's side of the start-up: the GTK backend with one copy per user, the
-// curl-based fetch and the main window, then the event loop.
+// configuration fetch on the launcher's request objects and the main window, then the event loop.
 #pragma once
 
 #include "app/start_up.h"

@@ -12,6 +12,9 @@ import threading
 import time
 import urllib.parse
 
+# The modules the program loads from its own folder.
+PROGRAM_MODULES = ("tmall-desktop-http.so", "tmall-desktop-window.so")
+
 
 class Recorder(http.server.ThreadingHTTPServer):
     """Serves `pages` (path -> (status, body bytes, content type, hold)) and records each request,
@@ -209,7 +212,8 @@ class Program:
         else:
             build = os.path.dirname(exe)
             shutil.copy(exe, self.dir)
-            shutil.copy(os.path.join(build, "tmall-desktop-window.so"), self.dir)
+            for module in PROGRAM_MODULES:
+                shutil.copy(os.path.join(build, module), self.dir)
             for name in ("skin.jss", "cat.txt") + tuple(extra_files):
                 if os.path.exists(os.path.join(build, name)):
                     shutil.copy(os.path.join(build, name), self.dir)

@@ -41,7 +41,8 @@ class Installed(unittest.TestCase):
 
     def test_tree(self):
         folder = self.path("lib", "tmall-desktop")
-        self.assertEqual(sorted(os.listdir(folder)), ["cat.txt", "skin.jss", "tmall-desktop", "tmall-desktop-window.so"])
+        self.assertEqual(sorted(os.listdir(folder)), ["cat.txt", "skin.jss", "tmall-desktop", "tmall-desktop-http.so",
+                                                     "tmall-desktop-window.so"])
         for name in ("cat.txt", "skin.jss"):
             with open(os.path.join(folder, name), "rb") as a, open(os.path.join(BUILD, name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)

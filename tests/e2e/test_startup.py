@@ -1,13 +1,15 @@
 """The real program under Xvfb: start-up configuration, the home page and the layout on screen."""
 
 import os
+import re
+import subprocess
 import sys
 import threading
 import time
 import unittest
 
 import test_skin
-from e2e_support import Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
+from e2e_support import PROGRAM_MODULES, Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 SCREEN = (1280, 800)
@@ -160,16 +162,37 @@ class StartUp(unittest.TestCase):
         # A refused connection completes the request at once: no 5 s wait before the fallback.
         self.assertLess(time.monotonic() - started, 5)
 
-    def test_a_missing_window_module_is_named_and_nothing_is_opened(self):
-        maker = Recorder()
-        self.cleanup.append(maker.stop)
-        p = Program(EXE, {"maker_host": maker.host, "channel_host": self.server.host})
-        self.cleanup.append(p.stop)
-        os.remove(os.path.join(p.dir, "tmall-desktop-window.so"))
-        p.start(self.x)
-        self.assertEqual(p.proc.wait(30), 1)
-        self.assertIn("无法载入 " + os.path.join(p.dir, "tmall-desktop-window.so"), p.stderr())
-        self.assertEqual(self.server.paths(), [])
+    def test_a_missing_module_is_named_and_nothing_is_opened(self):
+        for module in PROGRAM_MODULES:
+            with self.subTest(module=module):
+                maker = Recorder()
+                self.cleanup.append(maker.stop)
+                p = Program(EXE, {"maker_host": maker.host, "channel_host": self.server.host})
+                self.cleanup.append(p.stop)
+                os.remove(os.path.join(p.dir, module))
+                p.start(self.x)
+                self.assertEqual(p.proc.wait(30), 1)
+                self.assertIn("无法载入 " + os.path.join(p.dir, module), p.stderr())
+                self.assertEqual(self.server.paths(), [])
+
+
+class Libraries(unittest.TestCase):
+    """Each piece of the program needs only its own libraries: every library the launcher links
+    is searched first in each lookup the window module's libraries make, so neither it nor the
+    window module may link libcurl, nor the launcher GTK."""
+
+    def needed(self, name):
+        out = subprocess.run(["readelf", "-d", os.path.join(os.path.dirname(EXE), name)],
+                             capture_output=True, text=True, check=True).stdout
+        return {n.split(".so")[0] for n in re.findall(r"\(NEEDED\)\s+Shared library: \[(.*?)\]", out)}
+
+    def test_each_piece_links_only_what_it_uses(self):
+        runtimes = {"libstdc++", "libm", "libgcc_s", "libc"}
+        self.assertEqual(self.needed("tmall-desktop") - runtimes, set())
+        self.assertEqual(self.needed("tmall-desktop-http.so") - runtimes, {"libcurl"})
+        window = self.needed("tmall-desktop-window.so")
+        self.assertIn("libwebkit2gtk-4.1", window)
+        self.assertNotIn("libcurl", window)
 
 
 if __name__ == "__main__":

@@ -49,7 +49,8 @@ class DebianPackage(unittest.TestCase):
             entries[parts[5].split(" -> ")[0]] = parts[0]
         self.assertEqual(entries["./usr/bin/tmall-desktop"][0], "l")
         self.assertIn("./usr/bin/tmall-desktop -> ../lib/tmall-desktop/tmall-desktop", listing)
-        expected = ["./usr/lib/tmall-desktop/tmall-desktop", "./usr/lib/tmall-desktop/tmall-desktop-window.so",
+        expected = ["./usr/lib/tmall-desktop/tmall-desktop", "./usr/lib/tmall-desktop/tmall-desktop-http.so",
+                    "./usr/lib/tmall-desktop/tmall-desktop-window.so",
                     "./usr/lib/tmall-desktop/skin.jss",
                     "./usr/lib/tmall-desktop/cat.txt", "./usr/bin/skinpack", "./usr/bin/cat-harvest",
                     "./usr/share/applications/%s.desktop" % APP_ID,
