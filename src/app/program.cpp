@@ -49,9 +49,15 @@ int Run() {
   const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
   if (!http) return 1;
   if (const int status = http(&start.requests, version.c_str())) return status;
+  // A copy that already runs for this user holds the lock; this start then only hands over to
+  // it. (The folder is made here, so a user's first cat.txt has its folder too.)
+  std::string error;
+  if (!text::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
+  start.lock.emplace(text::JoinPath(start.user.data, "instance.lock"));
   // On its way while the window module loads and the window starts.
   const runtime::SteadyClock clock;
-  start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, start.requests, clock);
+  if (start.lock->GetStatus() != text::FileLock::Status::kHeldElsewhere)
+    start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, start.requests, clock);
 
   const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
   if (!window) return 1;

@@ -18,6 +18,7 @@
 #include "app/user_files.h"
 #include "net/module1.h"
 #include "platform/http/request.h"
+#include "platform/text/folders.h"
 
 namespace tmall::app {
 
@@ -26,6 +27,9 @@ struct StartUp {
   ProgramFiles files;
   Settings settings;
   http::RequestFactory requests;                   // from the HTTP module
+  // One copy per user: the lock in the data folder, taken before the configuration request, so
+  // a start that will only hand over to a running copy asks the maker's server for nothing.
+  std::optional<text::FileLock> lock;
   std::optional<net::PendingFetch> configuration;  // none: not started ahead
 };
 

@@ -25,7 +25,6 @@ int RunWindow(StartUp& start) {
   text::SetAnsiCodePage(start.settings.codepage);
   std::optional<net::PendingFetch>& configuration = start.configuration;
 
-  std::optional<text::FileLock> lock;  // outlives the backend, so the web processes end first
   std::string whyNot;
   auto backend = toolkit::GtkBackend::Create(&whyNot, std::string(ApplicationId()));
   if (!backend) {
@@ -34,17 +33,15 @@ int RunWindow(StartUp& start) {
   }
   // One copy per user: a second start brings the first one's window to the front and ends.
   if (backend->HandOverToRunningCopy()) return 0;
-  // Without a session bus, the lock in the data folder keeps a second copy off the cookie store.
-  // (The folder is made here, so a user's first cat.txt has its folder too.)
-  std::string error;
-  if (!text::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
-  lock.emplace(text::JoinPath(start.user.data, "instance.lock"));
-  if (lock->GetStatus() == text::FileLock::Status::kHeldElsewhere) {
+  // Without a session bus, the launcher's lock keeps a second copy off the cookie store. (It
+  // outlives the backend, so the web processes end first.)
+  const text::FileLock& lock = start.lock.value();
+  if (lock.GetStatus() == text::FileLock::Status::kHeldElsewhere) {
     std::cerr << "tmall-desktop: " << kAlreadyRunning << "\n";
     backend->MessageBox(kAlreadyRunning, kProductTitle);
     return 0;
   }
-  if (lock->GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock->Error() << "\n";
+  if (lock.GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
 
   runtime::SteadyClock clock;
   net::FetchEnvironment fetchEnv{start.requests, clock, *backend};

@@ -1,5 +1,6 @@
 """One window per user: a second start while the program runs, on a private session bus (the first
-window comes to the front) and without a bus (the lock in the data folder turns it away)."""
+window comes to the front) and without a bus (the lock in the data folder turns it away). Either
+way the second start asks the maker's server for nothing."""
 
 import os
 import signal
@@ -10,13 +11,14 @@ from e2e_support import Program, Recorder, Xvfb, wait_until
 
 EXE = os.environ["TM_EXE"]
 APP_ID = os.environ["TM_APP_ID"]
+CONFIGURATION_PATH = "/soft/tmall.htm"
 
 
 class SecondStart(unittest.TestCase):
     def setUp(self):
         self.x = Xvfb()
         self.addCleanup(self.x.stop)
-        server = Recorder()
+        self.server = server = Recorder()
         self.addCleanup(server.stop)
         self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
         self.addCleanup(self.p.stop)
@@ -34,7 +36,11 @@ class SecondStart(unittest.TestCase):
         self.p.start(self.x, bus=bus)
         self.p.window_geometry()
         [window] = self.p.visible_windows()
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == CONFIGURATION_PATH, 30))
         return window
+
+    def configuration_requests(self):
+        return self.server.paths().count(CONFIGURATION_PATH)
 
     def test_on_a_session_bus_the_running_window_comes_to_the_front(self):
         daemon = self.own(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
@@ -57,6 +63,7 @@ class SecondStart(unittest.TestCase):
         wait_until(lambda: self.p.visible_windows() == [window], 30, "the first window to come back")
         self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
         self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
+        self.assertEqual(self.configuration_requests(), 1)
 
     def test_without_a_bus_the_second_start_says_it_runs_and_ends(self):
         window = self.start_first()
@@ -68,6 +75,7 @@ class SecondStart(unittest.TestCase):
         self.assertEqual(second.wait(30), 0, self.p.stderr_of(second))
         self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
         self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
+        self.assertEqual(self.configuration_requests(), 1)
 
 
 if __name__ == "__main__":
