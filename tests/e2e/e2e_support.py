@@ -160,6 +160,40 @@ class Xvfb:
         self.proc.wait(10)
 
 
+class WindowManager:
+    """openbox on display `x`, started once it has announced itself on the root window (GDK looks
+    for a window manager once and then keeps the answer for a while). One that ends before it
+    announces itself is started again, once; then the failure says what it printed."""
+
+    def __init__(self, x, timeout=30):
+        self.proc = self.log = None
+        for attempt in range(2):
+            if self.log:
+                self.log.close()
+            self.log = tempfile.TemporaryFile()
+            self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env(), stdout=subprocess.DEVNULL,
+                                         stderr=self.log)
+            deadline = time.monotonic() + timeout
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                if b"window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=x.env(),
+                                                  capture_output=True).stdout:
+                    return
+                time.sleep(0.1)
+            display = "the display runs" if x.proc.poll() is None else "the display has ended"
+            if self.proc.poll() is None:
+                self.stop()
+                raise AssertionError("openbox did not announce itself in %d s (%s)" % (timeout, display))
+        self.log.seek(0)
+        raise AssertionError("openbox ended with status %s (%s): %s"
+                             % (self.proc.returncode, display, self.log.read().decode(errors="replace")))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        self.log.close()
+
+
 def wait_until(condition, timeout=30, what="a condition"):
     """Polls `condition` until it gives a true value, which it returns; fails after `timeout` s."""
     deadline = time.monotonic() + timeout

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb, pixel, wait_until
+from e2e_support import Program, Recorder, WindowManager, Xvfb, pixel, wait_until
 import test_skin
 
 EXE = os.environ["TM_EXE"]
@@ -25,11 +25,7 @@ class ChromeCase(unittest.TestCase):
         cls.x = Xvfb(*SCREEN)
         cls.wm = None
         if cls.window_manager:
-            cls.wm = subprocess.Popen(["openbox", "--sm-disable"], env=cls.x.env(), stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL)
-            wait_until(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=cls.x.env(), capture_output=True).stdout,
-                what="openbox")
+            cls.wm = WindowManager(cls.x)
         cls.server = Recorder()
         cls.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % cls.server.host).encode("gbk"))
         cls.server.page("/home.htm", PAGE)
@@ -38,8 +34,7 @@ class ChromeCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
         if cls.wm:
-            cls.wm.terminate()
-            cls.wm.wait(10)
+            cls.wm.stop()
         cls.x.stop()
 
     def setUp(self):

@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb, wait_until
+from e2e_support import Program, Recorder, WindowManager, Xvfb, wait_until
 
 EXE = os.environ["TM_EXE"]
 APP_ID = os.environ["TM_APP_ID"]
@@ -48,12 +48,8 @@ class SecondStart(unittest.TestCase):
         bus = daemon.stdout.readline().strip()
         self.assertTrue(bus.startswith("unix:"), bus)
         # A window manager, so the window can be minimised to the task bar and brought back.
-        wm = self.own(subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env(), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL))
-        wait_until(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.x.env(), capture_output=True,
-            text=True).stdout, 30, "the window manager")
-        self.assertIsNone(wm.poll())
+        wm = WindowManager(self.x)
+        self.addCleanup(wm.stop)
 
         window = self.start_first(bus)
         self.p.xdotool("windowminimize", "--sync", window)
