@@ -2,6 +2,7 @@
 // starts on never reaches the status line and is never gone back to, by the program or by a page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -34,7 +35,10 @@ class BrowserStartTest : public ::testing::Test {
     form->Move(0, 0, 640 * form->TwipsPerPixelX(), 480 * form->TwipsPerPixelY());
     browser = &form->Add<BrowserHost>("WebBrowser1");
     browser->Move(0, 0, 9000, 6000);
-    browser->StatusTextChange = [this](const std::string& text) { statusTexts.push_back(text); };
+    browser->StatusTextChange = [this](const std::string& text) {
+      statusTexts.push_back(text);
+      finished.push_back(text == "完成" ? Uri() : "");
+    };
     form->Show();
     ASSERT_TRUE(server.Listening());
   }
@@ -50,6 +54,11 @@ class BrowserStartTest : public ::testing::Test {
   }
 
   std::string Uri() const { return backend->BrowserUri(*browser); }
+
+  // True when `url` has finished loading since the status line's `since`th text.
+  bool FinishedSince(const std::string& url, std::size_t since) const {
+    return std::find(finished.begin() + std::min(since, finished.size()), finished.end(), url) != finished.end();
+  }
 
   void Load(const std::string& path) {
     const std::size_t before = statusTexts.size();
@@ -80,6 +89,7 @@ class BrowserStartTest : public ::testing::Test {
   std::unique_ptr<Form> form;
   BrowserHost* browser = nullptr;
   std::vector<std::string> statusTexts;
+  std::vector<std::string> finished;  // per status text: the page on "完成", otherwise empty; never cleared
 };
 
 TEST_F(BrowserStartTest, ThePreStartPageIsNeverGoneBackTo) {
@@ -118,12 +128,12 @@ TEST_F(BrowserStartTest, AnEmptyPageInPlaceOfTheOneAskedForAsksForItAgain) {
   PreStart();
   browser->Navigate(slow.Url("/page.html"));
   ASSERT_TRUE(PumpUntil([&] { return asked == 1; }));
+  const std::size_t before = finished.size();
   gtk::LoadPastTheProgram(*browser, "about:blank");
   ASSERT_TRUE(PumpUntil([&] { return asked == 2; })) << Uri();
-  statusTexts.clear();
-  EXPECT_TRUE(PumpUntil([&] {
-    return Uri() == slow.Url("/page.html") && !statusTexts.empty() && statusTexts.back() == "完成";
-  })) << Uri();
+  // The answer may have come, and the page finished, within the pass that saw the request.
+  EXPECT_TRUE(PumpUntil([&] { return FinishedSince(slow.Url("/page.html"), before); })) << Uri();
+  EXPECT_EQ(Uri(), slow.Url("/page.html"));
   statusTexts.clear();
   gtk::LoadPastTheProgram(*browser, "about:blank");
   EXPECT_TRUE(PumpUntil([&] { return !statusTexts.empty() && statusTexts.back() == "完成"; })) << Uri();
