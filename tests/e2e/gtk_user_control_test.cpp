@@ -342,6 +342,19 @@ TEST_F(GtkUserControlTest, MovesArriveInSurfacePixels) {
   EXPECT_TRUE(PumpUntil([] { return w->surface->lastMove == PixelPoint{17, 23}; }));
 }
 
+TEST_F(GtkUserControlTest, AControlThatGrowsUnderARestingPointerSeesAMoveThere) {
+  Settle();
+  PaintedSurface& s = *w->surface;
+  const float tx = w->form->TwipsPerPixelX(), ty = w->form->TwipsPerPixelY();
+  // Just right of the surface, on the form, with no button held.
+  PointAt(s, 215, 40);
+  ASSERT_NE(s.lastMove, (PixelPoint{215, 40})) << "the surface saw the pointer outside it";
+  s.Move(20 * tx, 30 * ty, 240 * tx, 100 * ty);
+  EXPECT_TRUE(PumpUntil([&] { return s.lastMove == PixelPoint{215, 40}; }));
+  s.Move(20 * tx, 30 * ty, 200 * tx, 100 * ty);
+  EXPECT_TRUE(PumpUntil([&] { return Bounds(s).width == 200; }));
+}
+
 TEST_F(GtkUserControlTest, EachMousePointerShowsItsNamedCursor) {
   GdkDisplay* display = gdk_display_get_default();
   auto named = [&](const char* name) {
