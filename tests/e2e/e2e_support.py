@@ -126,12 +126,16 @@ def closed_port_host():
 
 
 class Xvfb:
-    """A private X display for one test class."""
+    """A private X display for one test class. It does not reset when its last client leaves (a
+    client that connects during a reset is refused), so each start of a program parks the pointer
+    in the middle of the screen, where a reset would put it."""
 
     def __init__(self, width=1280, height=800):
+        self.size = (width, height)
         r, w = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""
@@ -148,6 +152,14 @@ class Xvfb:
         e["DISPLAY"] = self.display
         e.pop("WAYLAND_DISPLAY", None)
         return e
+
+    def park_pointer(self):
+        """Moves the pointer to the middle of the screen (no button held) and waits until it is there."""
+        x, y = self.size[0] // 2, self.size[1] // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env(), check=True)
+        wait_until(lambda: "x:%d y:%d " % (x, y) in subprocess.run(
+            ["xdotool", "getmouselocation"], env=self.env(), capture_output=True, text=True).stdout,
+            what="the pointer in the middle of the screen")
 
     def screenshot(self):
         """The whole screen as (width, height, bytes of RGB pixels)."""
@@ -273,6 +285,7 @@ class Program:
         return env
 
     def start(self, display, extra_env=None, bus=None):
+        display.park_pointer()
         self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
         self.proc = subprocess.Popen([self.exe], env=self.env(display, extra_env, bus), stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
@@ -299,6 +312,8 @@ class Program:
             return f.read()
 
     def stop(self):
+        """Ends every start and waits until their windows are off the screen (the display keeps
+        what it showed until it has taken in that a program went)."""
         for proc, log in [(self.proc, self.log)] + self.others:
             if proc and proc.poll() is None:
                 os.killpg(proc.pid, signal.SIGTERM)
@@ -307,6 +322,8 @@ class Program:
                 except subprocess.TimeoutExpired:
                     os.killpg(proc.pid, signal.SIGKILL)
                     proc.wait()
+            if proc and self.display.proc.poll() is None:
+                wait_until(lambda: not self.visible_windows(proc), what="the windows of an ended program to go")
             if log:
                 log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
