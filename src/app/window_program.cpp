@@ -9,7 +9,6 @@
 #include "platform/gdi/png.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
-#include "platform/text/files.h"
 #include "platform/text/folders.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
 #include "resources/app/product_resources.h"
