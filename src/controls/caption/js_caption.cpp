@@ -439,8 +439,12 @@ void JSCAPTION::ApplyWorkAreaPosition(const PixelRect& area) {
 
 void JSCAPTION::UserControl_Click() {
   if (ControlBox_ == kFalse || OverButton == kFalse) return;
+  RunButtonCommand(static_cast<CaptionButton>(HotButton));
+}
+
+void JSCAPTION::RunButtonCommand(CaptionButton button) {
   Form& parent = ParentForm();
-  switch (HotButton) {
+  switch (button) {
     case kCloseButton:
       if (Style_ != 4) parent.Close();
       break;

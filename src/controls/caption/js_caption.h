@@ -56,6 +56,9 @@ class JSCAPTION final : public toolkit::UserControl {
   void SetStyle2(std::int32_t newstyle2);
   // Repaints now.
   void REDRAW() { Refresh(); }
+  // What a click on `button` does: close, minimise, maximise or restore, on top or not. The
+  // bar's Style decides whether it runs, as for a click.
+  void RunButtonCommand(CaptionButton button);
   // The surface's font (used by Print); writing it loads the skin and draws.
   void SetFont(Font New_Font);
   // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
