@@ -13,6 +13,9 @@
 
 namespace {
 
+// A left double-click on the caption bar away from its buttons.
+constexpr tmall::toolkit::MouseEvent kAway{tmall::toolkit::kLeftButton, 0, 300, 2};
+
 using namespace tmall;
 
 const std::string kSkinFolder = std::filesystem::path(TM_DEFAULT_SKIN).parent_path().string();
@@ -49,9 +52,9 @@ void BM_HoverSwap(benchmark::State& state) {
   controls::JSCAPTION& bar = *w.window->JSCAPTION1;
   const float x = static_cast<float>(bar.ScaleWidth() - bar.FROMRIGHT - bar.BmpClose().Width() / 2);
   const float y = static_cast<float>(bar.FROMTOP + bar.BmpClose().Height() / 2);
-  bar.UserMouseMove(0, 0, x, y);
+  bar.UserMouseMove({0, 0, x, y});
   const std::size_t live = gdi::LiveObjectCount();
-  for (auto _ : state) bar.UserMouseMove(0, 0, x, y);
+  for (auto _ : state) bar.UserMouseMove({0, 0, x, y});
   state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
 }
 BENCHMARK(BM_HoverSwap)->Unit(benchmark::kMicrosecond);
@@ -60,13 +63,13 @@ BENCHMARK(BM_HoverSwap)->Unit(benchmark::kMicrosecond);
 void BM_MaximiseRestore(benchmark::State& state) {
   Window w(1920, 1040);
   controls::JSCAPTION& bar = *w.window->JSCAPTION1;
-  bar.UserMouseMove(0, 0, 300, 2);
-  bar.UserDblClick();
-  bar.UserDblClick();
+  bar.UserMouseMove({0, 0, 300, 2});
+  bar.UserDblClick(kAway);
+  bar.UserDblClick(kAway);
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) {
-    bar.UserDblClick();
-    bar.UserDblClick();
+    bar.UserDblClick(kAway);
+    bar.UserDblClick(kAway);
   }
   state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
 }
@@ -76,8 +79,8 @@ BENCHMARK(BM_MaximiseRestore)->Unit(benchmark::kMicrosecond);
 void BM_WindowResizeStep(benchmark::State& state) {
   Window w(1920, 1040);
   toolkit::Form& form = w.window->Form();
-  w.window->JSCAPTION1->UserMouseMove(0, 0, 300, 2);
-  w.window->JSCAPTION1->UserDblClick();  // restore to the normal state
+  w.window->JSCAPTION1->UserMouseMove({0, 0, 300, 2});
+  w.window->JSCAPTION1->UserDblClick(kAway);  // restore to the normal state
   const float tpp = form.TwipsPerPixelX();
   bool wide = false;
   const auto step = [&] {

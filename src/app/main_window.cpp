@@ -38,10 +38,12 @@ void TestOCX_new::BuildControls() {
   f.SetBackColor(Rgb(236, 233, 216));
   f.SetCaption(kProductTitle);
   f.SetIcon(deps_.icon);
-  // First placed centred on the screen.
+  // First placed centred on the screen, and inside its work area (shrunk on a small screen).
   const auto screen = deps_.backend.ScreenBounds();
   const float w = 15360, h = 9780;
-  f.Move((screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h);
+  const TwipsRect centred{(screen.width * f.TwipsPerPixelX() - w) / 2, (screen.height * f.TwipsPerPixelY() - h) / 2, w, h};
+  const TwipsRect placed = f.OnScreen(centred);
+  f.Move(placed.left, placed.top, placed.width, placed.height);
 
   // The browser first, so its engine's processes start while everything else is built. No
   // visible control overlaps it, so it may stand first among them.
@@ -189,7 +191,8 @@ void TestOCX_new::Form_Resize() {
   Text3->SetWidth(ComputeLayout(form_->Width(), form_->Height()).statusWidth);
   Text3->SetTop(ComputeLayout(form_->Width(), form_->Height()).statusTop);
 
-  // The strips show unless the caption bar holds the window maximised.
+  // The strips show unless the window is maximised, by the bar or by the window manager.
+  JSCAPTION1->FollowWindowState();
   const bool strips = JSCAPTION1->Style2() != 1;
   JSBORDER1->SetVisible(strips);
   JSBORDER2->SetVisible(strips);

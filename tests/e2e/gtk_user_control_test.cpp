@@ -46,6 +46,7 @@ class PaintedSurface final : public UserControl {
   using UserControl::UserControl;
   std::vector<std::string> log;  // all but moves
   std::optional<PixelPoint> lastMove;
+  int leaves = 0;  // how often the pointer left
   int paints = 0;
   int palette = 0;
 
@@ -68,18 +69,19 @@ class PaintedSurface final : public UserControl {
     gdi::DeleteDC(dc);
     gdi::DeleteObject(bitmap);
   }
-  void UserControl_MouseDown(std::int16_t b, std::int16_t s, float x, float y) override { log.push_back(Event("Down", b, s, x, y)); }
-  void UserControl_MouseUp(std::int16_t b, std::int16_t s, float x, float y) override { log.push_back(Event("Up", b, s, x, y)); }
-  void UserControl_MouseMove(std::int16_t, std::int16_t, float x, float y) override {
-    lastMove = PixelPoint{static_cast<int>(x), static_cast<int>(y)};
+  void UserControl_MouseDown(const MouseEvent& e) override { log.push_back(Event("Down", e)); }
+  void UserControl_MouseUp(const MouseEvent& e) override { log.push_back(Event("Up", e)); }
+  void UserControl_MouseMove(const MouseEvent& e) override {
+    lastMove = PixelPoint{static_cast<int>(e.x), static_cast<int>(e.y)};
   }
-  void UserControl_Click() override { log.push_back("Click"); }
-  void UserControl_DblClick() override { log.push_back("DblClick"); }
+  void UserControl_MouseLeave() override { ++leaves; }
+  void UserControl_Click(const MouseEvent&) override { log.push_back("Click"); }
+  void UserControl_DblClick(const MouseEvent&) override { log.push_back("DblClick"); }
 
  public:
-  static std::string Event(const char* what, std::int16_t b, std::int16_t s, float x, float y) {
-    return std::string(what) + " " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(x) + " " +
-           std::to_string(y);
+  static std::string Event(const char* what, const MouseEvent& e) {
+    return std::string(what) + " " + std::to_string(e.button) + " " + std::to_string(e.shift) + " " +
+           std::to_string(e.x) + " " + std::to_string(e.y);
   }
 };
 
@@ -187,16 +189,12 @@ class WindowEnvironment : public ::testing::Environment {
     w->label->SetFont(kLabelFont);
     w->label->SetAutoSize(true);
     w->label->SetCaption("标签文字");
-    w->label->MouseDown = [](std::int16_t b, std::int16_t sh, float x, float y) {
-      w->labelLog.push_back(PaintedSurface::Event("Down", b, sh, x, y));
+    w->label->MouseDown = [](const MouseEvent& e) { w->labelLog.push_back(PaintedSurface::Event("Down", e)); };
+    w->label->MouseUp = [](const MouseEvent& e) { w->labelLog.push_back(PaintedSurface::Event("Up", e)); };
+    w->label->MouseMove = [](const MouseEvent& e) {
+      w->labelMove = PixelPoint{static_cast<int>(e.x), static_cast<int>(e.y)};
     };
-    w->label->MouseUp = [](std::int16_t b, std::int16_t sh, float x, float y) {
-      w->labelLog.push_back(PaintedSurface::Event("Up", b, sh, x, y));
-    };
-    w->label->MouseMove = [](std::int16_t, std::int16_t, float x, float y) {
-      w->labelMove = PixelPoint{static_cast<int>(x), static_cast<int>(y)};
-    };
-    w->label->DblClick = [] { w->labelLog.push_back("DblClick"); };
+    w->label->DblClick = [](const MouseEvent&) { w->labelLog.push_back("DblClick"); };
 
     w->picture = &s.Add<PictureBox>("Picture1");
     w->picture->Move(120 * tx, 60 * ty, 40 * tx, 30 * ty);
@@ -303,7 +301,9 @@ TEST_F(GtkUserControlTest, AnExposeShowsTheSurfaceAgainWithoutPainting) {
 }
 
 TEST_F(GtkUserControlTest, ClicksArriveInTheHostsOrderInSurfacePixels) {
-  auto ev = PaintedSurface::Event;
+  const auto ev = [](const char* what, int b, int sh, float x, float y) {
+    return PaintedSurface::Event(what, {static_cast<std::int16_t>(b), static_cast<std::int16_t>(sh), x, y});
+  };
   struct Case {
     const char* what;
     int x, y;
@@ -416,7 +416,9 @@ TEST_F(GtkUserControlTest, AnAutoSizedLabelShowsAllItsTextInItsColourOverTheSurf
 }
 
 TEST_F(GtkUserControlTest, ALabelsMouseEventsReachItsHandlersInItsPixels) {
-  auto ev = PaintedSurface::Event;
+  const auto ev = [](const char* what, int b, int sh, float x, float y) {
+    return PaintedSurface::Event(what, {static_cast<std::int16_t>(b), static_cast<std::int16_t>(sh), x, y});
+  };
   struct Case {
     const char* what;
     int x, y;

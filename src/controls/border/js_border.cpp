@@ -138,8 +138,11 @@ void JSBORDER::PaintBorder() {
   }
 }
 
-void JSBORDER::UserControl_MouseMove(std::int16_t, std::int16_t, float x, float y) {
-  if (canResize_.value != kTrue) return;
+void JSBORDER::UserControl_MouseMove(const toolkit::MouseEvent& e) {
+  if (canResize_.value == kTrue) TakeZone(e.x, e.y);
+}
+
+void JSBORDER::TakeZone(float x, float y) {
   if (borderType_ == kBorderBottom) {
     const float w = static_cast<float>(ScaleWidth());
     if (x >= 0 && x <= kCornerDepth) {
@@ -169,14 +172,14 @@ void JSBORDER::UserControl_MouseMove(std::int16_t, std::int16_t, float x, float 
   SetMousePointer(pointer);
 }
 
-void JSBORDER::UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {
-  // Any button; the window system's sizing loop then follows the pointer until the release.
+void JSBORDER::UserControl_MouseDown(const toolkit::MouseEvent& e) {
+  // Any button; the window system's sizing loop then follows the pointer until the release. The
+  // edge is the one under the press, whatever the last move saw.
   if (canResize_.value != kTrue) return;
+  TakeZone(e.x, e.y);
   const std::optional<toolkit::ResizeEdge> edge = SizingEdge(borderType_, hitZone_);
   if (!edge) return;
   if (toolkit::Form* form = TopForm()) form->BeginResizeDrag(*edge);
 }
-
-void JSBORDER::UserControl_MouseUp(std::int16_t, std::int16_t, float, float) {}
 
 }  // namespace tmall::controls

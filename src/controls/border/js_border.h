@@ -43,9 +43,8 @@ class JSBORDER final : public toolkit::UserControl {
   void UserControl_WriteProperties(bag::PropertyBag& bag) override;
   void UserControl_Paint() override;
   void UserControl_Resize() override;
-  void UserControl_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
-  void UserControl_MouseMove(std::int16_t button, std::int16_t shift, float x, float y) override;
-  void UserControl_MouseUp(std::int16_t button, std::int16_t shift, float x, float y) override;
+  void UserControl_MouseDown(const toolkit::MouseEvent& e) override;
+  void UserControl_MouseMove(const toolkit::MouseEvent& e) override;
 
  private:
   void PaintBorder();
@@ -54,6 +53,8 @@ class JSBORDER final : public toolkit::UserControl {
   CanResizeFlag& canResize_;
   std::int32_t borderType_ = 0;
   std::string path_;
+  // The part of the strip at (x, y) of it, and the sizing pointer that goes with it.
+  void TakeZone(float x, float y);
   std::int16_t hitZone_ = kZoneBottomLeft;
 };
 

@@ -1,10 +1,13 @@
 #include "controls/caption/js_caption.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "platform/text/convert.h"
 #include "platform/toolkit/backend.h"
+#include "platform/toolkit/units.h"
 #include "skin/skin_file.h"
 
 namespace tmall::controls {
@@ -64,11 +67,11 @@ JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache
   }
   Label1->SetForeColor(kWhite);
   Label2->SetForeColor(kButtonTextColor);
-  // The caption text passes its mouse to the bar, always as the point (1, 1) with button 1.
-  Label1->MouseDown = [this](std::int16_t, std::int16_t, float, float) { UserMouseDown(1, 1, 1, 1); };
-  Label1->MouseMove = [this](std::int16_t, std::int16_t, float, float) { UserMouseMove(1, 1, 1, 1); };
-  Label1->MouseUp = [this](std::int16_t, std::int16_t, float, float) { UserMouseUp(1, 1, 1, 1); };
-  Label1->DblClick = [this] { UserDblClick(); };
+  // The caption text passes its mouse to the bar, at the bar's point under the pointer.
+  Label1->MouseDown = [this](const toolkit::MouseEvent& e) { UserMouseDown(FromLabel(e)); };
+  Label1->MouseMove = [this](const toolkit::MouseEvent& e) { UserMouseMove(FromLabel(e)); };
+  Label1->MouseUp = [this](const toolkit::MouseEvent& e) { UserMouseUp(FromLabel(e)); };
+  Label1->DblClick = [this](const toolkit::MouseEvent& e) { UserDblClick(FromLabel(e)); };
   Image1 = &Add<toolkit::PictureBox>("Image1");
   Image1->Move(120, 105, 240, 240);
   Image1->SetStretch(true);
@@ -207,6 +210,8 @@ void JSCAPTION::PaintCaption() {
     skin::ReadSkinPicture(skin, "TOPMID", *BmpTopMid_);
     skin::ReadSkinPicture(skin, "TOPRIGHT", *BmpTopRight_);
     skin::ReadSkinPicture(skin, "CLOSE", *BmpClose_);
+    TakeManagedState();
+    shownKey_ = {"CLOSE", "MIN", Maximized == 1 ? "RES1" : "MAX"};
     if (Maximized == 1) {
       skin::ReadSkinPicture(skin, "RES1", *BmpMaxRestore_);
       Style2_ = 1;
@@ -258,9 +263,10 @@ void JSCAPTION::PaintCaption() {
     BmpTopRight_.reset();
   }
 
-  // A window maximised by the window system becomes the bar's own maximise. The state goes to
-  // normal first, so the load nested in that change still picks the maximise image.
-  if (parent.GetWindowState() == toolkit::kMaximized) {
+  // Without a window manager that keeps it, a window maximised by the window system becomes the
+  // bar's own maximise. The state goes to normal first, so the load nested in that change still
+  // picks the maximise image.
+  if (parent.GetWindowState() == toolkit::kMaximized && !parent.WindowManagerMaximizes()) {
     parent.SetWindowState(toolkit::kNormal);
     Style2_ = 1;
     CanResize.value = kFalse;
@@ -298,10 +304,8 @@ void JSCAPTION::UserControl_Paint() {
 }
 
 void JSCAPTION::UserControl_Resize() {
-  if (Maximized == 1)
-    CanResize.value = kFalse;
-  else if (Style_ == 1)
-    CanResize.value = kTrue;
+  TakeManagedState();
+  FollowCanResize();
   PaintCaption();
   if (!AmbientUserMode()) SetHeight(400);
   const Form& parent = ParentForm();
@@ -311,7 +315,7 @@ void JSCAPTION::UserControl_Resize() {
 
 // ---- buttons and mouse ----
 
-JSCAPTION::Holder& JSCAPTION::HolderOf(CaptionButton button) {
+const JSCAPTION::Holder& JSCAPTION::HolderOf(CaptionButton button) const {
   switch (button) {
     case kCloseButton: return BmpClose_;
     case kMaxRestoreButton: return BmpMaxRestore_;
@@ -322,71 +326,113 @@ JSCAPTION::Holder& JSCAPTION::HolderOf(CaptionButton button) {
 }
 
 void JSCAPTION::SwapImage(CaptionButton button, const char* key) {
-  Holder& holder = HolderOf(button);
-  if (!holder) holder = std::make_unique<clsBitmap>();
+  const Holder& holder = HolderOf(button);
+  if (!holder) return;  // released when the control ended
   skin::ReadSkinPicture(*SkinBag_, key, *holder);
   Copy(hDC(), ButtonLeft(button), FROMTOP, holder);
 }
 
-void JSCAPTION::UserControl_MouseMove(std::int16_t, std::int16_t, float X, float Y) {
-  if (ControlBox_ == kFalse) return;
-  const float top = FROMTOP;
-  if (!(top < Y && Y < static_cast<float>(top + PicHeight(BmpClose_)))) return;
-  const auto inZone = [&](CaptionButton b) {
-    const float left = static_cast<float>(ButtonLeft(b));
-    return left < X && X < static_cast<float>(ButtonLeft(b) + PicWidth(HolderOf(b)));
-  };
-  if (inZone(kCloseButton)) {
-    if (Style_ == 4) return;
-    SwapImage(kCloseButton, "CLOSE3");
-    HotButton = kCloseButton;
-    OverButton = kTrue;
-  } else if (inZone(kMaxRestoreButton)) {
-    if (Style_ == 0 || Style_ == 3) return;
-    SwapImage(kMaxRestoreButton, Maximized == 1 ? "RES2" : "MAX3");
-    HotButton = kMaxRestoreButton;
-    OverButton = kTrue;
-  } else if (inZone(kMinimizeButton)) {
-    if (Style_ == 0) return;
-    SwapImage(kMinimizeButton, "MIN3");
-    HotButton = kMinimizeButton;
-    OverButton = kTrue;
-  } else if (inZone(kOnTopButton)) {
-    if (SHOWONTOP_ == kFalse) return;
-    HotButton = kOnTopButton;
-    OverButton = kTrue;
-  } else {
-    SwapImage(kCloseButton, "CLOSE");
-    if (Style_ != 0) {
-      SwapImage(kMaxRestoreButton, Maximized == 1 ? "RES1" : "MAX");
-      SwapImage(kMinimizeButton, "MIN");
-    }
-    OverButton = kFalse;
-  }
+toolkit::MouseEvent JSCAPTION::FromLabel(toolkit::MouseEvent e) {
+  const Form& parent = ParentForm();
+  e.x += static_cast<float>(text::RoundHalfEven(Label1->Left() / parent.TwipsPerPixelX()));
+  e.y += static_cast<float>(text::RoundHalfEven(Label1->Top() / parent.TwipsPerPixelY()));
+  return e;
 }
 
-void JSCAPTION::UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {
-  if (OverButton == kFalse) {
-    StartWindowDrag();
+bool JSCAPTION::ButtonDrawn(CaptionButton button) const {
+  if (ControlBox_ == kFalse) return false;
+  if (button == kOnTopButton) return SHOWONTOP_ == kTrue;
+  return button == kCloseButton || Style_ != 0;
+}
+
+std::optional<CaptionButton> JSCAPTION::ButtonAt(float X, float Y) const {
+  if (ControlBox_ == kFalse) return std::nullopt;
+  // The close image's height is the band of every button; edges lie outside.
+  const float top = FROMTOP;
+  if (!(top < Y && Y < static_cast<float>(top + PicHeight(BmpClose_)))) return std::nullopt;
+  for (CaptionButton b : {kCloseButton, kMaxRestoreButton, kMinimizeButton, kOnTopButton}) {
+    const double left = ButtonLeft(b);
+    if (!(static_cast<float>(left) < X && X < static_cast<float>(left + PicWidth(HolderOf(b))))) continue;
+    // The first zone that holds the point decides; a button that does not react is none.
+    const bool active = b == kCloseButton ? Style_ != 4
+                        : b == kMaxRestoreButton ? Style_ != 0 && Style_ != 3
+                        : b == kMinimizeButton ? Style_ != 0
+                                               : SHOWONTOP_ == kTrue;
+    if (!active) return std::nullopt;
+    return b;
+  }
+  return std::nullopt;
+}
+
+const char* JSCAPTION::ImageKey(CaptionButton button, ButtonLook look) const {
+  const int i = static_cast<int>(look);
+  switch (button) {
+    case kCloseButton: return std::array{"CLOSE", "CLOSE3", "CLOSE2"}[i];
+    case kMaxRestoreButton:
+      return Maximized == 1 ? std::array{"RES1", "RES2", "RES3"}[i] : std::array{"MAX", "MAX3", "MAX2"}[i];
+    case kMinimizeButton: return std::array{"MIN", "MIN3", "MIN2"}[i];
+    case kOnTopButton: break;
+  }
+  return ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1";
+}
+
+void JSCAPTION::ShowLook(CaptionButton button, ButtonLook look) {
+  // The on-top button has one image for each state and no hover or pressed form.
+  if (button == kOnTopButton || !ButtonDrawn(button)) return;
+  const char* key = ImageKey(button, look);
+  std::string_view& shown = shownKey_[button];
+  if (shown == key) return;  // already on the surface: no picture to decode again
+  shown = key;
+  SwapImage(button, key);
+}
+
+void JSCAPTION::ShowHover(std::optional<CaptionButton> hover) {
+  for (CaptionButton b : {kCloseButton, kMaxRestoreButton, kMinimizeButton})
+    ShowLook(b, hover == b ? ButtonLook::Hover : ButtonLook::Normal);
+  if (hover) HotButton = *hover;
+  OverButton = hover ? kTrue : kFalse;
+}
+
+void JSCAPTION::UserControl_MouseMove(const toolkit::MouseEvent& e) {
+  // A held button shows pressed while the pointer is on it and normal off it; nothing else lights.
+  if (pressed_) {
+    ShowLook(*pressed_, ButtonAt(e.x, e.y) == pressed_ ? ButtonLook::Pressed : ButtonLook::Normal);
     return;
   }
-  if (ControlBox_ == kFalse) return;
-  switch (HotButton) {
-    case kCloseButton: SwapImage(kCloseButton, "CLOSE2"); break;
-    case kMaxRestoreButton: SwapImage(kMaxRestoreButton, Maximized == 1 ? "RES3" : "MAX2"); break;
-    case kMinimizeButton: SwapImage(kMinimizeButton, "MIN2"); break;
-    default: break;
-  }
+  ShowHover(ButtonAt(e.x, e.y));
 }
 
-void JSCAPTION::UserControl_MouseUp(std::int16_t, std::int16_t, float, float) {
-  if (ControlBox_ == kFalse || OverButton == kFalse) return;
-  switch (HotButton) {
-    case kCloseButton: SwapImage(kCloseButton, "CLOSE"); break;
-    case kMaxRestoreButton: SwapImage(kMaxRestoreButton, Maximized == 1 ? "RES1" : "MAX"); break;
-    case kMinimizeButton: SwapImage(kMinimizeButton, "MIN"); break;
-    default: break;
+void JSCAPTION::UserControl_MouseLeave() {
+  if (pressed_)
+    ShowLook(*pressed_, ButtonLook::Normal);
+  else
+    ShowHover(std::nullopt);
+}
+
+void JSCAPTION::UserControl_MouseDown(const toolkit::MouseEvent& e) {
+  if (e.button != toolkit::kLeftButton) return;
+  if (const auto button = ButtonAt(e.x, e.y)) {
+    PressButton(*button);
+    return;
   }
+  StartWindowDrag();
+}
+
+void JSCAPTION::PressButton(CaptionButton button) {
+  pressed_ = button;
+  HotButton = button;
+  OverButton = kTrue;
+  ShowLook(button, ButtonLook::Pressed);
+}
+
+// A button's command runs when the press and the release both fall inside it; a release anywhere
+// else lets the press go, as on any desktop button.
+void JSCAPTION::UserControl_MouseUp(const toolkit::MouseEvent& e) {
+  if (e.button != toolkit::kLeftButton || !pressed_) return;
+  const CaptionButton button = *std::exchange(pressed_, std::nullopt);
+  const bool inside = ButtonAt(e.x, e.y) == button;
+  ShowHover(inside ? std::optional(button) : std::nullopt);
+  if (inside) RunButtonCommand(button);
 }
 
 void JSCAPTION::StartWindowDrag() {
@@ -417,11 +463,14 @@ void JSCAPTION::SaveRestoreRectangle() {
 void JSCAPTION::RestoreRectangle() {
   // Only a rectangle that a maximise saved: before that the window keeps its bounds.
   if (!restoreSaved_) return;
+  // Fitted into today's work area, so the caption bar is on the screen whatever changed since.
   Form& parent = ParentForm();
-  parent.SetWidth(static_cast<float>(RestoreWidth));
-  parent.SetHeight(static_cast<float>(RestoreHeight));
-  parent.SetLeft(static_cast<float>(RestoreLeft));
-  parent.SetTop(static_cast<float>(RestoreTop));
+  const TwipsRect r = parent.OnScreen({static_cast<float>(RestoreLeft), static_cast<float>(RestoreTop),
+                                       static_cast<float>(RestoreWidth), static_cast<float>(RestoreHeight)});
+  parent.SetWidth(r.width);
+  parent.SetHeight(r.height);
+  parent.SetLeft(r.left);
+  parent.SetTop(r.top);
 }
 
 void JSCAPTION::ApplyWorkAreaSize(const PixelRect& area) {
@@ -435,11 +484,6 @@ void JSCAPTION::ApplyWorkAreaPosition(const PixelRect& area) {
   Form& parent = ParentForm();
   parent.SetLeft(static_cast<float>(static_cast<double>(parent.TwipsPerPixelX()) * area.left));
   parent.SetTop(static_cast<float>(static_cast<double>(parent.TwipsPerPixelY()) * area.top));
-}
-
-void JSCAPTION::UserControl_Click() {
-  if (ControlBox_ == kFalse || OverButton == kFalse) return;
-  RunButtonCommand(static_cast<CaptionButton>(HotButton));
 }
 
 void JSCAPTION::RunButtonCommand(CaptionButton button) {
@@ -459,21 +503,9 @@ void JSCAPTION::RunButtonCommand(CaptionButton button) {
         SwapImage(kOnTopButton, "ONTOP3");
       }
       break;
-    case kMaxRestoreButton: {
-      if (Style_ == 3) break;
-      if (Maximized == 1) {
-        Maximized = 0;
-        if (QueryWorkArea(true)) RestoreRectangle();
-      } else {
-        Maximized = 1;
-        const auto area = QueryWorkArea(true);
-        if (!area) break;
-        SaveRestoreRectangle();
-        ApplyWorkAreaSize(*area);
-        ApplyWorkAreaPosition(*area);
-      }
+    case kMaxRestoreButton:
+      if (Style_ != 3) ToggleMaximized(false);
       break;
-    }
     case kMinimizeButton:
       parent.SetWindowState(toolkit::kMinimized);
       Style2_ = 0;
@@ -483,20 +515,64 @@ void JSCAPTION::RunButtonCommand(CaptionButton button) {
   }
 }
 
-void JSCAPTION::UserControl_DblClick() {
-  if (OverButton == kTrue || Style_ == 0 || Style_ == 3) return;
-  if (Maximized == 1) {
-    Maximized = 0;
-    RestoreRectangle();
+// Maximises to the work area or gives the window its rectangle back. Where the window manager
+// keeps the maximised state it is asked, and the bar follows the state it reports; only without
+// one does the bar size the window itself. The button sizes before it places, the double-click
+// places first; the double-click's restore does not ask for the work area.
+void JSCAPTION::ToggleMaximized(bool byDoubleClick) {
+  Form& parent = ParentForm();
+  if (parent.WindowManagerMaximizes()) {
+    parent.SetWindowState(Maximized == 1 ? toolkit::kNormal : toolkit::kMaximized);
+    FollowWindowState();
     return;
   }
-  CanResize.value = kFalse;
+  if (Maximized == 1) {
+    Maximized = 0;
+    if (byDoubleClick || QueryWorkArea(true)) RestoreRectangle();
+    return;
+  }
+  if (byDoubleClick) CanResize.value = kFalse;
   Maximized = 1;
   const auto area = QueryWorkArea(true);
   if (!area) return;
   SaveRestoreRectangle();
-  ApplyWorkAreaPosition(*area);
+  if (byDoubleClick) ApplyWorkAreaPosition(*area);
   ApplyWorkAreaSize(*area);
+  if (!byDoubleClick) ApplyWorkAreaPosition(*area);
+}
+
+bool JSCAPTION::TakeManagedState() {
+  const Form& parent = ParentForm();
+  // A minimised window keeps the state it had before.
+  if (!parent.WindowManagerMaximizes() || parent.GetWindowState() == toolkit::kMinimized) return false;
+  const std::uint8_t maximized = parent.GetWindowState() == toolkit::kMaximized ? 1 : 0;
+  if (maximized == Maximized) return false;
+  Maximized = maximized;
+  return true;
+}
+
+void JSCAPTION::FollowCanResize() {
+  if (Maximized == 1)
+    CanResize.value = kFalse;
+  else if (Style_ == 1)
+    CanResize.value = kTrue;
+}
+
+void JSCAPTION::FollowWindowState() {
+  if (TakeManagedState()) Refresh();  // the restore image in the maximise button's place, or back
+  FollowCanResize();
+  Style2_ = ParentForm().GetWindowState() == toolkit::kMinimized ? 0 : Maximized == 1 ? 1 : 2;
+}
+
+void JSCAPTION::UserControl_DblClick(const toolkit::MouseEvent& e) {
+  if (e.button != toolkit::kLeftButton) return;
+  // The second press of a quick pair on a button is a press on it like the first.
+  if (const auto button = ButtonAt(e.x, e.y)) {
+    PressButton(*button);
+    return;
+  }
+  if (Style_ == 0 || Style_ == 3) return;
+  ToggleMaximized(true);
 }
 
 }  // namespace tmall::controls

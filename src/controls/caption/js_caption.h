@@ -10,9 +10,12 @@
 //   bar.SetPath(folder + "/skin.jss");   // loads the skin and draws
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "controls/can_resize.h"
 #include "controls/caption/cls_on_top.h"
@@ -59,6 +62,10 @@ class JSCAPTION final : public toolkit::UserControl {
   // What a click on `button` does: close, minimise, maximise or restore, on top or not. The
   // bar's Style decides whether it runs, as for a click.
   void RunButtonCommand(CaptionButton button);
+  // Takes the window state from the parent (the window manager's, where it keeps one): the
+  // maximise or restore image, Style2, CanResize. The host calls it on every resize, since a
+  // state change need not change the bar's size.
+  void FollowWindowState();
   // The surface's font (used by Print); writing it loads the skin and draws.
   void SetFont(Font New_Font);
   // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
@@ -92,15 +99,19 @@ class JSCAPTION final : public toolkit::UserControl {
   void UserControl_WriteProperties(bag::PropertyBag& bag) override;
   void UserControl_Resize() override;
   void UserControl_Paint() override;
-  void UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
-  void UserControl_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
-  void UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
-  void UserControl_Click() override;
-  void UserControl_DblClick() override;
+  // Only the left button presses buttons, drags and maximises. A button's command runs when the
+  // press and the release both fall inside that button; where the pointer was before counts for
+  // nothing but the hover image.
+  void UserControl_MouseDown(const toolkit::MouseEvent& e) override;
+  void UserControl_MouseMove(const toolkit::MouseEvent& e) override;
+  void UserControl_MouseUp(const toolkit::MouseEvent& e) override;
+  void UserControl_MouseLeave() override;
+  void UserControl_DblClick(const toolkit::MouseEvent& e) override;
   void UserControl_Terminate() override;
 
  private:
   using Holder = std::unique_ptr<skin::clsBitmap>;
+  enum class ButtonLook { Normal = 0, Hover = 1, Pressed = 2 };
 
   // Loads the skin and draws the bar; at its end turns a window-system maximise of the parent
   // into the bar's own.
@@ -110,7 +121,22 @@ class JSCAPTION final : public toolkit::UserControl {
   void SwapImage(CaptionButton button, const char* key);
   // Left edges of the buttons from the current widths, in floating point.
   double ButtonLeft(CaptionButton button) const;
-  Holder& HolderOf(CaptionButton button);
+  const Holder& HolderOf(CaptionButton button) const;
+  // The button that reacts at (X, Y) of the bar, if any.
+  std::optional<CaptionButton> ButtonAt(float X, float Y) const;
+  bool ButtonDrawn(CaptionButton button) const;
+  const char* ImageKey(CaptionButton button, ButtonLook look) const;
+  // Puts the button's image for `look` on the surface, unless it shows already.
+  void ShowLook(CaptionButton button, ButtonLook look);
+  // `hover` lit, the other buttons normal.
+  void ShowHover(std::optional<CaptionButton> hover);
+  void PressButton(CaptionButton button);
+  void ToggleMaximized(bool byDoubleClick);
+  // Maximized as the window manager reports it, where it keeps the state; true when it changed.
+  bool TakeManagedState();
+  // The strips may resize unless the bar holds the window maximised (Style 1 only).
+  void FollowCanResize();
+  toolkit::MouseEvent FromLabel(toolkit::MouseEvent e);
   // The desktop work area of the parent's monitor; prints the failure line when it cannot be had.
   std::optional<PixelRect> QueryWorkArea(bool printFailure);
   void SaveRestoreRectangle();
@@ -129,6 +155,8 @@ class JSCAPTION final : public toolkit::UserControl {
   std::int16_t Movable_ = kFalse, ONTOP_ = kFalse, SHOWONTOP_ = kFalse, ShowIcon_ = kFalse, ControlBox_ = kFalse;
   std::int32_t Style2_ = 0, Style_ = 0;
   bool restoreSaved_ = false;  // a maximise has saved the restore rectangle
+  std::optional<CaptionButton> pressed_;  // the button a left press went down on, until its release
+  std::array<std::string_view, 3> shownKey_{};  // the image each of close, minimise and max/restore shows
 };
 
 }  // namespace tmall::controls

@@ -33,6 +33,8 @@ class Backend : public runtime::EventPump {
   // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
   // window system cannot tell.
   virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;
+  // Whether a window manager runs that maximises windows itself (and remembers their normal bounds).
+  virtual bool WindowManagerMaximizes(const Form& form) const = 0;
 
   virtual std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) = 0;
 

@@ -35,7 +35,7 @@ class Frame final : public CaptionedControl {
 // AutoSize it takes the size of its text whenever the text or the font changes.
 class Label final : public CaptionedControl {
  public:
-  using MouseHandler = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
+  using MouseHandler = std::function<void(const MouseEvent&)>;
 
   Label(std::string name, Control* parent) : CaptionedControl(Kind::Label, std::move(name), parent) {}
   const Font& GetFont() const { return font_; }
@@ -43,19 +43,18 @@ class Label final : public CaptionedControl {
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
 
-  MouseHandler MouseDown, MouseMove, MouseUp;  // pixels of the label
-  std::function<void()> DblClick;
-  void UserMouseDown(std::int16_t b, std::int16_t s, float x, float y) {
-    if (MouseDown) MouseDown(b, s, x, y);
+  MouseHandler MouseDown, MouseMove, MouseUp, DblClick;  // pixels of the label
+  void UserMouseDown(const MouseEvent& e) {
+    if (MouseDown) MouseDown(e);
   }
-  void UserMouseMove(std::int16_t b, std::int16_t s, float x, float y) {
-    if (MouseMove) MouseMove(b, s, x, y);
+  void UserMouseMove(const MouseEvent& e) {
+    if (MouseMove) MouseMove(e);
   }
-  void UserMouseUp(std::int16_t b, std::int16_t s, float x, float y) {
-    if (MouseUp) MouseUp(b, s, x, y);
+  void UserMouseUp(const MouseEvent& e) {
+    if (MouseUp) MouseUp(e);
   }
-  void UserDblClick() {
-    if (DblClick) DblClick();
+  void UserDblClick(const MouseEvent& e) {
+    if (DblClick) DblClick(e);
   }
   bool TakesMouse() const { return MouseDown || MouseMove || MouseUp || DblClick; }
 

@@ -1,6 +1,7 @@
 #include "platform/toolkit/form.h"
 
 #include "platform/toolkit/backend.h"
+#include "platform/toolkit/units.h"
 #include "platform/toolkit/user_control.h"
 
 namespace tmall::toolkit {
@@ -21,6 +22,16 @@ void Form::SetIcon(Image icon) {
 
 float Form::TwipsPerPixelX() const { return backend_.TwipsPerPixelX(); }
 float Form::TwipsPerPixelY() const { return backend_.TwipsPerPixelY(); }
+
+TwipsRect Form::OnScreen(const TwipsRect& bounds) const {
+  const auto area = backend_.WorkArea(*this);
+  if (!area) return bounds;
+  const float tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  const TwipsRect work{area->left * tx, area->top * ty, area->width * tx, area->height * ty};
+  return FitInside(bounds, work, {0, 0, minimumSize_.width * tx, minimumSize_.height * ty});
+}
+
+bool Form::WindowManagerMaximizes() const { return backend_.WindowManagerMaximizes(*this); }
 
 void Form::SetWindowState(int state) {
   if (state < kNormal || state > kMaximized || state == windowState_) return;

@@ -67,6 +67,11 @@ class Form final : public Control {
 
   float TwipsPerPixelX() const;
   float TwipsPerPixelY() const;
+  // `bounds` (twips) fitted inside the work area of the form's monitor, no smaller than the
+  // minimum size; unchanged when the window system cannot tell the work area.
+  TwipsRect OnScreen(const TwipsRect& bounds) const;
+  // Whether the window manager keeps the maximised state (and the normal bounds) itself.
+  bool WindowManagerMaximizes() const;
 
   // Places the docked controls (top and bottom span the width, left and right run between them).
   void ArrangeDocked();

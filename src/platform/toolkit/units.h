@@ -2,6 +2,7 @@
 // native widget always agree on the size.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/types.h"
@@ -10,6 +11,16 @@ namespace tmall::toolkit {
 
 inline int TwipsToPixels(float twips, float twipsPerPixel) {
   return static_cast<int>(std::lround(twips / twipsPerPixel));
+}
+
+// `r` moved, and shrunk where it is larger, so that it lies inside `area` (never below `least`);
+// a window still larger than the area keeps its top-left corner, and so its caption, inside.
+inline TwipsRect FitInside(TwipsRect r, const TwipsRect& area, TwipsRect least = {}) {
+  r.width = std::max(std::min(r.width, area.width), least.width);
+  r.height = std::max(std::min(r.height, area.height), least.height);
+  r.left = std::clamp(r.left, area.left, std::max(area.left, area.left + area.width - r.width));
+  r.top = std::clamp(r.top, area.top, std::max(area.top, area.top + area.height - r.height));
+  return r;
 }
 
 // A colour as an opaque 0xAARRGGBB pixel; system colours take their usual values.

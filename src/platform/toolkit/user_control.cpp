@@ -78,28 +78,33 @@ void UserControl::BackColorChanged() {
   for (std::uint32_t& p : surface_.Pixels()) p = fill;
 }
 
-void UserControl::UserMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
-  UserControl_MouseDown(button, shift, x, y);
+void UserControl::UserMouseDown(const MouseEvent& e) {
+  UserControl_MouseDown(e);
   SurfaceDrawn();
 }
 
-void UserControl::UserMouseMove(std::int16_t button, std::int16_t shift, float x, float y) {
-  UserControl_MouseMove(button, shift, x, y);
+void UserControl::UserMouseMove(const MouseEvent& e) {
+  UserControl_MouseMove(e);
   SurfaceDrawn();
 }
 
-void UserControl::UserMouseUp(std::int16_t button, std::int16_t shift, float x, float y) {
-  UserControl_MouseUp(button, shift, x, y);
+void UserControl::UserMouseUp(const MouseEvent& e) {
+  UserControl_MouseUp(e);
   SurfaceDrawn();
 }
 
-void UserControl::UserClick() {
-  UserControl_Click();
+void UserControl::UserMouseLeave() {
+  UserControl_MouseLeave();
   SurfaceDrawn();
 }
 
-void UserControl::UserDblClick() {
-  UserControl_DblClick();
+void UserControl::UserClick(const MouseEvent& release) {
+  UserControl_Click(release);
+  SurfaceDrawn();
+}
+
+void UserControl::UserDblClick(const MouseEvent& press) {
+  UserControl_DblClick(press);
   SurfaceDrawn();
 }
 

@@ -31,10 +31,6 @@ enum MousePointer : int {
   kPointerCustom = 99,
 };
 
-// Mouse buttons and shift keys as the mouse events carry them.
-constexpr std::int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
-constexpr std::int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
-
 // What the host tells the control about itself.
 struct Ambient {
   bool userMode = true;     // false in a form designer
@@ -76,11 +72,16 @@ class UserControl : public Control {
   void Refresh();
 
   // ---- what the backend reports (pixels of the surface) ----
-  void UserMouseDown(std::int16_t button, std::int16_t shift, float x, float y);
-  void UserMouseMove(std::int16_t button, std::int16_t shift, float x, float y);
-  void UserMouseUp(std::int16_t button, std::int16_t shift, float x, float y);
-  void UserClick();
-  void UserDblClick();
+  // While a button is held the control that took the press gets every move and the release,
+  // wherever the pointer is; the pointer leaving it (also during a press) is a leave.
+  void UserMouseDown(const MouseEvent& e);
+  void UserMouseMove(const MouseEvent& e);
+  void UserMouseUp(const MouseEvent& e);
+  void UserMouseLeave();
+  // A click is the release of the button that began the press, unless that press was the second
+  // of a double-click, which raises DblClick on its press instead.
+  void UserClick(const MouseEvent& release);
+  void UserDblClick(const MouseEvent& press);
   // The native side lost what it showed: paint again.
   void UserExposed() { Refresh(); }
 
@@ -91,11 +92,12 @@ class UserControl : public Control {
   virtual void UserControl_WriteProperties(bag::PropertyBag&) {}
   virtual void UserControl_Resize() {}
   virtual void UserControl_Paint() {}
-  virtual void UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {}
-  virtual void UserControl_MouseMove(std::int16_t, std::int16_t, float, float) {}
-  virtual void UserControl_MouseUp(std::int16_t, std::int16_t, float, float) {}
-  virtual void UserControl_Click() {}
-  virtual void UserControl_DblClick() {}
+  virtual void UserControl_MouseDown(const MouseEvent&) {}
+  virtual void UserControl_MouseMove(const MouseEvent&) {}
+  virtual void UserControl_MouseUp(const MouseEvent&) {}
+  virtual void UserControl_MouseLeave() {}
+  virtual void UserControl_Click(const MouseEvent&) {}
+  virtual void UserControl_DblClick(const MouseEvent&) {}
   virtual void UserControl_Terminate() {}
 
   // Tells the host that the property `name` changed.

@@ -16,6 +16,9 @@
 namespace tmall::app {
 namespace {
 
+// A left double-click on the caption bar away from its buttons.
+constexpr toolkit::MouseEvent kAway{toolkit::kLeftButton, 0, 300, 10};
+
 using toolkit::HeadlessBackend;
 
 TEST(Layout, Rule) {
@@ -385,8 +388,8 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   EXPECT_FALSE(f.Region().has_value());
 
   // Restored: strips along the edges, top corners cut, the minimum size known to the sizing loop.
-  w.JSCAPTION1->UserMouseMove(0, 0, 300, 10);
-  w.JSCAPTION1->UserDblClick();
+  w.JSCAPTION1->UserMouseMove({0, 0, 300, 10});
+  w.JSCAPTION1->UserDblClick(kAway);
   ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
   for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
   EXPECT_EQ(w.JSBORDER1->Left(), 0);
@@ -410,9 +413,9 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   EXPECT_EQ(f.Height(), 2222);
 
   // Minimised: strips stay marked visible, no region, no minimum.
-  w.JSCAPTION1->UserMouseMove(0, 0, w.JSCAPTION1->ScaleWidth() - 60, 10);
-  w.JSCAPTION1->UserMouseDown(1, 0, w.JSCAPTION1->ScaleWidth() - 60, 10);
-  w.JSCAPTION1->UserClick();
+  w.JSCAPTION1->UserMouseMove({0, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
+  w.JSCAPTION1->UserMouseDown({1, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
+  w.JSCAPTION1->UserMouseUp({1, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
   ASSERT_EQ(f.GetWindowState(), toolkit::kMinimized);
   for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
   f.Move(0, 0, 9000, 6000);  // a resize while minimised
@@ -423,8 +426,8 @@ TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {
   Harness h;
   auto& w = h.Start();
   toolkit::Form& f = w.Form();
-  w.JSCAPTION1->UserMouseMove(0, 0, 300, 10);
-  w.JSCAPTION1->UserDblClick();
+  w.JSCAPTION1->UserMouseMove({0, 0, 300, 10});
+  w.JSCAPTION1->UserDblClick(kAway);
   ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
   f.NativeBoundsChanged(0, 0, 3000, 2000);
   // The nested passes laid out the browser and the region for the corrected size.

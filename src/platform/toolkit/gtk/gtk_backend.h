@@ -29,6 +29,7 @@ class GtkBackend final : public Backend {
   float TwipsPerPixelY() const override { return twipsPerPixel_; }
   PixelRect ScreenBounds() const override;
   std::optional<PixelRect> WorkArea(const Form& form) const override;
+  bool WindowManagerMaximizes(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
   void BeginMoveDrag(Form& form) override;

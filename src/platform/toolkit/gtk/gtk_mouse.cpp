@@ -53,6 +53,14 @@ std::int16_t ShiftOf(guint state) {
                                    (state & GDK_MOD1_MASK ? kAltMask : 0));
 }
 
+MouseEvent ButtonEvent(const GdkEventButton& event) {
+  return {ButtonOf(event.button), ShiftOf(event.state), PixelOf(event.x), PixelOf(event.y)};
+}
+
+MouseEvent MotionEvent(const GdkEventMotion& event) {
+  return {HeldButtons(event.state), ShiftOf(event.state), PixelOf(event.x), PixelOf(event.y)};
+}
+
 PressSequence::Press PressSequence::OnPress(const GdkEventButton& event) {
   if (event.type == GDK_2BUTTON_PRESS) return Press::DblClick;
   if (event.type != GDK_BUTTON_PRESS) return Press::Ignore;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/toolkit/types.h"
+
 namespace tmall::toolkit::gtk {
 
 // 1 left, 2 right, 4 middle; 0 for any other button (the model has none).
@@ -23,12 +25,17 @@ std::int16_t ShiftOf(guint state);
 // which are a surface's pixels also at a desktop scale of 2).
 inline float PixelOf(gdouble coordinate) { return static_cast<float>(std::floor(coordinate)); }
 
+// A press or release as the model's event (button 0 when the model has no such button), and a
+// motion with the buttons it holds.
+MouseEvent ButtonEvent(const GdkEventButton& event);
+MouseEvent MotionEvent(const GdkEventMotion& event);
+
 // Follows one widget's presses and releases.
 class PressSequence;
 
 // Raises a press on a model control (a label or a user control) as the sequence sorts it.
 template <class Target>
-void RaisePress(PressSequence& presses, const GdkEventButton& event, std::int16_t button, Target& target);
+void RaisePress(PressSequence& presses, const GdkEventButton& event, Target& target);
 
 class PressSequence {
  public:
@@ -51,13 +58,13 @@ class PressSequence {
 };
 
 template <class Target>
-void RaisePress(PressSequence& presses, const GdkEventButton& event, std::int16_t button, Target& target) {
+void RaisePress(PressSequence& presses, const GdkEventButton& event, Target& target) {
   switch (presses.OnPress(event)) {
     case PressSequence::Press::MouseDown:
-      target.UserMouseDown(button, ShiftOf(event.state), PixelOf(event.x), PixelOf(event.y));
+      target.UserMouseDown(ButtonEvent(event));
       break;
     case PressSequence::Press::DblClick:
-      target.UserDblClick();
+      target.UserDblClick(ButtonEvent(event));
       break;
     case PressSequence::Press::Swallow:
     case PressSequence::Press::Ignore:

@@ -302,22 +302,19 @@ class LabelPeer final : public WidgetPeer {
   // The label's mouse events in its own pixels; a double-click as the design's toolkit raises it.
   static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* peer = static_cast<LabelPeer*>(self);
-    const std::int16_t button = ButtonOf(e->button);
-    if (button) RaisePress(peer->presses_, *e, button, peer->label_);
+    if (ButtonOf(e->button)) RaisePress(peer->presses_, *e, peer->label_);
     return TRUE;
   }
   // Motion and release go on to the window, whose move loop follows them.
   static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* peer = static_cast<LabelPeer*>(self);
-    const std::int16_t button = ButtonOf(e->button);
-    if (!button) return FALSE;
+    if (!ButtonOf(e->button)) return FALSE;
     peer->presses_.OnRelease(*e);  // a label raises no Click
-    peer->label_.UserMouseUp(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    peer->label_.UserMouseUp(ButtonEvent(*e));
     return FALSE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
-    static_cast<LabelPeer*>(self)->label_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x),
-                                                          PixelOf(e->y));
+    static_cast<LabelPeer*>(self)->label_.UserMouseMove(MotionEvent(*e));
     return FALSE;
   }
 

@@ -34,12 +34,13 @@ class UserControlPeer final : public WidgetPeer {
       : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale), user_(control) {
     // Before realising: the layout gives its event mask to the window its children live in.
     gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                        GDK_ENTER_NOTIFY_MASK);
+                                        GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     Connect(Widget(), "draw", G_CALLBACK(OnDraw));
     Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
     Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
     Connect(Widget(), "motion-notify-event", G_CALLBACK(OnMotion));
     Connect(Widget(), "enter-notify-event", G_CALLBACK(OnEnter));
+    Connect(Widget(), "leave-notify-event", G_CALLBACK(OnLeave));
     Connect(Widget(), "realize", G_CALLBACK(OnRealize), G_CONNECT_AFTER);
   }
   GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
@@ -92,35 +93,41 @@ class UserControlPeer final : public WidgetPeer {
 
   static gboolean OnPress(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* peer = static_cast<UserControlPeer*>(self);
-    const std::int16_t button = ButtonOf(e->button);
-    if (!peer->Mine(*e) || !button) return FALSE;
-    RaisePress(peer->presses_, *e, button, peer->user_);
+    if (!peer->Mine(*e) || !ButtonOf(e->button)) return FALSE;
+    RaisePress(peer->presses_, *e, peer->user_);
     return TRUE;
   }
 
   // Motion and release go on to the window, whose move loop follows them.
   static gboolean OnRelease(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* peer = static_cast<UserControlPeer*>(self);
-    const std::int16_t button = ButtonOf(e->button);
-    if (!peer->Mine(*e) || !button) return FALSE;
+    if (!peer->Mine(*e) || !ButtonOf(e->button)) return FALSE;
     const bool click = peer->presses_.OnRelease(*e);
-    peer->user_.UserMouseUp(button, ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
-    if (click) peer->user_.UserClick();
+    const MouseEvent release = ButtonEvent(*e);
+    peer->user_.UserMouseUp(release);
+    if (click) peer->user_.UserClick(release);
     return FALSE;
   }
 
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer self) {
     auto* peer = static_cast<UserControlPeer*>(self);
-    if (e->window == peer->BinWindow())
-      peer->user_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    if (e->window == peer->BinWindow()) peer->user_.UserMouseMove(MotionEvent(*e));
     return FALSE;
   }
 
-  // The pointer arriving is a move to where it arrived (a jump into a button shows its hover image).
+  // The pointer arriving is a move to where it arrived (a jump into a button shows its hover
+  // image), in every crossing mode: a held button's return, the end of a grab (a menu, the move
+  // loop) too. Crossings to and from a child (the caption label) stay inside the control.
   static gboolean OnEnter(GtkWidget*, GdkEventCrossing* e, gpointer self) {
     auto* peer = static_cast<UserControlPeer*>(self);
-    if (e->window == peer->BinWindow() && e->mode == GDK_CROSSING_NORMAL)
-      peer->user_.UserMouseMove(HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y));
+    if (e->window == peer->BinWindow() && e->detail != GDK_NOTIFY_INFERIOR)
+      peer->user_.UserMouseMove({HeldButtons(e->state), ShiftOf(e->state), PixelOf(e->x), PixelOf(e->y)});
+    return FALSE;
+  }
+
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer self) {
+    auto* peer = static_cast<UserControlPeer*>(self);
+    if (e->window == peer->BinWindow() && e->detail != GDK_NOTIFY_INFERIOR) peer->user_.UserMouseLeave();
     return FALSE;
   }
 

@@ -39,6 +39,7 @@ class HeadlessBackend final : public Backend {
   float TwipsPerPixelY() const override { return twipsPerPixel; }
   PixelRect ScreenBounds() const override { return screen; }
   std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
+  bool WindowManagerMaximizes(const Form&) const override { return windowManagerMaximizes; }
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
   void BeginMoveDrag(Form& form) override;
@@ -60,6 +61,7 @@ class HeadlessBackend final : public Backend {
   float twipsPerPixel = 15;
   PixelRect screen{0, 0, 1280, 800};
   std::optional<PixelRect> workArea = PixelRect{0, 0, 1280, 770};  // nullopt: the query fails
+  bool windowManagerMaximizes = false;  // true: as under a window manager that maximises
   struct Message {
     std::string text, title;
   };

@@ -125,27 +125,41 @@ TEST(BorderMouse, ZonesUnderThePointerPickCursorAndSizingEdge) {
     strip.SetPath(host.dir.File("skin.jss"));
     const std::string what = std::to_string(c.type) + " at " + std::to_string(c.x) + "," + std::to_string(c.y);
     ASSERT_EQ(c.type == 3 ? strip.ScaleWidth() : strip.ScaleHeight(), c.type == 3 ? c.formWidth : 600) << what;
-    strip.UserMouseMove(0, 0, c.x, c.y);
+    strip.UserMouseMove({0, 0, c.x, c.y});
     EXPECT_EQ(strip.GetMousePointer(), c.pointer) << what;
-    strip.UserMouseDown(toolkit::kRightButton, 0, c.x, c.y);  // any button sizes
+    strip.UserMouseDown({toolkit::kRightButton, 0, c.x, c.y});  // any button sizes
     const std::vector<ResizeEdge> expected = c.edge ? std::vector<ResizeEdge>{*c.edge} : std::vector<ResizeEdge>{};
     EXPECT_EQ(host.backend.resizeDrags, expected) << what;
   }
 }
 
-TEST(BorderMouse, APressBeforeAnyMoveUsesTheBottomLeftZone) {
+// The edge is the one under the press: no move before it, or a last move somewhere else, counts
+// for nothing.
+TEST(BorderMouse, APressSizesFromTheZoneUnderIt) {
   const struct {
     std::int32_t type;
+    std::optional<PixelPoint> moved;  // where the pointer moved last, if at all
+    PixelPoint press;
     std::vector<ResizeEdge> drags;
   } cases[] = {
-      {1, {ResizeEdge::BottomLeft}}, {2, {}}, {3, {ResizeEdge::BottomLeft}}, {0, {}},
+      {1, std::nullopt, {3, 100}, {ResizeEdge::Left}},
+      {2, std::nullopt, {3, 100}, {ResizeEdge::Right}},
+      {3, std::nullopt, {400, 2}, {ResizeEdge::Bottom}},
+      {3, PixelPoint{795, 2}, {400, 2}, {ResizeEdge::Bottom}},
+      {3, PixelPoint{400, 2}, {5, 2}, {ResizeEdge::BottomLeft}},
+      {1, PixelPoint{3, 100}, {3, 595}, {ResizeEdge::BottomLeft}},
+      {2, PixelPoint{3, 595}, {3, 100}, {ResizeEdge::Right}},
+      {0, std::nullopt, {3, 100}, {}},
   };
   for (const auto& c : cases) {
     Host host;
+    host.WriteSkin();
     JSBORDER& strip = host.Strip(c.type);
-    strip.UserMouseDown(toolkit::kLeftButton, 0, 4, 4);
-    EXPECT_EQ(host.backend.resizeDrags, c.drags) << c.type;
-    EXPECT_EQ(strip.GetMousePointer(), toolkit::kPointerDefault);
+    if (c.type == 0) strip.Move(0, 0, 120, 600 * 15.0f);
+    strip.SetPath(host.dir.File("skin.jss"));
+    if (c.moved) strip.UserMouseMove({0, 0, static_cast<float>(c.moved->x), static_cast<float>(c.moved->y)});
+    strip.UserMouseDown({toolkit::kLeftButton, 0, static_cast<float>(c.press.x), static_cast<float>(c.press.y)});
+    EXPECT_EQ(host.backend.resizeDrags, c.drags) << c.type << " at " << c.press.x << "," << c.press.y;
   }
 }
 
@@ -155,16 +169,16 @@ TEST(BorderMouse, OnlyTrueLetsTheStripsResize) {
     host.WriteSkin();
     JSBORDER& strip = host.Strip(3);
     strip.SetPath(host.dir.File("skin.jss"));
-    strip.UserMouseMove(0, 0, 795, 2);  // the bottom-right corner while resizing is allowed
+    strip.UserMouseMove({0, 0, 795, 2});  // the bottom-right corner while resizing is allowed
     ASSERT_EQ(strip.GetMousePointer(), toolkit::kPointerSizeNWSE);
     host.canResizeFlag.value = flag;
-    strip.UserMouseMove(0, 0, 400, 2);
-    strip.UserMouseDown(toolkit::kLeftButton, 0, 400, 2);
+    strip.UserMouseMove({0, 0, 400, 2});
+    strip.UserMouseDown({toolkit::kLeftButton, 0, 400, 2});
     EXPECT_EQ(strip.GetMousePointer(), toolkit::kPointerSizeNWSE) << flag;
     EXPECT_TRUE(host.backend.resizeDrags.empty()) << flag;
-    host.canResizeFlag.value = kTrue;  // the zone seen last is still the corner
-    strip.UserMouseDown(toolkit::kLeftButton, 0, 400, 2);
-    EXPECT_EQ(host.backend.resizeDrags, std::vector<ResizeEdge>{ResizeEdge::BottomRight}) << flag;
+    host.canResizeFlag.value = kTrue;
+    strip.UserMouseDown({toolkit::kLeftButton, 0, 400, 2});
+    EXPECT_EQ(host.backend.resizeDrags, std::vector<ResizeEdge>{ResizeEdge::Bottom}) << flag;
   }
 }
 

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "caption_test_skin.h"
 #include "platform/toolkit/headless/headless_backend.h"
+#include "platform/toolkit/headless/headless_pointer.h"
 #include "platform/toolkit/units.h"
 #include "temp_dir.h"
 
 namespace tmall::controls {
 namespace {
+
+// A left double-click away from the buttons.
+constexpr toolkit::MouseEvent kAway{toolkit::kLeftButton, 0, 300, 10};
 
 using testing::CaptionPieces;
 using testing::CaptionSkin;
@@ -300,30 +305,38 @@ TEST_F(Caption, AWindowSystemMaximiseBecomesTheBarsOwnAtTheNextPaint) {
   EXPECT_EQ(At(bar->ScaleWidth() - 46, 5), PieceColor("RES1"));
 }
 
-// Work areas of each kind: the window goes to the area's top-left corner and takes its size.
+// Work areas of each kind: the window goes to the area's top-left corner and takes its size; the
+// restore gives the normal rectangle back inside the area, its caption on the screen.
 TEST_F(Caption, WorkAreaPlacement) {
-  const PixelRect areas[] = {
-      {0, 0, 1280, 770},     // task bar at the bottom
-      {40, 0, 1240, 800},    // on the left
-      {0, 30, 1280, 770},    // at the top
-      {1280, 0, 1920, 1040}, // a second monitor right of the first (used to keep the old place)
-      {100, 50, 800, 600},   // away from both axes
-      {-1920, -200, 1920, 1080},
+  struct Case {
+    PixelRect area;
+    TwipsRect restored;
   };
-  for (const PixelRect& a : areas) {
+  const TwipsRect normal{1500, 1500, 7500, 6000};  // 100, 100, 500 x 400 px
+  const Case cases[] = {
+      {{0, 0, 1280, 770}, normal},                                 // task bar at the bottom
+      {{40, 0, 1240, 800}, normal},                                // on the left
+      {{0, 30, 1280, 770}, normal},                                // at the top
+      {{1280, 0, 1920, 1040}, {1280 * 15, 1500, 7500, 6000}},      // a second monitor right of the first
+      {{100, 50, 800, 600}, normal},                               // away from both axes
+      {{-1920, -200, 1920, 1080}, {-500 * 15, 1500, 7500, 6000}},  // left of the first
+      {{0, 0, 400, 300}, {0, 0, 400 * 15, 300 * 15}},              // smaller than the window
+  };
+  for (const Case& c : cases) {
+    const PixelRect& a = c.area;
     SCOPED_TRACE(a.left);
     backend.workArea = a;
     Form f("f", backend);
-    f.Move(1500, 1500, 7500, 6000);
+    f.Move(normal.left, normal.top, normal.width, normal.height);
     JSCAPTION& b = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
     b.SetAlign(toolkit::kAlignTop);
     b.Create(&noSettings);
     b.SetPath(WriteSkin(dir, CaptionSkin()));
-    b.UserDblClick();
+    b.UserDblClick(kAway);
     EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}),
               (TwipsRect{a.left * 15.0f, a.top * 15.0f, a.width * 15.0f, a.height * 15.0f}));
-    b.UserDblClick();
-    EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), (TwipsRect{1500, 1500, 7500, 6000}));
+    b.UserDblClick(kAway);
+    EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), c.restored);
   }
 }
 
@@ -331,14 +344,14 @@ TEST_F(Caption, AFailedWorkAreaQueryPrintsTheLineAndKeepsTheWindow) {
   Skinned();
   backend.workArea.reset();
   const TwipsRect normal = Bounds();
-  bar->UserDblClick();  // maximise fails
+  bar->UserDblClick(kAway);  // maximise fails
   EXPECT_EQ(Bounds(), normal);
   EXPECT_EQ(bar->Maximized, 1);
   EXPECT_EQ(canResize.value, kFalse);
   ASSERT_EQ(backend.printed.size(), 1u);
   EXPECT_EQ(backend.printed[0].text, "调用 SystemParametersInfo 失败");
   EXPECT_EQ(backend.printed[0].color, bar->ForeColor());
-  bar->UserDblClick();  // the restore finds no saved rectangle: nothing collapses to (0, 0, 0, 0)
+  bar->UserDblClick(kAway);  // the restore finds no saved rectangle: nothing collapses to (0, 0, 0, 0)
   EXPECT_EQ(Bounds(), normal);
   EXPECT_EQ(bar->Maximized, 0);
 }
@@ -368,41 +381,101 @@ TEST_F(Caption, HoverZonesHaveStrictEdges) {
                         {480, 5, false}, {480, 23, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
-    bar->UserMouseMove(0, 0, 300, 10);  // back to normal images
-    bar->UserMouseMove(0, 0, c.x, c.y);
+    bar->UserMouseMove({0, 0, 300, 10});  // back to normal images
+    bar->UserMouseMove({0, 0, c.x, c.y});
     EXPECT_EQ(At(480, 10) == PieceColor("CLOSE3"), c.hover);
     EXPECT_EQ(bar->OverButton == kTrue, c.hover);
   }
-  // Out of the band nothing changes: the hover image stays.
-  bar->UserMouseMove(0, 0, 480, 10);
-  bar->UserMouseMove(0, 0, 300, 29);
-  EXPECT_EQ(At(480, 10), PieceColor("CLOSE3"));
-  EXPECT_EQ(bar->OverButton, kTrue);
+  // Off the buttons, above or below the band too, and off the bar, every button shows normal.
+  for (const PixelPoint off : {PixelPoint{480, 2}, PixelPoint{480, 28}}) {
+    bar->UserMouseMove({0, 0, 480, 10});
+    bar->UserMouseMove({0, 0, static_cast<float>(off.x), static_cast<float>(off.y)});
+    EXPECT_EQ(At(480, 10), PieceColor("CLOSE"));
+    EXPECT_EQ(bar->OverButton, kFalse);
+  }
+  bar->UserMouseMove({0, 0, 460, 10});
+  bar->UserMouseLeave();
+  EXPECT_EQ(At(460, 10), PieceColor("MAX"));
 }
 
-TEST_F(Caption, HoverPressAndReleaseSwapTheImages) {
+TEST_F(Caption, APressedButtonShowsPressedOnlyWhileThePointerIsOnIt) {
   Skinned();
-  bar->UserMouseMove(0, 0, 460, 10);  // maximise
+  toolkit::HeadlessPointer pointer(form);
+  pointer.MoveTo(460, 10);  // maximise
   EXPECT_EQ(At(460, 10), PieceColor("MAX3"));
   EXPECT_EQ(bar->HotButton, kMaxRestoreButton);
-  bar->UserMouseDown(1, 0, 460, 10);
+  pointer.Press();
   EXPECT_EQ(At(460, 10), PieceColor("MAX2"));
-  bar->UserMouseMove(1, 0, 460, 40);  // off the bar, still held: unchanged
-  EXPECT_EQ(At(460, 10), PieceColor("MAX2"));
-  bar->UserMouseUp(1, 0, 460, 40);
+  pointer.MoveTo(480, 10);  // onto close, still held: close does not light, maximise is let go
   EXPECT_EQ(At(460, 10), PieceColor("MAX"));
-  EXPECT_EQ(bar->OverButton, kTrue);
-  // From one button straight to the next: the first keeps its hover image.
-  bar->UserMouseMove(0, 0, 440, 10);
-  EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
-  bar->UserMouseMove(0, 0, 480, 10);
-  EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
-  EXPECT_EQ(bar->HotButton, kCloseButton);
-  bar->UserMouseMove(0, 0, 300, 10);
-  EXPECT_EQ(At(440, 10), PieceColor("MIN"));
   EXPECT_EQ(At(480, 10), PieceColor("CLOSE"));
+  pointer.MoveTo(460, 200);  // off the bar
+  EXPECT_EQ(At(460, 10), PieceColor("MAX"));
+  pointer.MoveTo(461, 11);  // back
+  EXPECT_EQ(At(460, 10), PieceColor("MAX2"));
+  pointer.MoveTo(300, 10);
+  pointer.Release();  // let go away from it: nothing runs
+  EXPECT_EQ(At(460, 10), PieceColor("MAX"));
+  EXPECT_EQ(bar->Maximized, 0);
+  // From one button straight to the next: the first goes normal.
+  pointer.MoveTo(440, 10);
+  EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
+  pointer.MoveTo(480, 10);
+  EXPECT_EQ(At(440, 10), PieceColor("MIN"));
+  EXPECT_EQ(At(480, 10), PieceColor("CLOSE3"));
   EXPECT_EQ(bar->HotButton, kCloseButton);
+  pointer.MoveTo(480, 200);  // leaving the bar downwards
+  EXPECT_EQ(At(480, 10), PieceColor("CLOSE"));
   EXPECT_EQ(bar->OverButton, kFalse);
+}
+
+// What a user's mouse does on the bar, and which command (if any) follows. The buttons: close
+// 476..496, maximise ~454..476, minimise ~433..451 across, the band 5..23 down; the page below.
+TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
+  struct Case {
+    const char* what;
+    std::function<void(toolkit::HeadlessPointer&)> act;
+    bool closed, maximised;
+  };
+  using P = toolkit::HeadlessPointer;
+  const Case cases[] = {
+      {"a click on close", [](P& p) { p.MoveTo(480, 10); p.Click(); }, true, false},
+      {"a click on maximise", [](P& p) { p.MoveTo(460, 10); p.Click(); }, false, true},
+      {"hover close, leave upwards, click the top rows",
+       [](P& p) { p.MoveTo(480, 10); p.MoveTo(480, 2); p.MoveTo(300, 2); p.Click(); }, false, false},
+      {"hover close, leave downwards, click the bar",
+       [](P& p) { p.MoveTo(480, 10); p.MoveTo(480, 27); p.MoveTo(300, 27); p.Click(); }, false, false},
+      {"hover close, leave the bar, come back away from it",
+       [](P& p) { p.MoveTo(480, 10); p.MoveTo(480, 200); p.MoveTo(300, 10); p.Click(); }, false, false},
+      {"press close, release on the page", [](P& p) { p.Drag(480, 10, 250, 200); }, false, false},
+      {"press maximise, release on close", [](P& p) { p.Drag(460, 10, 480, 10); }, false, false},
+      {"press close, release on maximise", [](P& p) { p.Drag(480, 10, 460, 10); }, false, false},
+      {"press close, leave, come back, release on it",
+       [](P& p) { p.MoveTo(480, 10); p.Press(); p.MoveTo(480, 200); p.MoveTo(481, 11); p.Release(); }, true, false},
+      {"a right click on close", [](P& p) { p.MoveTo(480, 10); p.Click(toolkit::kRightButton); }, false, false},
+      {"a middle click on close", [](P& p) { p.MoveTo(480, 10); p.Click(toolkit::kMiddleButton); }, false, false},
+      {"a double-click on the bar", [](P& p) { p.MoveTo(300, 10); p.DoubleClick(); }, false, true},
+      {"a right double-click on the bar",
+       [](P& p) { p.MoveTo(300, 10); p.DoubleClick(toolkit::kRightButton); }, false, false},
+      {"a middle double-click on the bar",
+       [](P& p) { p.MoveTo(300, 10); p.DoubleClick(toolkit::kMiddleButton); }, false, false},
+      {"two quick clicks on maximise: maximise, restore", [](P& p) { p.MoveTo(460, 10); p.DoubleClick(); }, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend b;
+    Form f("TestOCX_new", b);
+    f.Move(1500, 1500, 7500, 6000);
+    JSCAPTION& caption = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    caption.Create(&noSettings);
+    caption.SetAlign(toolkit::kAlignTop);
+    caption.SetPath(WriteSkin(dir, CaptionSkin()));
+    toolkit::HeadlessPointer pointer(f);
+    c.act(pointer);
+    EXPECT_EQ(b.quitCount > 0, c.closed);
+    EXPECT_EQ(caption.Maximized == 1, c.maximised);
+  }
 }
 
 // Which buttons react, and what a press away from them does, by Style and ControlBox.
@@ -428,19 +501,19 @@ TEST_F(Caption, StyleAndControlBoxDecideWhatReacts) {
     b.SetAlign(toolkit::kAlignTop);
     b.Create(&saved);
     b.SetPath(WriteSkin(dir, CaptionSkin()));
-    b.UserMouseMove(0, 0, 480, 10);
+    b.UserMouseMove({0, 0, 480, 10});
     EXPECT_EQ(b.Surface().Pixel(480, 10) == PieceColor("CLOSE3"), c.closeHovers);
-    b.UserMouseMove(0, 0, 300, 10);
-    b.UserMouseMove(0, 0, 460, 10);
+    b.UserMouseMove({0, 0, 300, 10});
+    b.UserMouseMove({0, 0, 460, 10});
     EXPECT_EQ(b.Surface().Pixel(460, 10) == PieceColor("MAX3"), c.maxHovers);
-    b.UserMouseMove(0, 0, 300, 10);
-    b.UserMouseMove(0, 0, 440, 10);
+    b.UserMouseMove({0, 0, 300, 10});
+    b.UserMouseMove({0, 0, 440, 10});
     EXPECT_EQ(b.Surface().Pixel(440, 10) == PieceColor("MIN3"), c.minHovers);
-    b.UserMouseMove(0, 0, 300, 10);
+    b.UserMouseMove({0, 0, 300, 10});
     const int drags = backend.moveDrags;
-    b.UserMouseDown(1, 0, 300, 10);  // away from the buttons: the move loop
+    b.UserMouseDown({1, 0, 300, 10});  // away from the buttons: the move loop
     EXPECT_EQ(backend.moveDrags, drags + 1);
-    b.UserDblClick();
+    b.UserDblClick(kAway);
     EXPECT_EQ(b.Maximized == 1, c.dblClickMaximises);
   }
 }
@@ -451,11 +524,10 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
   Make(&saved);
   bar->SetPath(WriteSkin(dir, CaptionSkin()));
   const TwipsRect normal = Bounds();
+  toolkit::HeadlessPointer pointer(form);
   const auto click = [&](float x) {
-    bar->UserMouseMove(0, 0, x, 10);
-    bar->UserMouseDown(1, 0, x, 10);
-    bar->UserMouseUp(1, 0, x, 10);
-    bar->UserClick();
+    pointer.MoveTo(x, 10);
+    pointer.Click();
   };
   click(460);  // maximise: size first, then place
   EXPECT_EQ(Bounds(), (TwipsRect{0, 0, 1280 * 15, 770 * 15}));
@@ -463,8 +535,8 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
   EXPECT_EQ(canResize.value, kFalse);
   EXPECT_EQ(At(bar->ScaleWidth() - 24 - 20 + 3, 10), PieceColor("RES1"));
   const int drags = backend.moveDrags;
-  bar->UserMouseMove(0, 0, 300, 10);
-  bar->UserMouseDown(1, 0, 300, 10);  // a maximised window does not move
+  bar->UserMouseMove({0, 0, 300, 10});
+  bar->UserMouseDown({1, 0, 300, 10});  // a maximised window does not move
   EXPECT_EQ(backend.moveDrags, drags);
   click(bar->ScaleWidth() - 40);  // restore
   EXPECT_EQ(Bounds(), normal);
@@ -482,39 +554,96 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
   click(440);  // minimise
   EXPECT_EQ(form.GetWindowState(), toolkit::kMinimized);
   EXPECT_EQ(bar->Style2(), 0);
-  form.SetWindowState(toolkit::kNormal);  // back from the task bar: Style2 waits for the next paint
-  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+  form.SetWindowState(toolkit::kNormal);  // back from the task bar
+  bar->FollowWindowState();                // as the host does on every resize
+  EXPECT_EQ(bar->Style2(), 2);
 
-  bar->UserMouseMove(0, 0, 300, 10);
-  bar->UserDblClick();  // not over a button: maximises
+  bar->UserDblClick(kAway);  // not over a button: maximises
   EXPECT_EQ(bar->Maximized, 1);
-  bar->UserMouseMove(0, 0, bar->ScaleWidth() - 20, 10);
-  bar->UserDblClick();  // over a button: nothing
+  bar->UserDblClick({toolkit::kLeftButton, 0, static_cast<float>(bar->ScaleWidth() - 40), 10});  // a press on it
   EXPECT_EQ(bar->Maximized, 1);
+  bar->UserMouseUp({toolkit::kLeftButton, 0, 200, 10});  // let go elsewhere
 
   click(bar->ScaleWidth() - 20);  // close
   EXPECT_EQ(backend.quitCount, 1);
 }
 
-TEST_F(Caption, TheCaptionTextPassesTheMouseOnAsThePointOneOne) {
+// The caption text passes its mouse on at the bar's point under it: a press there drags, a
+// double-click maximises, other buttons do neither.
+TEST_F(Caption, TheCaptionTextPassesTheMouseOnAtItsPlaceOnTheBar) {
   Skinned();
-  bar->Label1->UserMouseDown(2, 0, 50, 7);
+  toolkit::HeadlessPointer pointer(form);
+  const float x = bar->Label1->Left() / 15 + 5, y = bar->Label1->Top() / 15 + 5;
+  pointer.MoveTo(x, y);
+  pointer.Click(toolkit::kRightButton);
+  EXPECT_EQ(backend.moveDrags, 0);
+  pointer.Press();
   EXPECT_EQ(backend.moveDrags, 1);
+  pointer.Release();
   bar->SetMovable(kFalse);
-  bar->Label1->UserMouseDown(1, 0, 50, 7);
+  pointer.Press();
+  pointer.Release();
   EXPECT_EQ(backend.moveDrags, 1);
-  bar->Label1->UserDblClick();
+  pointer.PressAgain();
+  pointer.Release();
   EXPECT_EQ(bar->Maximized, 1);
+}
+
+// Under a window manager that keeps the maximised state, the bar asks it and follows whatever it
+// reports, whoever changed the state: the images, Style2 and CanResize with it.
+TEST_F(Caption, UnderAWindowManagerTheBarFollowsItsState) {
+  backend.windowManagerMaximizes = true;
+  Skinned();
+  const TwipsRect normal = Bounds();
+  const auto maxX = [&] { return static_cast<float>(bar->ScaleWidth() - 40); };  // the maximise button
+  form.SetWindowState(toolkit::kMaximized);  // the start-up maximise stays the window manager's
+  EXPECT_EQ(form.GetWindowState(), toolkit::kMaximized);
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(At(maxX(), 10), PieceColor("RES1"));
+  toolkit::HeadlessPointer pointer(form);
+  pointer.MoveTo(maxX(), 10);
+  pointer.Click();  // restore: asked of the window manager
+  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+  EXPECT_EQ(Bounds(), normal);
+  EXPECT_EQ(bar->Maximized, 0);
+  EXPECT_EQ(canResize.value, kTrue);
+  form.NativeStateChanged(toolkit::kMaximized);  // its menu, keys or a panel maximise
+  bar->FollowWindowState();
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(canResize.value, kFalse);
+  EXPECT_EQ(At(maxX(), 10), PieceColor("RES1"));
+  bar->UserDblClick(kAway);  // the double-click restores through it too
+  EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
+  EXPECT_EQ(Bounds(), normal);
+  bar->UserDblClick(kAway);
+  EXPECT_EQ(form.GetWindowState(), toolkit::kMaximized);
+  pointer.MoveTo(maxX() - 20, 10);
+  pointer.Click();  // minimised while maximised, then activated: maximised still
+  EXPECT_EQ(bar->Style2(), 0);
+  form.NativeStateChanged(toolkit::kMaximized);
+  bar->FollowWindowState();
+  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->Maximized, 1);
+}
+
+// A restore puts the caption bar on a screen smaller than the window: inside the work area.
+TEST_F(Caption, ARestoreKeepsTheWindowOnTheScreen) {
+  Skinned();
+  bar->UserDblClick(kAway);  // maximise, saving 100, 100, 500 x 400
+  backend.workArea = PixelRect{0, 0, 300, 200};  // then the screen shrank
+  bar->UserDblClick(kAway);
+  EXPECT_EQ(Bounds(), (TwipsRect{0, 0, 300 * 15, 200 * 15}));
 }
 
 TEST_F(Caption, NothingLeaksOverManyPaintsHoversAndMaximises) {
   Skinned();
   const auto cycle = [&] {
     bar->REDRAW();
-    bar->UserMouseMove(0, 0, 480, 10);
-    bar->UserMouseMove(0, 0, 300, 10);
-    bar->UserDblClick();
-    bar->UserDblClick();
+    bar->UserMouseMove({0, 0, 480, 10});
+    bar->UserMouseMove({0, 0, 300, 10});
+    bar->UserDblClick(kAway);
+    bar->UserDblClick(kAway);
   };
   cycle();
   const std::size_t live = gdi::LiveObjectCount();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/headless/headless_backend.h"
+#include "platform/toolkit/headless/headless_pointer.h"
 
 namespace tmall::toolkit {
 namespace {
@@ -17,7 +19,10 @@ class Probe final : public UserControl {
  public:
   using UserControl::UserControl;
   std::vector<std::string> log;
-
+  static std::string Text(const char* what, const MouseEvent& e) {  // "MouseDown 1 12,3"
+    return std::string(what) + " " + std::to_string(e.button) + " " + std::to_string(static_cast<int>(e.x)) + "," +
+           std::to_string(static_cast<int>(e.y));
+  }
  protected:
   void UserControl_Initialize() override { log.push_back("Initialize"); }
   void UserControl_InitProperties() override { log.push_back("InitProperties"); }
@@ -32,12 +37,13 @@ class Probe final : public UserControl {
     log.push_back("Resize " + std::to_string(ScaleWidth()) + "x" + std::to_string(ScaleHeight()));
   }
   void UserControl_Paint() override { log.push_back("Paint"); }
-  void UserControl_MouseDown(std::int16_t b, std::int16_t, float x, float y) override {
-    log.push_back("MouseDown " + std::to_string(b) + " " + std::to_string(static_cast<int>(x)) + "," +
-                  std::to_string(static_cast<int>(y)));
-  }
-  void UserControl_Click() override { log.push_back("Click"); }
-  void UserControl_DblClick() override { log.push_back("DblClick"); }
+
+  void UserControl_MouseDown(const MouseEvent& e) override { log.push_back(Text("MouseDown", e)); }
+  void UserControl_MouseMove(const MouseEvent& e) override { log.push_back(Text("MouseMove", e)); }
+  void UserControl_MouseUp(const MouseEvent& e) override { log.push_back(Text("MouseUp", e)); }
+  void UserControl_MouseLeave() override { log.push_back("MouseLeave"); }
+  void UserControl_Click(const MouseEvent& e) override { log.push_back(Text("Click", e)); }
+  void UserControl_DblClick(const MouseEvent& e) override { log.push_back(Text("DblClick", e)); }
   void UserControl_Terminate() override { log.push_back("Terminate"); }
 };
 
@@ -56,15 +62,15 @@ TEST(UserControl, HostRaisesEventsInItsOrder) {
   restored.log.clear();
   restored.Move(0, 0, 3000, 450);  // 200 x 30 pixels at 15 twips per pixel
   restored.Refresh();
-  restored.UserMouseDown(kRightButton, 0, 12, 3);
-  restored.UserClick();
-  restored.UserDblClick();
+  restored.UserMouseDown({kRightButton, 0, 12, 3});
+  restored.UserClick({kLeftButton, 0, 1, 2});
+  restored.UserDblClick({kLeftButton, 0, 3, 4});
   bag::PropertyBag out;
   restored.Save(out);
   form.Close();
   form.Close();  // terminates once
-  EXPECT_EQ(restored.log, (std::vector<std::string>{"Resize 200x30", "Paint", "Paint", "MouseDown 2 12,3", "Click",
-                                                    "DblClick", "WriteProperties", "Terminate"}));
+  EXPECT_EQ(restored.log, (std::vector<std::string>{"Resize 200x30", "Paint", "Paint", "MouseDown 2 12,3", "Click 1 1,2",
+                                                    "DblClick 1 3,4", "WriteProperties", "Terminate"}));
   EXPECT_EQ(out.ReadProperty("N").ToInt32(), 7);
   EXPECT_EQ(fresh.log.back(), "Terminate");
 }
@@ -99,6 +105,59 @@ TEST(UserControl, PrintWritesLinesDownFromTheTextPosition) {
   EXPECT_EQ(backend.printed[1].y, 12);  // one 9 pt line lower
   EXPECT_EQ(backend.printed[1].color, Rgb(1, 2, 3));
   EXPECT_EQ(c.CurrentY, 24);
+}
+
+// Two controls side by side, 100 x 20 px each, the first with a label that passes its mouse on.
+struct TwoControls {
+  TwoControls() {
+    a.Move(0, 0, 1500, 300);
+    b.Move(1500, 0, 1500, 300);
+    label.Move(600, 0, 300, 300);  // x 40..60 of A
+    label.MouseMove = [this](const MouseEvent& e) { a.log.push_back(Probe::Text("label MouseMove", e)); };
+    a.log.clear();
+    b.log.clear();
+  }
+  HeadlessBackend backend;
+  Form form{"f", backend};
+  Probe& a = form.Add<Probe>("A");
+  Probe& b = form.Add<Probe>("B");
+  Label& label = a.Add<Label>("L");
+  HeadlessPointer pointer{form};
+};
+
+// What each control hears of a pointer sequence: a press keeps the move and the release wherever
+// the pointer goes, and the pointer leaving is a leave, also while a button is held.
+TEST(HeadlessPointer, RaisesWhatAWindowSystemRaises) {
+  struct Case {
+    const char* what;
+    std::function<void(HeadlessPointer&)> act;
+    std::vector<std::string> a, b;
+  };
+  const Case cases[] = {
+      {"a click", [](HeadlessPointer& p) { p.MoveTo(10, 5); p.Click(); },
+       {"MouseMove 0 10,5", "MouseDown 1 10,5", "MouseUp 1 10,5", "Click 1 10,5"}, {}},
+      {"a press released on the other control",
+       [](HeadlessPointer& p) { p.MoveTo(10, 5); p.Press(); p.MoveTo(150, 5); p.Release(); },
+       {"MouseMove 0 10,5", "MouseDown 1 10,5", "MouseLeave", "MouseMove 1 150,5", "MouseUp 1 150,5", "Click 1 150,5"},
+       {"MouseMove 0 50,5"}},
+      {"moving across", [](HeadlessPointer& p) { p.MoveTo(10, 5); p.MoveTo(150, 5); p.MoveTo(500, 5); },
+       {"MouseMove 0 10,5", "MouseLeave"}, {"MouseMove 0 50,5", "MouseLeave"}},
+      {"onto the label and back: no leave",
+       [](HeadlessPointer& p) { p.MoveTo(10, 5); p.MoveTo(45, 5); p.MoveTo(70, 5); },
+       {"MouseMove 0 10,5", "label MouseMove 0 5,5", "MouseMove 0 70,5"}, {}},
+      {"a right double-click", [](HeadlessPointer& p) { p.MoveTo(10, 5); p.DoubleClick(kRightButton); },
+       {"MouseMove 0 10,5", "MouseDown 2 10,5", "MouseUp 2 10,5", "Click 2 10,5", "DblClick 2 10,5", "MouseUp 2 10,5"},
+       {}},
+      {"a release of another button is none", [](HeadlessPointer& p) { p.MoveTo(10, 5); p.Press(); p.Release(kRightButton); },
+       {"MouseMove 0 10,5", "MouseDown 1 10,5"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoControls t;
+    c.act(t.pointer);
+    EXPECT_EQ(t.a.log, c.a);
+    EXPECT_EQ(t.b.log, c.b);
+  }
 }
 
 TEST(Label, AutoSizeTakesTheTextsSizeOnEveryChange) {
