@@ -19,10 +19,11 @@ MIN_SIZE = (297, 149)  # 4444 x 2222 twips, whole pixels
 
 class ChromeCase(unittest.TestCase):
     window_manager = False
+    screen = SCREEN
 
     @classmethod
     def setUpClass(cls):
-        cls.x = Xvfb(*SCREEN)
+        cls.x = Xvfb(*cls.screen)
         cls.wm = None
         if cls.window_manager:
             cls.wm = WindowManager(cls.x)
@@ -49,7 +50,7 @@ class ChromeCase(unittest.TestCase):
         self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
         self.addCleanup(self.p.stop)
         # The pointer where no test points: over the browser, whatever the last test left.
-        self.p.xdotool("mousemove", "--sync", SCREEN[0] // 2, SCREEN[1] - 100)
+        self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100)
         self.wait_geometry(lambda g: g[2] > 0, "the window")
         # The first paint of the bar is there once its left end shows.
         self.wait_pixel(1, 1, test_skin.colour("TOPLEFT"))
@@ -129,7 +130,17 @@ class ChromeCase(unittest.TestCase):
         return self.wait_geometry(lambda g: g == NORMAL, "the normal bounds")
 
     def maximised(self, g):
-        return g[2:] == SCREEN
+        return g[2:] == self.screen
+
+    def running_maximised(self, what):
+        """The program still runs and the window still covers the screen, once a hover drawn
+        after `what` shows the program has handled everything before it."""
+        self.move(self.close_x(), 15)
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
+        self.move(300, 200)  # off the bar: the hover goes
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE"))
+        self.assertIsNone(self.p.proc.poll(), what + " closed the window")
+        self.assertEqual(self.geometry(), (0, 0) + self.screen, what)
 
 
 class Caption(ChromeCase):
@@ -183,6 +194,41 @@ class Caption(ChromeCase):
         self.drag(300, 15, 60, 40, moved, "the moved window")
         self.wait_geometry(moved, "the moved window")
         self.assertEqual(self.geometry()[2:], NORMAL[2:])
+
+    def test_no_command_follows_from_a_hover_or_a_release_elsewhere(self):
+        self.wait_geometry(self.maximised, "the work area")
+        x = self.p.xdotool
+        cases = [
+            # (what, the steps after the pointer rests on the close button)
+            ("a click above the buttons after leaving close upwards",
+             lambda: (self.move(self.close_x(), 2), self.move(300, 2), x("click", 1))),
+            ("a click below the buttons after leaving close downwards",
+             lambda: (self.move(self.close_x(), 28), self.move(300, 28), x("click", 1))),
+            ("a click on the bar after leaving the window through the page",
+             lambda: (self.move(self.close_x(), 300), self.move(300, 15), x("click", 1))),
+            ("close pressed, released on the page",
+             lambda: (x("mousedown", 1), self.move(self.close_x(), 300), x("mouseup", 1))),
+            ("close pressed, released on restore",
+             lambda: (x("mousedown", 1), self.move(self.max_x(), 15), x("mouseup", 1))),
+            ("a right click on close", lambda: x("click", 3)),
+            ("a middle click on close", lambda: x("click", 2)),
+        ]
+        for what, steps in cases:
+            with self.subTest(what):
+                self.move(self.close_x(), 15)
+                self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
+                steps()
+                self.running_maximised(what)
+        with self.subTest("restore pressed, released on close"):
+            self.move(self.max_x(), 15)
+            x("mousedown", 1)
+            self.move(self.close_x(), 15)
+            x("mouseup", 1)
+            self.running_maximised("restore pressed, released on close")
+        with self.subTest("a right double-click on the bar"):
+            self.move(300, 15)
+            x("click", "--repeat", 2, "--delay", 80, 3)
+            self.running_maximised("a right double-click on the bar")
 
     def test_close_ends_the_program_with_status_zero(self):
         self.wait_geometry(self.maximised, "the work area")
@@ -271,6 +317,31 @@ class UnderAWindowManager(ChromeCase):
         wait_until(lambda: "_NET_WM_STATE_HIDDEN" in subprocess.run(
             ["xprop", "-id", win, "_NET_WM_STATE"], env=self.x.env(), capture_output=True, text=True).stdout,
             what="the iconified window")
+
+
+class OnASmallScreen(ChromeCase):
+    """800 x 600: the designed window does not fit."""
+    screen = (800, 600)
+
+    def test_the_restored_window_fits_inside_the_screen(self):
+        self.wait_geometry(self.maximised, "the screen")
+        self.click(self.max_x(), 15)
+        self.move(300, 200)
+        # Restored: the maximise image and the strips (the designed size would not fit).
+        self.wait_pixel(self.max_x() - 8, 8, test_skin.colour("MAX"))
+        self.wait_pixel(1, 31, test_skin.colour("LEFTTOP"))
+        x, y, w, h = self.geometry()
+        self.assertTrue(x >= 0 and y >= 0 and x + w <= self.screen[0] and y + h <= self.screen[1],
+                        "the window %s on a screen of %s" % ((x, y, w, h), self.screen))
+        # Its caption bar is on the screen: its buttons answer, and close closes.
+        self.move(self.close_x(), 15)
+        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
+        self.p.xdotool("click", 1)
+        self.assertEqual(self.p.proc.wait(20), 0)
+
+
+class OnASmallScreenUnderAWindowManager(OnASmallScreen):
+    window_manager = True
 
 
 if __name__ == "__main__":

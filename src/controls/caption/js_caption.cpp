@@ -75,6 +75,7 @@ JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache
   Image1 = &Add<toolkit::PictureBox>("Image1");
   Image1->Move(120, 105, 240, 240);
   Image1->SetStretch(true);
+  Image1->SetTransparent(true);  // the icon stands over the bar, not on a square of its own
   SetBoundsQuietly(0, 0, 3300, 465);  // the design size; the host's first resize paints
 }
 
@@ -249,6 +250,8 @@ void JSCAPTION::PaintCaption() {
     Copy(dc, sw - PicWidth(BmpTopRight_), 0, BmpTopRight_);
 
     if (ShowIcon_ == kTrue) Image1->SetPicture(parent.Icon());
+    // No bar to stand on (a skin without its left end): no icon either.
+    Image1->SetVisible(ScaleHeight() > 0);
     if (ControlBox_ == kTrue) {
       Copy(dc, ButtonLeft(kCloseButton), FROMTOP, BmpClose_);
       if (Style_ != 0) {

@@ -83,6 +83,12 @@ void PictureBox::SetPicture(Image picture) {
   Notify(Aspect::Picture);
 }
 
+void PictureBox::SetTransparent(bool transparent) {
+  if (transparent == transparent_) return;
+  transparent_ = transparent;
+  Notify(Aspect::Colors);
+}
+
 void PictureBox::SetStretch(bool stretch) {
   if (stretch == stretch_) return;
   stretch_ = stretch;

@@ -130,10 +130,15 @@ class PictureBox final : public Control {
   // Whether the picture is scaled to the box (else shown at its own size from the top left).
   bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);
+  // Whether the box shows its picture over what lies behind it, with the picture's own
+  // transparency (else on its back colour).
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
 
  private:
   Image picture_;
   bool stretch_ = false;
+  bool transparent_ = false;
 };
 
 // A transparent area that only takes clicks (no picture of its own).

@@ -113,7 +113,7 @@ class PicturePeer final : public ContainerPeer {
     }
   }
   void Paint(cairo_t* cr) override {
-    ContainerPeer::Paint(cr);
+    if (!box_.Transparent()) ContainerPeer::Paint(cr);
     if (!surface_) return;
     const int width = cairo_image_surface_get_width(surface_.get()), height = cairo_image_surface_get_height(surface_.get());
     cairo_save(cr);

@@ -245,9 +245,11 @@ TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
   EXPECT_EQ(form.BackColor(), 0u);
   EXPECT_EQ(bar->Style2(), 2);
   EXPECT_EQ(bar->FROMTOP, 0);
+  EXPECT_FALSE(bar->Image1->Visible());  // no bar to stand on: no icon
 
   // No middle tile: the surface's back colour shows between the ends.
   bar->SetPath(WriteSkin(dir, CaptionSkin("TOPMID"), "nomid.jss"));
+  EXPECT_TRUE(bar->Image1->Visible());
   EXPECT_EQ(At(300, 1), toolkit::ToPixel(testing::kSkinBack));
   EXPECT_EQ(At(0, 0), PieceColor("TOPLEFT"));
   EXPECT_EQ(At(476, 5), PieceColor("CLOSE"));
