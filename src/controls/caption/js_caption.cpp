@@ -64,8 +64,11 @@ JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache
   }
   Label1->SetForeColor(kWhite);
   Label2->SetForeColor(kButtonTextColor);
-  // The caption text passes its mouse to the bar, always as the point (1, 1) with button 1.
-  Label1->MouseDown = [this](std::int16_t, std::int16_t, float, float) { UserMouseDown(1, 1, 1, 1); };
+  // The caption text passes its mouse to the bar, always as the point (1, 1) with button 1; a
+  // right press opens the window menu.
+  Label1->MouseDown = [this](std::int16_t Button, std::int16_t, float, float) {
+    Button == toolkit::kRightButton ? ShowWindowMenu() : UserMouseDown(1, 1, 1, 1);
+  };
   Label1->MouseMove = [this](std::int16_t, std::int16_t, float, float) { UserMouseMove(1, 1, 1, 1); };
   Label1->MouseUp = [this](std::int16_t, std::int16_t, float, float) { UserMouseUp(1, 1, 1, 1); };
   Label1->DblClick = [this] { UserDblClick(); };
@@ -365,7 +368,8 @@ void JSCAPTION::UserControl_MouseMove(std::int16_t, std::int16_t, float X, float
   }
 }
 
-void JSCAPTION::UserControl_MouseDown(std::int16_t, std::int16_t, float, float) {
+void JSCAPTION::UserControl_MouseDown(std::int16_t Button, std::int16_t, float, float) {
+  if (Button == toolkit::kRightButton) return ShowWindowMenu();
   if (OverButton == kFalse) {
     StartWindowDrag();
     return;
@@ -452,12 +456,12 @@ void JSCAPTION::RunButtonCommand(CaptionButton button) {
       if (ONTOP_ == kTrue) {
         OnTop().MakeNormal(parent);
         ONTOP_ = kFalse;
-        SwapImage(kOnTopButton, "ONTOP1");
       } else {
         OnTop().MakeTopMost(parent);
         ONTOP_ = kTrue;
-        SwapImage(kOnTopButton, "ONTOP3");
       }
+      // Only a bar that shows the button draws it (the window menu runs this on any bar).
+      if (SHOWONTOP_ == kTrue) SwapImage(kOnTopButton, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1");
       break;
     case kMaxRestoreButton: {
       if (Style_ == 3) break;

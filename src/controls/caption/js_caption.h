@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/can_resize.h"
 #include "controls/caption/cls_on_top.h"
@@ -59,6 +60,12 @@ class JSCAPTION final : public toolkit::UserControl {
   // What a click on `button` does: close, minimise, maximise or restore, on top or not. The
   // bar's Style decides whether it runs, as for a click.
   void RunButtonCommand(CaptionButton button);
+  // The window menu (a right-click on the bar, Alt+Space): the desktop's where it offers one, else
+  // WindowMenuItems under the bar's top-left corner or at the pointer.
+  void ShowWindowMenu();
+  // 还原, 移动, 大小, 最小化, 最大化, 总在最前, 关闭: each runs what the matching button or border
+  // strip does, and is greyed where that would do nothing (see caption_menu.cpp).
+  std::vector<toolkit::MenuItem> WindowMenuItems();
   // The surface's font (used by Print); writing it loads the skin and draws.
   void SetFont(Font New_Font);
   // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
