@@ -498,7 +498,7 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
 
 TEST_F(Caption, TheCaptionTextPassesTheMouseOnAsThePointOneOne) {
   Skinned();
-  bar->Label1->UserMouseDown(2, 0, 50, 7);
+  bar->Label1->UserMouseDown(toolkit::kMiddleButton, 0, 50, 7);  // (the right one opens the window menu)
   EXPECT_EQ(backend.moveDrags, 1);
   bar->SetMovable(kFalse);
   bar->Label1->UserMouseDown(1, 0, 50, 7);
