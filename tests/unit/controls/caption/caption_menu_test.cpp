@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "caption_test_host.h"
 #include "caption_test_skin.h"
 #include "controls/caption/js_caption.h"
-#include "platform/toolkit/headless/headless_backend.h"
-#include "temp_dir.h"
 
 namespace tmall::controls {
 namespace {
 
 using testing::CaptionSkin;
 using testing::WriteSkin;
-using toolkit::Form;
-using toolkit::HeadlessBackend;
 using toolkit::KeyboardLoop;
 using toolkit::MenuItem;
 
@@ -33,8 +30,8 @@ struct BarSetup {
 
 // A 500 x 400 px form with a skinned bar docked to its top, from saved settings, maximised by the
 // window system at the start as the main window does when asked.
-struct Window {
-  explicit Window(const BarSetup& s) : form("TestOCX_new", backend) {
+struct Window : testing::CaptionHost {
+  explicit Window(const BarSetup& s) {
     backend.windowManager = s.wm;
     form.SetCaption("天猫商城 桌面购物客户端");
     form.Move(1500, 1500, 7500, 6000);
@@ -73,14 +70,6 @@ struct Window {
     const auto p = bar->Surface().Pixels();
     return {p.begin(), p.end()};
   }
-  TwipsRect Bounds() const { return {form.Left(), form.Top(), form.Width(), form.Height()}; }
-
-  HeadlessBackend backend;
-  Form form;
-  skin::SkinCache skins;
-  CanResizeFlag canResize;
-  tmall::testing::TempDir dir;
-  JSCAPTION* bar = nullptr;
 };
 
 TEST(CaptionMenu, LinesInOrderEnabledByStateStyleAndWindowManager) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "caption_test_host.h"
 #include "caption_test_skin.h"
 #include "platform/toolkit/headless/headless_backend.h"
 #include "platform/toolkit/units.h"
@@ -24,9 +25,9 @@ using toolkit::HeadlessBackend;
 std::uint32_t PieceColor(const std::string& key) { return CaptionPieces().at(key).argb; }
 
 // A form of 500 x 400 px with the bar docked to its top, its saved settings restored.
-class Caption : public ::testing::Test {
+class Caption : public ::testing::Test, protected testing::CaptionHost {
  protected:
-  Caption() : form("TestOCX_new", backend) {
+  Caption() {
     form.SetCaption("天猫商城 桌面购物客户端");
     form.SetIcon(testing::Solid(16, 16, 0xFFABCDEF));
     form.Move(1500, 1500, 7500, 6000);
@@ -48,15 +49,8 @@ class Caption : public ::testing::Test {
     return *bar;
   }
   std::uint32_t At(int x, int y) const { return bar->Surface().Pixel(x, y); }
-  TwipsRect Bounds() const { return {form.Left(), form.Top(), form.Width(), form.Height()}; }
 
   static inline const bag::PropertyBag noSettings{};
-  HeadlessBackend backend;
-  Form form;
-  skin::SkinCache skins;
-  CanResizeFlag canResize;
-  tmall::testing::TempDir dir;
-  JSCAPTION* bar = nullptr;
   bool dock = true;
   std::vector<std::string> changed;
 };
