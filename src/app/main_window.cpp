@@ -67,6 +67,7 @@ void TestOCX_new::BuildControls() {
   JSCAPTION1->Create(&captionSettings);
   JSCAPTION1->Move(0, 0, w, 405);
   JSCAPTION1->SetAlign(toolkit::kAlignTop);
+  f.WindowMenuRequest = [this] { JSCAPTION1->ShowWindowMenu(); };  // Alt+Space
   const auto strip = [&](const char* name, std::int32_t type, int align) {
     auto& s = f.Add<controls::JSBORDER>(name, skins_, canResize_);
     bag::PropertyBag settings;

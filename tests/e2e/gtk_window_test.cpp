@@ -341,6 +341,37 @@ TEST_F(GtkWindowTest, KeepAboveReachesTheWindowManager) {
   EXPECT_TRUE(PumpUntil([&] { return NetWmStateHas(early, "_NET_WM_STATE_ABOVE"); }));
 }
 
+// Our window menu (neither openbox nor a bare display offers one of the desktop's): at the pointer
+// for a right-click, with its first line chosen for the keyboard; greyed lines are passed over, and
+// the chosen line's action runs.
+TEST_F(GtkWindowTest, TheWindowMenuRunsTheChosenLineAndPassesOverGreyedOnes) {
+  const WindowManagerAbilities wm = backend->WindowManager(*form);
+  EXPECT_EQ(wm.moveResize, withWindowManager);
+  EXPECT_EQ(wm.minimize, withWindowManager);
+  std::vector<std::string> ran;
+  const auto lines = [&ran] {
+    const auto line = [&ran](const char* label, bool enabled, std::optional<bool> checked = std::nullopt) {
+      return MenuItem{label, enabled, checked, [&ran, label] { ran.push_back(label); }};
+    };
+    return std::vector<MenuItem>{line("甲", true), line("乙", false), line("丙", true, true)};
+  };
+  ASSERT_TRUE(backend->OnMouseButton(*boxes.back(), [&](int count) {
+    if (count == 1) form->ShowWindowMenu(lines(), {0, 30});
+  }));
+  const PixelRect probe = *backend->NativeBounds(*boxes.back());
+  Xdo("mousemove --sync " + Point(Bounds().left + probe.left + 20, Bounds().top + probe.top + 20) + " click 3");
+  ASSERT_TRUE(PumpUntil([&] { return backend->OwnWindowMenuShown(*form); })) << "no menu for the right-click";
+  Xdo("key Down Return");  // nothing chosen yet: Down picks the first line
+  ASSERT_TRUE(PumpUntil([&] { return !ran.empty() && !backend->OwnWindowMenuShown(*form); }));
+  EXPECT_EQ(ran, std::vector<std::string>{"甲"});
+  // As for the keyboard: the first line is chosen, and Down passes over the greyed one.
+  form->ShowWindowMenu(lines(), {0, 30});
+  ASSERT_TRUE(PumpUntil([&] { return backend->OwnWindowMenuShown(*form); })) << "no menu for the keyboard";
+  Xdo("key Down Return");
+  ASSERT_TRUE(PumpUntil([&] { return ran.size() == 2 && !backend->OwnWindowMenuShown(*form); }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"甲", "丙"}));
+}
+
 TEST_F(GtkWindowTest, MinimisingGoesAsFarAsTheWindowSystemCarriesIt) {
   const std::string id = std::to_string(backend->NativeWindowId(*form));
   if (!withWindowManager) {

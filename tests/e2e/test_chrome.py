@@ -1,6 +1,6 @@
 """The window chrome of the real program under Xvfb, with a skin made for the test: the caption bar's
 pieces, hover and pressed buttons, the window commands, dragging, and the border strips with
-resizing from every edge and bottom corner; then the same under a window manager."""
+resizing from every edge and bottom corner, the window menu; then the same under a window manager."""
 
 import os
 import subprocess
@@ -132,6 +132,17 @@ class ChromeCase(unittest.TestCase):
     def maximised(self, g):
         return g[2:] == self.screen
 
+    def menus(self):
+        """(x, y, width, height) of each pop-up menu of the program on the screen."""
+        found = []
+        for win in self.p.visible_windows():
+            kind = subprocess.run(["xprop", "-id", win, "_NET_WM_WINDOW_TYPE"], env=self.x.env(), capture_output=True,
+                                  text=True).stdout
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+                vals = dict(line.split("=", 1) for line in self.p.xdotool("getwindowgeometry", "--shell", win).split())
+                found.append((int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])))
+        return found
+
     def running_maximised(self, what):
         """The program still runs and the window still covers the screen, once a hover drawn
         after `what` shows the program has handled everything before it."""
@@ -210,7 +221,9 @@ class Caption(ChromeCase):
              lambda: (x("mousedown", 1), self.move(self.close_x(), 300), x("mouseup", 1))),
             ("close pressed, released on restore",
              lambda: (x("mousedown", 1), self.move(self.max_x(), 15), x("mouseup", 1))),
-            ("a right click on close", lambda: x("click", 3)),
+            ("a right click on close: the window menu, closed by Esc",
+             lambda: (x("click", 3), wait_until(self.menus, what="the window menu"), x("key", "Escape"),
+                      wait_until(lambda: not self.menus(), what="the menu to go"))),
             ("a middle click on close", lambda: x("click", 2)),
         ]
         for what, steps in cases:
@@ -342,6 +355,72 @@ class OnASmallScreen(ChromeCase):
 
 class OnASmallScreenUnderAWindowManager(OnASmallScreen):
     window_manager = True
+
+class WindowMenu(ChromeCase):
+    """The window menu where the desktop offers none (no window manager here; openbox below)."""
+
+    def open_menu_at(self, x, y):
+        """Right-clicks (x, y) of the window; the menu that opened."""
+        self.move(x, y)
+        self.p.xdotool("click", 3)
+        return wait_until(lambda: self.menus(), what="the window menu")[0]
+
+    def choose_last_line(self, menu):
+        """Clicks the menu's last line (关闭): seven lines of one height, in a thin frame."""
+        mx, my, mw, mh = menu
+        self.p.xdotool("mousemove", "--sync", mx + mw // 2, my + mh - mh // 14 - 2)
+        self.p.xdotool("click", 1)
+
+    def test_a_right_click_on_the_caption_opens_the_menu_at_the_pointer_and_its_close_line_ends_the_program(self):
+        g = self.wait_geometry(self.maximised, "the work area")
+        self.assertEqual(self.menus(), [])
+        mx, my, _, _ = menu = self.open_menu_at(300, 15)
+        self.assertLessEqual(abs(mx - (g[0] + 300)) + abs(my - (g[1] + 15)), 6, menu)
+        self.assertIsNone(self.p.proc.poll())
+        self.choose_last_line(menu)
+        self.assertEqual(self.p.proc.wait(20), 0)
+
+    def test_a_right_click_on_the_caption_text_opens_the_menu_too_and_escape_leaves_the_window_as_it_was(self):
+        g = self.wait_geometry(self.maximised, "the work area")
+        self.open_menu_at(40, 12)  # on the caption text
+        self.p.xdotool("key", "Escape")
+        wait_until(lambda: not self.menus(), what="the menu to go")
+        self.assertEqual(self.geometry(), g)
+        self.assertIsNone(self.p.proc.poll())
+
+    def test_alt_space_opens_the_menu_under_the_bars_left_end_and_alt_f4_ends_the_program(self):
+        g = self.wait_geometry(self.maximised, "the work area")
+        self.p.xdotool("key", "--clearmodifiers", "alt+space")
+        mx, my, _, _ = wait_until(lambda: self.menus(), what="the window menu")[0]
+        self.assertEqual((mx, my), (g[0], g[1] + 30))  # below the 30 px bar
+        self.p.xdotool("key", "Escape")
+        wait_until(lambda: not self.menus(), what="the menu to go")
+        self.assertIsNone(self.p.proc.poll())
+        self.p.xdotool("key", "--clearmodifiers", "alt+F4")
+        self.assertEqual(self.p.proc.wait(20), 0)
+
+
+class WindowMenuUnderAWindowManager(WindowMenu):
+    """openbox offers no menu of its own to a program that asks: ours shows; its keyboard move is
+    openbox's. Its Alt+F4 and Alt+Space are its own keys (a close request, its client menu)."""
+    window_manager = True
+
+    # The keys never reach the program under openbox: its own test follows.
+    test_alt_space_opens_the_menu_under_the_bars_left_end_and_alt_f4_ends_the_program = None
+
+    def test_move_runs_the_window_managers_keyboard_move_and_alt_f4_closes(self):
+        self.wait_geometry(self.maximised, "the work area")
+        before = self.restore()
+        self.open_menu_at(300, 15)
+        # 还原 is greyed in the normal state: the first line Down picks is 移动.
+        self.p.xdotool("key", "Down", "Return")
+        wait_until(lambda: not self.menus(), what="the menu to go")
+        self.p.xdotool("key", "Right", "Right", "Right", "Down", "Down")
+        self.wait_geometry(lambda g: g[0] > before[0] and g[1] > before[1], "the window moved by the keys")
+        self.p.xdotool("key", "Return")
+        self.assertEqual(self.geometry()[2:], before[2:])
+        self.p.xdotool("key", "--clearmodifiers", "alt+F4")
+        self.assertEqual(self.p.proc.wait(20), 0)
 
 
 if __name__ == "__main__":

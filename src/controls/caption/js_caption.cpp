@@ -67,7 +67,8 @@ JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache
   }
   Label1->SetForeColor(kWhite);
   Label2->SetForeColor(kButtonTextColor);
-  // The caption text passes its mouse to the bar, at the bar's point under the pointer.
+  // The caption text passes its mouse to the bar, at the bar's point under the pointer; a
+  // right press there opens the window menu as on the bar.
   Label1->MouseDown = [this](const toolkit::MouseEvent& e) { UserMouseDown(FromLabel(e)); };
   Label1->MouseMove = [this](const toolkit::MouseEvent& e) { UserMouseMove(FromLabel(e)); };
   Label1->MouseUp = [this](const toolkit::MouseEvent& e) { UserMouseUp(FromLabel(e)); };
@@ -266,20 +267,24 @@ void JSCAPTION::PaintCaption() {
     BmpTopRight_.reset();
   }
 
-  // Without a window manager that keeps it, a window maximised by the window system becomes the
-  // bar's own maximise. The state goes to normal first, so the load nested in that change still
-  // picks the maximise image.
-  if (parent.GetWindowState() == toolkit::kMaximized && !parent.WindowManagerMaximizes()) {
-    parent.SetWindowState(toolkit::kNormal);
-    Style2_ = 1;
-    CanResize.value = kFalse;
-    Maximized = 1;
-    const auto area = QueryWorkArea(false);
-    if (!area) return;
-    SaveRestoreRectangle();
-    ApplyWorkAreaPosition(*area);
-    ApplyWorkAreaSize(*area);
-  }
+  TakeSystemMaximise();
+}
+
+// Without a window manager that keeps it, a window maximised by the window system becomes the
+// bar's own maximise. The state goes to normal first, so the load nested in that change still
+// picks the maximise image.
+void JSCAPTION::TakeSystemMaximise() {
+  Form& parent = ParentForm();
+  if (parent.GetWindowState() != toolkit::kMaximized || parent.WindowManagerMaximizes()) return;
+  parent.SetWindowState(toolkit::kNormal);
+  Style2_ = 1;
+  CanResize.value = kFalse;
+  Maximized = 1;
+  const auto area = QueryWorkArea(false);
+  if (!area) return;
+  SaveRestoreRectangle();
+  ApplyWorkAreaPosition(*area);
+  ApplyWorkAreaSize(*area);
 }
 
 double JSCAPTION::ButtonLeft(CaptionButton button) const {
@@ -413,6 +418,7 @@ void JSCAPTION::UserControl_MouseLeave() {
 }
 
 void JSCAPTION::UserControl_MouseDown(const toolkit::MouseEvent& e) {
+  if (e.button == toolkit::kRightButton) return ShowWindowMenu();
   if (e.button != toolkit::kLeftButton) return;
   if (const auto button = ButtonAt(e.x, e.y)) {
     PressButton(*button);
@@ -463,9 +469,9 @@ void JSCAPTION::SaveRestoreRectangle() {
   restoreSaved_ = true;
 }
 
-void JSCAPTION::RestoreRectangle() {
+bool JSCAPTION::RestoreRectangle() {
   // Only a rectangle that a maximise saved: before that the window keeps its bounds.
-  if (!restoreSaved_) return;
+  if (!restoreSaved_) return false;
   // Fitted into today's work area, so the caption bar is on the screen whatever changed since.
   Form& parent = ParentForm();
   const TwipsRect r = parent.OnScreen({static_cast<float>(RestoreLeft), static_cast<float>(RestoreTop),
@@ -474,6 +480,7 @@ void JSCAPTION::RestoreRectangle() {
   parent.SetHeight(r.height);
   parent.SetLeft(r.left);
   parent.SetTop(r.top);
+  return true;
 }
 
 void JSCAPTION::ApplyWorkAreaSize(const PixelRect& area) {
@@ -499,12 +506,12 @@ void JSCAPTION::RunButtonCommand(CaptionButton button) {
       if (ONTOP_ == kTrue) {
         OnTop().MakeNormal(parent);
         ONTOP_ = kFalse;
-        SwapImage(kOnTopButton, "ONTOP1");
       } else {
         OnTop().MakeTopMost(parent);
         ONTOP_ = kTrue;
-        SwapImage(kOnTopButton, "ONTOP3");
       }
+      // Only a bar that shows the button draws it (the window menu runs this on any bar).
+      if (SHOWONTOP_ == kTrue) SwapImage(kOnTopButton, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1");
       break;
     case kMaxRestoreButton:
       if (Style_ != 3) ToggleMaximized(false);
@@ -529,19 +536,29 @@ void JSCAPTION::ToggleMaximized(bool byDoubleClick) {
     FollowWindowState();
     return;
   }
+  const TwipsRect before{parent.Left(), parent.Top(), parent.Width(), parent.Height()};
+  // A window whose normal bounds are the work area changes state without changing size: the
+  // host and the bar still take the new state (strips, region, the button's image).
+  if (SizeToggle(byDoubleClick) && TwipsRect{parent.Left(), parent.Top(), parent.Width(), parent.Height()} == before) {
+    parent.Relayout();
+    Refresh();
+  }
+}
+
+bool JSCAPTION::SizeToggle(bool byDoubleClick) {
   if (Maximized == 1) {
     Maximized = 0;
-    if (byDoubleClick || QueryWorkArea(true)) RestoreRectangle();
-    return;
+    return (byDoubleClick || QueryWorkArea(true)) && RestoreRectangle();
   }
   if (byDoubleClick) CanResize.value = kFalse;
   Maximized = 1;
   const auto area = QueryWorkArea(true);
-  if (!area) return;
+  if (!area) return false;
   SaveRestoreRectangle();
   if (byDoubleClick) ApplyWorkAreaPosition(*area);
   ApplyWorkAreaSize(*area);
   if (!byDoubleClick) ApplyWorkAreaPosition(*area);
+  return true;
 }
 
 bool JSCAPTION::TakeManagedState() {
@@ -562,6 +579,11 @@ void JSCAPTION::FollowCanResize() {
 }
 
 void JSCAPTION::FollowWindowState() {
+  // A maximise that kept the size (the window already covered the work area) raised no paint.
+  if (ParentForm().GetWindowState() == toolkit::kMaximized && !ParentForm().WindowManagerMaximizes()) {
+    TakeSystemMaximise();
+    Refresh();
+  }
   if (TakeManagedState()) Refresh();  // the restore image in the maximise button's place, or back
   FollowCanResize();
   Style2_ = ParentForm().GetWindowState() == toolkit::kMinimized ? 0 : Maximized == 1 ? 1 : 2;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "controls/can_resize.h"
 #include "controls/caption/cls_on_top.h"
@@ -66,6 +67,12 @@ class JSCAPTION final : public toolkit::UserControl {
   // maximise or restore image, Style2, CanResize. The host calls it on every resize, since a
   // state change need not change the bar's size.
   void FollowWindowState();
+  // The window menu (a right-click on the bar, Alt+Space): the desktop's where it offers one, else
+  // WindowMenuItems under the bar's top-left corner or at the pointer.
+  void ShowWindowMenu();
+  // 还原, 移动, 大小, 最小化, 最大化, 总在最前, 关闭: each runs what the matching button or border
+  // strip does, and is greyed where that would do nothing (see caption_menu.cpp).
+  std::vector<toolkit::MenuItem> WindowMenuItems();
   // The surface's font (used by Print); writing it loads the skin and draws.
   void SetFont(Font New_Font);
   // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
@@ -132,15 +139,20 @@ class JSCAPTION final : public toolkit::UserControl {
   void ShowHover(std::optional<CaptionButton> hover);
   void PressButton(CaptionButton button);
   void ToggleMaximized(bool byDoubleClick);
+  // The bar's own maximise to the work area, or its restore (no window manager keeps the state);
+  // true when the window was sized.
+  bool SizeToggle(bool byDoubleClick);
   // Maximized as the window manager reports it, where it keeps the state; true when it changed.
   bool TakeManagedState();
+  // A window-system maximise turned into the bar's own, where no window manager keeps the state.
+  void TakeSystemMaximise();
   // The strips may resize unless the bar holds the window maximised (Style 1 only).
   void FollowCanResize();
   toolkit::MouseEvent FromLabel(toolkit::MouseEvent e);
   // The desktop work area of the parent's monitor; prints the failure line when it cannot be had.
   std::optional<PixelRect> QueryWorkArea(bool printFailure);
   void SaveRestoreRectangle();
-  void RestoreRectangle();
+  bool RestoreRectangle();
   void ApplyWorkAreaSize(const PixelRect& area);
   void ApplyWorkAreaPosition(const PixelRect& area);
   toolkit::Form& ParentForm();

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/event_pump.h"
+#include "platform/toolkit/menu.h"
 #include "platform/toolkit/types.h"
 
 namespace tmall::gdi {
@@ -17,6 +19,15 @@ namespace tmall::toolkit {
 
 // The edge or corner a sizing loop moves.
 enum class ResizeEdge { Left, Right, Bottom, BottomLeft, BottomRight };
+
+// The window system's loops the keyboard drives (arrow keys, Enter, Escape), with no mouse press.
+enum class KeyboardLoop { Move, Resize };
+
+// What the window manager running now does for a window on request; all false without one.
+struct WindowManagerAbilities {
+  bool moveResize = false;  // runs move and sizing loops, also from the keyboard
+  bool minimize = false;    // hides (iconifies) a window
+};
 
 class BrowserEngine;
 class BrowserHost;
@@ -44,6 +55,15 @@ class Backend : public runtime::EventPump {
   virtual void BeginMoveDrag(Form& form) = 0;
   // The window system's sizing loop from `edge`, following the press that is going on.
   virtual void BeginResizeDrag(Form& form, ResizeEdge edge) = 0;
+
+  // The move or sizing loop of the form, driven by the keyboard; nothing unless the window manager
+  // has moveResize.
+  virtual void BeginKeyboardLoop(Form& form, KeyboardLoop loop) = 0;
+  virtual WindowManagerAbilities WindowManager(const Form& form) const = 0;
+  // The form's window menu: the desktop's own when a right-button press going on now opened it
+  // and the window manager offers one; else `items` as a pop-up menu at the pointer for a press,
+  // or with its top-left corner at `anchor` (pixels of the form) for the keyboard.
+  virtual void ShowWindowMenu(Form& form, std::vector<MenuItem> items, PixelPoint anchor) = 0;
 
   // The size of one line of text in pixels.
   virtual PixelSize MeasureText(const std::string& text, const Font& font) const = 0;

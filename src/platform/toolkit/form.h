@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/toolkit/backend.h"
@@ -41,6 +42,18 @@ class Form final : public Control {
   // The window system's move and sizing loops, from the mouse press going on now.
   void BeginMoveDrag();
   void BeginResizeDrag(ResizeEdge edge);
+  // The loops from the keyboard (the window menu's 移动 and 大小).
+  void BeginKeyboardLoop(KeyboardLoop loop) { backend_.BeginKeyboardLoop(*this, loop); }
+  WindowManagerAbilities WindowManager() const { return backend_.WindowManager(*this); }
+  // Shows the window menu (see Backend::ShowWindowMenu).
+  void ShowWindowMenu(std::vector<MenuItem> items, PixelPoint anchor) {
+    backend_.ShowWindowMenu(*this, std::move(items), anchor);
+  }
+  // The keyboard asked for the window menu (Alt+Space); the owner of the chrome shows it.
+  std::function<void()> WindowMenuRequest;
+  void RequestWindowMenu() {
+    if (WindowMenuRequest) WindowMenuRequest();
+  }
 
   int GetWindowState() const { return windowState_; }
   // Maximising sizes the window to the work area at once (so a layout right after sees the
@@ -72,6 +85,9 @@ class Form final : public Control {
   TwipsRect OnScreen(const TwipsRect& bounds) const;
   // Whether the window manager keeps the maximised state (and the normal bounds) itself.
   bool WindowManagerMaximizes() const;
+
+  // Runs the resize handling as a size change does: for a change of state that kept the numbers.
+  void Relayout() { SizeChanged(); }
 
   // Places the docked controls (top and bottom span the width, left and right run between them).
   void ArrangeDocked();

@@ -437,5 +437,22 @@ TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {
   EXPECT_EQ((*f.Region())[4], (PixelPoint{296, 4}));  // 4444 / 15 = 296.27
 }
 
+// On a screen smaller than the designed window, the window starts inside it, and its restore is a
+// state change like any other although the size stays: strips, region and the maximise image.
+TEST(ChromeHosting, OnASmallScreenTheRestoreStillRestores) {
+  Harness h;
+  h.backend.screen = PixelRect{0, 0, 800, 600};
+  h.backend.workArea = PixelRect{0, 0, 800, 600};
+  auto& w = h.Start();
+  toolkit::Form& f = w.Form();
+  ASSERT_EQ(w.JSCAPTION1->Style2(), 1);
+  w.JSCAPTION1->UserDblClick(kAway);
+  EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), (TwipsRect{0, 0, 800 * 15, 600 * 15}));
+  EXPECT_EQ(w.JSCAPTION1->Maximized, 0);
+  EXPECT_EQ(w.JSCAPTION1->Style2(), 2);
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
+  EXPECT_TRUE(f.Region().has_value());
+}
+
 }  // namespace
 }  // namespace tmall::app

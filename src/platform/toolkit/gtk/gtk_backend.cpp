@@ -146,6 +146,25 @@ void GtkBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
   if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginResizeDrag(edge);
 }
 
+void GtkBackend::BeginKeyboardLoop(Form& form, KeyboardLoop loop) {
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginKeyboardLoop(loop);
+}
+
+WindowManagerAbilities GtkBackend::WindowManager(const Form& form) const {
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) return peer->Abilities();
+  return {};  // no window yet: nothing to ask for
+}
+
+void GtkBackend::ShowWindowMenu(Form& form, std::vector<MenuItem> items, PixelPoint anchor) {
+  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->ShowWindowMenu(std::move(items), anchor);
+}
+
+bool GtkBackend::OwnWindowMenuShown(const Form& form) const {
+  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  GtkWidget* menu = peer ? peer->OwnWindowMenu() : nullptr;
+  return menu && gtk_widget_get_mapped(menu);
+}
+
 void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) {
   auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
   if (!peer) {

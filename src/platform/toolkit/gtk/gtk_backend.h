@@ -34,6 +34,9 @@ class GtkBackend final : public Backend {
   void MessageBox(const std::string& text, const std::string& title) override;
   void BeginMoveDrag(Form& form) override;
   void BeginResizeDrag(Form& form, ResizeEdge edge) override;
+  void BeginKeyboardLoop(Form& form, KeyboardLoop loop) override;
+  WindowManagerAbilities WindowManager(const Form& form) const override;
+  void ShowWindowMenu(Form& form, std::vector<MenuItem> items, PixelPoint anchor) override;
   PixelSize MeasureText(const std::string& text, const Font& font) const override;
   int DrawText(gdi::Surface& surface, int x, int y, const std::string& text, const Font& font, Color color) override;
   void Show(Form& form) override;
@@ -64,6 +67,8 @@ class GtkBackend final : public Backend {
   // Runs `callback` once, right after the form's window has drawn for the first time (start-up
   // measurements); asked before the form shows, it waits for the window.
   void OnFirstPaint(const Form& form, std::function<void()> callback);
+  // Whether our own window menu (not the desktop's) is on the screen over the form.
+  bool OwnWindowMenuShown(const Form& form) const;
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;
   // The address and the title of the page the browser's web view shows.

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/polygon_spans.h"
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/gtk/gtk_image.h"
+#include "platform/toolkit/gtk/gtk_shortcuts.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
 
@@ -104,6 +106,7 @@ FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
   g_signal_connect(window_.get(), "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_.get(), "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(OnKeyPress), this);
   // Children let motion and release go on up to the window, where an armed move loop sees them.
   gtk_widget_add_events(window_.get(), GDK_BUTTON_MOTION_MASK | GDK_BUTTON_RELEASE_MASK);
   g_signal_connect(window_.get(), "motion-notify-event", G_CALLBACK(OnMotion), this);
@@ -460,6 +463,53 @@ gboolean FormPeer::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointe
 gboolean FormPeer::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<FormPeer*>(self)->form_.Close();
   return TRUE;  // the window goes with the form
+}
+
+// Before the focused widget (a page) has the key.
+gboolean FormPeer::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* peer = static_cast<FormPeer*>(self);
+  const auto key = WindowKeyFor(event->keyval, static_cast<GdkModifierType>(event->state));
+  if (!key) return FALSE;
+  switch (*key) {
+    case WindowKey::Close:
+      peer->form_.Close();  // as the window manager's close request
+      return TRUE;
+    case WindowKey::Menu:
+      peer->form_.RequestWindowMenu();
+      return TRUE;
+  }
+  return FALSE;
+}
+
+WindowManagerAbilities FormPeer::Abilities() const {
+  return {WindowManagerSupports(window_.get(), "_NET_WM_MOVERESIZE"),
+          WindowManagerSupports(window_.get(), "_NET_WM_STATE_HIDDEN")};
+}
+
+void FormPeer::BeginKeyboardLoop(KeyboardLoop loop) {
+  if (closed_ || !WindowManagerSupports(window_.get(), "_NET_WM_MOVERESIZE")) return;
+  GdkWindow* window = gtk_widget_get_window(window_.get());
+  if (!window) return;
+  // Button 0 asks for the keyboard loop; the pointer's place is where it starts.
+  int x = 0, y = 0;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+  const guint32 time = gtk_get_current_event_time();
+  if (loop == KeyboardLoop::Move)
+    gtk_window_begin_move_drag(Window(), 0, x, y, time);
+  else
+    gtk_window_begin_resize_drag(Window(), GDK_WINDOW_EDGE_SOUTH_EAST, 0, x, y, time);
+}
+
+void FormPeer::ShowWindowMenu(std::vector<MenuItem> items, PixelPoint anchor) {
+  if (closed_) return;
+  armed_.reset();  // the press opens the menu and moves nothing
+  std::unique_ptr<GdkEvent, EventFree> event(gtk_get_current_event());
+  const bool rightPress = event && event->type == GDK_BUTTON_PRESS && event->button.button == GDK_BUTTON_SECONDARY;
+  GdkWindow* window = gtk_widget_get_window(window_.get());
+  // The desktop's own menu (mutter, not openbox) works with the window manager's commands.
+  if (rightPress && window && gdk_window_show_window_menu(window, event.get())) return;
+  menu_.Popup(Window(), std::move(items), rightPress ? event.get() : nullptr, anchor);
 }
 
 }  // namespace tmall::toolkit::gtk

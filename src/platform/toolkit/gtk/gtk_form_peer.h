@@ -4,11 +4,13 @@
 #include <gtk/gtk.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
+#include "platform/toolkit/gtk/gtk_window_menu.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -31,6 +33,14 @@ class FormPeer final : public Peer {
   void BeginMoveDrag();
   // Called from inside a mouse press: the window system's sizing loop from `edge`, at once.
   void BeginResizeDrag(ResizeEdge edge);
+  // The window manager's keyboard loops, where it runs them.
+  void BeginKeyboardLoop(KeyboardLoop loop);
+  WindowManagerAbilities Abilities() const;
+  // The desktop's window menu for a right-button press going on now, where it offers one; else
+  // ours (see Backend::ShowWindowMenu).
+  void ShowWindowMenu(std::vector<MenuItem> items, PixelPoint anchor);
+  // Our window menu while shown, for tests; nullptr before the first.
+  GtkWidget* OwnWindowMenu() const { return menu_.Widget(); }
   // The program ends: the window goes, and nothing reaches the model any more.
   void Close();
 
@@ -49,6 +59,7 @@ class FormPeer final : public Peer {
   static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnDrawn(GtkWidget* widget, cairo_t* cr, gpointer self);
   // Tells the model where the window system has the window, unless that is where it is already.
   void ReportBounds(const PixelRect& now);
@@ -78,6 +89,7 @@ class FormPeer final : public Peer {
   guint stayedNormal_ = 0;      // idle source reporting an iconify no window manager carried out
   bool placeUnsure_ = false;    // mapped since the place was last looked at
   guint placeCheck_ = 0;        // idle source looking at it
+  PopupMenu menu_;
   bool closed_ = false;
 };
 

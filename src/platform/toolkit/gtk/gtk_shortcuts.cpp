@@ -1,6 +1,7 @@
 #include "platform/toolkit/gtk/gtk_shortcuts.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace tmall::toolkit::gtk {
 
@@ -9,14 +10,15 @@ namespace {
 constexpr unsigned kCtrl = GDK_CONTROL_MASK, kShift = GDK_SHIFT_MASK, kAlt = GDK_MOD1_MASK;
 constexpr unsigned kAnyShift = 1u << 31;  // Shift may be held or not (Ctrl++ needs it on most layouts)
 
+template <class Action>
 struct Key {
   guint keyval;
   unsigned modifiers;
-  Shortcut shortcut;
+  Action action;
 };
 
 // Letters are matched in lower case, with Shift as a modifier of its own.
-constexpr Key kKeys[] = {
+constexpr Key<Shortcut> kKeys[] = {
     {GDK_KEY_Left, kAlt, Shortcut::Back},
     {GDK_KEY_KP_Left, kAlt, Shortcut::Back},
     {GDK_KEY_Right, kAlt, Shortcut::Forward},
@@ -42,21 +44,33 @@ constexpr Key kKeys[] = {
     {GDK_KEY_w, kCtrl, Shortcut::CloseWindow},
 };
 
+constexpr Key<WindowKey> kWindowKeys[] = {
+    {GDK_KEY_F4, kAlt, WindowKey::Close},
+    {GDK_KEY_space, kAlt, WindowKey::Menu},
+    {GDK_KEY_KP_Space, kAlt, WindowKey::Menu},
+};
+
+// What the key with these modifiers stands for in `keys`, if anything.
+template <class Action, std::size_t N>
+std::optional<Action> Lookup(const Key<Action> (&keys)[N], guint keyval, GdkModifierType state) {
+  const unsigned held = state & (kCtrl | kShift | kAlt);
+  const guint key = gdk_keyval_to_lower(keyval);
+  for (const Key<Action>& k : keys) {
+    if (k.keyval != key) continue;
+    const unsigned wanted = k.modifiers & ~kAnyShift;
+    if (held == wanted || ((k.modifiers & kAnyShift) && (held & ~kShift) == wanted)) return k.action;
+  }
+  return std::nullopt;
+}
+
 // The pointer's back and forward buttons.
 constexpr guint kBackButton = 8, kForwardButton = 9;
 
 }  // namespace
 
-std::optional<Shortcut> ShortcutFor(guint keyval, GdkModifierType state) {
-  const unsigned held = state & (kCtrl | kShift | kAlt);
-  const guint key = gdk_keyval_to_lower(keyval);
-  for (const Key& k : kKeys) {
-    if (k.keyval != key) continue;
-    const unsigned wanted = k.modifiers & ~kAnyShift;
-    if (held == wanted || ((k.modifiers & kAnyShift) && (held & ~kShift) == wanted)) return k.shortcut;
-  }
-  return std::nullopt;
-}
+std::optional<Shortcut> ShortcutFor(guint keyval, GdkModifierType state) { return Lookup(kKeys, keyval, state); }
+
+std::optional<WindowKey> WindowKeyFor(guint keyval, GdkModifierType state) { return Lookup(kWindowKeys, keyval, state); }
 
 WindowShortcuts::WindowShortcuts(GtkWidget* anchor, GtkWidget* pointerWidget, std::function<bool(Shortcut)> run)
     : anchor_(anchor), pointerWidget_(pointerWidget), run_(std::move(run)) {

@@ -1,6 +1,7 @@
 #include "platform/toolkit/headless/headless_backend.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tmall::toolkit {
 
@@ -55,6 +56,18 @@ void HeadlessBackend::MessageBox(const std::string& text, const std::string& tit
 void HeadlessBackend::BeginMoveDrag(Form&) { ++moveDrags; }
 
 void HeadlessBackend::BeginResizeDrag(Form&, ResizeEdge edge) { resizeDrags.push_back(edge); }
+
+void HeadlessBackend::BeginKeyboardLoop(Form&, KeyboardLoop loop) {
+  if (windowManager.moveResize) keyboardLoops.push_back(loop);
+}
+
+void HeadlessBackend::ShowWindowMenu(Form&, std::vector<MenuItem> items, PixelPoint anchor) {
+  if (desktopWindowMenu) {
+    ++desktopWindowMenus;
+    return;
+  }
+  windowMenus.push_back({std::move(items), anchor});
+}
 
 PixelSize HeadlessBackend::MeasureText(const std::string& text, const Font& font) const {
   int codePoints = 0;

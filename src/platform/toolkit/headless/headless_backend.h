@@ -44,6 +44,10 @@ class HeadlessBackend final : public Backend {
   void MessageBox(const std::string& text, const std::string& title) override;
   void BeginMoveDrag(Form& form) override;
   void BeginResizeDrag(Form& form, ResizeEdge edge) override;
+  void BeginKeyboardLoop(Form& form, KeyboardLoop loop) override;
+  WindowManagerAbilities WindowManager(const Form&) const override { return windowManager; }
+  // Records the menu, or only counts it when told the desktop shows its own.
+  void ShowWindowMenu(Form& form, std::vector<MenuItem> items, PixelPoint anchor) override;
   // Every code point is one em wide (the font size in pixels at 96 DPI, rounded), a line one em high.
   PixelSize MeasureText(const std::string& text, const Font& font) const override;
   // Records the line; draws nothing.
@@ -71,6 +75,17 @@ class HeadlessBackend final : public Backend {
   // The window system's loops: how often each was asked for.
   int moveDrags = 0;
   std::vector<ResizeEdge> resizeDrags;
+  std::vector<KeyboardLoop> keyboardLoops;  // only those the window manager runs
+  WindowManagerAbilities windowManager{true, true};
+  // The window menus asked for: ours as shown (the last one's actions can be run), or, when
+  // `desktopWindowMenu` is set, the desktop's in their place.
+  struct ShownMenu {
+    std::vector<MenuItem> items;
+    PixelPoint anchor;
+  };
+  std::vector<ShownMenu> windowMenus;
+  bool desktopWindowMenu = false;
+  int desktopWindowMenus = 0;
   struct PrintedLine {
     std::string text;
     int x = 0, y = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "caption_test_host.h"
 #include "caption_test_skin.h"
 #include "platform/toolkit/headless/headless_backend.h"
 #include "platform/toolkit/headless/headless_pointer.h"
@@ -29,9 +30,9 @@ using toolkit::HeadlessBackend;
 std::uint32_t PieceColor(const std::string& key) { return CaptionPieces().at(key).argb; }
 
 // A form of 500 x 400 px with the bar docked to its top, its saved settings restored.
-class Caption : public ::testing::Test {
+class Caption : public ::testing::Test, protected testing::CaptionHost {
  protected:
-  Caption() : form("TestOCX_new", backend) {
+  Caption() {
     form.SetCaption("天猫商城 桌面购物客户端");
     form.SetIcon(testing::Solid(16, 16, 0xFFABCDEF));
     form.Move(1500, 1500, 7500, 6000);
@@ -53,15 +54,8 @@ class Caption : public ::testing::Test {
     return *bar;
   }
   std::uint32_t At(int x, int y) const { return bar->Surface().Pixel(x, y); }
-  TwipsRect Bounds() const { return {form.Left(), form.Top(), form.Width(), form.Height()}; }
 
   static inline const bag::PropertyBag noSettings{};
-  HeadlessBackend backend;
-  Form form;
-  skin::SkinCache skins;
-  CanResizeFlag canResize;
-  tmall::testing::TempDir dir;
-  JSCAPTION* bar = nullptr;
   bool dock = true;
   std::vector<std::string> changed;
 };
@@ -577,7 +571,7 @@ TEST_F(Caption, TheCaptionTextPassesTheMouseOnAtItsPlaceOnTheBar) {
   toolkit::HeadlessPointer pointer(form);
   const float x = bar->Label1->Left() / 15 + 5, y = bar->Label1->Top() / 15 + 5;
   pointer.MoveTo(x, y);
-  pointer.Click(toolkit::kRightButton);
+  pointer.Click(toolkit::kMiddleButton);  // (the right one opens the window menu)
   EXPECT_EQ(backend.moveDrags, 0);
   pointer.Press();
   EXPECT_EQ(backend.moveDrags, 1);
