@@ -97,6 +97,12 @@ class WindowTest(unittest.TestCase):
     def browser_colour(self):
         return pixel(self.x.screenshot(), self.origin[0] + 300, self.origin[1] + 300)
 
+    def opens(self, button, path, colour):
+        """A click on `button` asks the server for `path` and the browser shows its colour."""
+        self.click(button)
+        self.expect(path)
+        self.wait_colour(colour)
+
     def wait_colour(self, colour):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -118,12 +124,8 @@ class Commands(WindowTest):
             cls.codes = [line.split("#", 1)[1] for line in f.read().decode("gbk").split("\r\n") if "#" in line]
 
     def test_1_fixed_pages_and_toolbar(self):
-        self.click(COMMAND7)
-        self.expect("/topdp.asp")
-        self.wait_colour((0xA0, 0x30, 0x20))
-        self.click(COMMAND6)
-        self.expect("/pinpai.asp")
-        self.wait_colour((0x20, 0xA0, 0x30))
+        self.opens(COMMAND7, "/topdp.asp", (0xA0, 0x30, 0x20))
+        self.opens(COMMAND6, "/pinpai.asp", (0x20, 0xA0, 0x30))
         self.click(TOOLBAR["back"])
         self.wait_colour((0xA0, 0x30, 0x20))
         self.click(TOOLBAR["forward"])
@@ -175,12 +177,8 @@ class LineWiseConfiguration(WindowTest):
 
     def test_configured_pages_open(self):
         self.wait_colour((0x30, 0x40, 0x50))
-        self.click(COMMAND7)
-        self.expect("/cfg/top.asp")
-        self.wait_colour((0xA0, 0x50, 0x10))
-        self.click(COMMAND6)
-        self.expect("/cfg/brand.asp")
-        self.wait_colour((0x10, 0x50, 0xA0))
+        self.opens(COMMAND7, "/cfg/top.asp", (0xA0, 0x50, 0x10))
+        self.opens(COMMAND6, "/cfg/brand.asp", (0x10, 0x50, 0xA0))
         self.type_into(TEXT2, "tea")
         self.click(COMMAND5)
         self.expect("/cfg/search", q="tea", cat="")
