@@ -38,9 +38,9 @@ bool OneOf(std::string_view scheme, const std::string_view* begin, const std::st
 // Schemes that reach local or shared files: file managers' and help browsers' (which open local
 // files by name), and the file-sharing protocols.
 constexpr std::string_view kFileSchemes[] = {
-    "file",  "ftp",      "ftps",    "sftp", "ssh",   "smb",     "cifs",   "nfs",    "afp",  "dav",
-    "davs",  "webdav",   "webdavs", "fish", "mtp",   "gphoto2", "afc",    "trash",  "recent", "burn",
-    "computer", "network", "admin", "archive", "desktop", "help", "ghelp", "man", "info", "gnome-help",
+    "file",     "ftp",     "ftps",    "sftp",    "ssh",     "smb",     "cifs",  "nfs",   "afp",    "dav",
+    "davs",     "webdav",  "webdavs", "fish",    "mtp",     "gphoto2", "afc",   "trash", "recent", "burn",
+    "computer", "network", "admin",   "archive", "desktop", "help",    "ghelp", "man",   "info",   "gnome-help",
 };
 constexpr std::string_view kScriptSchemes[] = {"javascript", "vbscript", "data"};
 constexpr std::string_view kEngineSchemes[] = {"about",    "blob",   "view-source", "filesystem",
