@@ -1,7 +1,6 @@
 #include "app/settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <optional>
 #include <ostream>
@@ -31,8 +30,6 @@ std::string Quoted(std::string_view v) {
   return "'" + std::string(head) + (head.size() < v.size() ? "...'" : "'");
 }
 
-bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
 // host or host:port, letters, digits, '-' and '.' only, so nothing can change the URL built on it.
 Problem HostProblem(std::string_view v) {
   const std::string expected = "expected host or host:port";
@@ -40,11 +37,11 @@ Problem HostProblem(std::string_view v) {
   const std::string_view host = v.substr(0, colon);
   if (host.empty()) return expected;
   for (char c : host)
-    if (!(IsLetterOrDigit(c) || c == '-' || c == '.')) return expected;
-  if (std::none_of(host.begin(), host.end(), IsLetterOrDigit)) return "a host needs a letter or a digit";
+    if (!(text::IsAsciiLetterOrDigit(c) || c == '-' || c == '.')) return expected;
+  if (std::none_of(host.begin(), host.end(), text::IsAsciiLetterOrDigit)) return "a host needs a letter or a digit";
   if (colon != std::string_view::npos) {
     const std::string_view port = v.substr(colon + 1);
-    if (port.empty() || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (port.empty() || !std::all_of(port.begin(), port.end(), text::IsAsciiDigit))
       return expected;
     const auto digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
     if (digits.empty() || digits.size() > 5 || std::stoi(std::string(digits)) > 65535)
@@ -56,7 +53,7 @@ Problem HostProblem(std::string_view v) {
 // A publisher identifier goes into a query: only characters that need no escaping.
 Problem PidProblem(std::string_view v) {
   for (char c : v)
-    if (!(IsLetterOrDigit(c) || c == '_' || c == '-' || c == '.'))
+    if (!(text::IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '.'))
       return "only letters, digits, '_', '-' and '.' are allowed";
   return std::nullopt;
 }

@@ -1,9 +1,7 @@
 #include "app/url_templates.h"
 
-#include <cctype>
-
+#include "platform/address/address.h"
 #include "platform/text/convert.h"
-#include "platform/text/strings.h"
 
 namespace tmall::app {
 
@@ -57,20 +55,14 @@ void UrlTemplates::ApplyPairs(std::string_view page) {
     const double slot = text::RoundHalfEven(*number);
     if (slot < 0 || slot >= kSlots) continue;
     if (value.size() > kMaxTemplateBytes || !IsAcceptableTemplateValue(value)) continue;
-    slots_[static_cast<int>(slot)] = std::string(value);
+    // As a browser reads it: a page written a pair to a line gives each value its line break.
+    slots_[static_cast<int>(slot)] = address::Normalise(value);
   }
 }
 
 bool IsAcceptableTemplateValue(std::string_view value) {
-  value = text::Trim(value, text::kBlanks);
-  if (value.empty()) return true;
-  const auto startsWithNoCase = [&](std::string_view prefix) {
-    if (value.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(value[i])) != prefix[i]) return false;
-    return true;
-  };
-  return startsWithNoCase("http://") || startsWithNoCase("https://");
+  const address::Kind kind = address::Classify(value);
+  return kind == address::Kind::Web || (kind == address::Kind::None && address::Normalise(value).empty());
 }
 
 std::string UrlTemplates::ConfigurationUrl(const Settings& settings) { return Maker(settings, "/soft/tmall.htm"); }

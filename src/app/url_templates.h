@@ -30,9 +30,10 @@ class UrlTemplates {
   // fallback set. Returns whether the page was valid.
   bool ApplyConfiguration(std::string_view page);
 
-  // Applies the "value#slot#" pairs of a valid page in page order. A pair whose slot is not a
-  // number or lies outside 0..6, a value not starting with http:// or https:// or longer than
-  // 8 KiB, and a last value without a slot are skipped.
+  // Applies the "value#slot#" pairs of a valid page in page order; a slot keeps its value
+  // normalised as the URL standard does (no blanks around it, no tab or line break in it). A pair
+  // whose slot is not a number or lies outside 0..6, a value that is no web address or is longer
+  // than 8 KiB, and a last value without a slot are skipped.
   void ApplyPairs(std::string_view page);
 
   static std::string ConfigurationUrl(const Settings& settings);
@@ -42,8 +43,8 @@ class UrlTemplates {
   std::array<std::string, kSlots> slots_;
 };
 
-// Whether a configured value may reach the browser: empty, or http:// or https:// after any
-// leading spaces, tabs and line breaks.
+// Whether a configured value may reach the browser: empty once normalised, or a web address
+// (http:, https:).
 bool IsAcceptableTemplateValue(std::string_view value);
 
 }  // namespace tmall::app

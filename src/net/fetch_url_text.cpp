@@ -2,8 +2,8 @@
 #include <chrono>
 
 #include "net/module1.h"
+#include "platform/address/address.h"
 #include "platform/text/codepage.h"
-#include "platform/text/strings.h"
 
 namespace tmall::net {
 
@@ -49,12 +49,14 @@ PendingFetch StartFetch(const std::string& url, int waitMode, const http::Reques
   PendingFetch pending;
   pending.url_ = url;
   pending.waitMode_ = waitMode;
-  // A text that holds "http://" is never blank, so this also turns away blank urls.
-  if (!text::Contains(url, "http://") || !createRequest) return pending;
+  // Only web addresses reach the transport, cleaned up as a browser would read them.
+  const std::string webUrl = address::Normalise(url);
+  if (address::Classify(webUrl) != address::Kind::Web || !createRequest) return pending;
   pending.request_ = createRequest("MSXML2.XMLHTTP");
   if (!pending.request_) pending.request_ = createRequest("Microsoft.XMLHTTP");
   if (!pending.request_) return pending;
-  pending.sent_ = Send(*pending.request_, url);
+  pending.webUrl_ = webUrl;
+  pending.sent_ = Send(*pending.request_, webUrl);
   pending.sentAt_ = clock.Now();
   return pending;
 }
@@ -70,7 +72,7 @@ std::string FinishFetch(PendingFetch pending, FetchEnvironment& env) {
   for (int attempt = 0; attempt < kAttempts && !complete; ++attempt) {
     if (attempt == 0) {
       complete = pending.sent_ && Await(*request, pending.sentAt_, pending.waitMode_, env);
-    } else if (Send(*request, pending.url_)) {
+    } else if (Send(*request, pending.webUrl_)) {
       complete = Await(*request, env.clock.Now(), pending.waitMode_, env);
     }
     if (!complete) request->abort();

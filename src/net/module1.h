@@ -20,7 +20,9 @@ struct FetchEnvironment {
 };
 
 // Downloads `url` with a GET and returns its body converted from the ANSI code page, whatever the
-// HTTP status. The empty text when the url holds no "http://", no request object can be created,
+// HTTP status. The request goes to the url as the URL standard cleans it up (no blanks around it,
+// no tab or line break in it). The empty text when that is no web address (http:, https:), no
+// request object can be created,
 // both attempts fail or time out (5 s each in wait mode 2, 60 s in any other mode), or the body
 // is empty. Window events keep running during the wait; once they end the program (its window
 // closed), the download is given up and gives the empty text.
@@ -40,7 +42,8 @@ class PendingFetch {
  private:
   friend PendingFetch StartFetch(const std::string&, int, const http::RequestFactory&, const runtime::Clock&);
   friend std::string FinishFetch(PendingFetch, FetchEnvironment&);
-  std::string url_;
+  std::string url_;     // as asked for
+  std::string webUrl_;  // what the requests go to
   int waitMode_ = 0;
   std::unique_ptr<http::Request> request_;  // none: the guard or the object's creation failed
   bool sent_ = false;                       // the first Open and Send succeeded

@@ -27,24 +27,31 @@ def coloured(colour):
             "<body style='margin:0;background:%s'>page</body></html>" % colour).encode()
 
 
-class Commands(unittest.TestCase):
+class WindowTest(unittest.TestCase):
+    """The program on its own display and loopback server, which serves `configuration(host)` as
+    the configuration page and `pages` (path -> background colour), the first the home page."""
+
+    pages = {}
+
+    @classmethod
+    def configuration(cls, host):
+        return "淘宝商城"
+
     @classmethod
     def setUpClass(cls):
         cls.x = Xvfb()
         cls.server = Recorder()
-        cls.server.page("/soft/tmall.htm", "淘宝商城".encode("gbk"))  # valid, no pairs: the built-in templates
-        cls.server.page("/soft/tmall_index.htm", coloured("#102030"))
-        cls.server.page("/topdp.asp", coloured("#a03020"))
-        cls.server.page("/pinpai.asp", coloured("#20a030"))
         host = cls.server.host
+        cls.server.page("/soft/tmall.htm", cls.configuration(host).encode("gbk"))
+        for path, colour in cls.pages.items():
+            cls.server.page(path, coloured(colour))
         cls.program = Program(EXE, {"maker_host": host, "search_host": host, "channel_host": host,
                                     "search_pid": "mm_9"})
         cls.program.start(cls.x)
-        if cls.server.wait_for(lambda r: r[0] == "/soft/tmall_index.htm", 40) is None:
+        home = next(iter(cls.pages))
+        if cls.server.wait_for(lambda r: r[0] == home, 40) is None:
             raise AssertionError("no home page; stderr:\n" + cls.program.stderr())
         cls.origin = cls.program.window_geometry()[:2]
-        with open(CAT_TXT, "rb") as f:
-            cls.codes = [line.split("#", 1)[1] for line in f.read().decode("gbk").split("\r\n") if "#" in line]
 
     @classmethod
     def tearDownClass(cls):
@@ -90,6 +97,12 @@ class Commands(unittest.TestCase):
     def browser_colour(self):
         return pixel(self.x.screenshot(), self.origin[0] + 300, self.origin[1] + 300)
 
+    def opens(self, button, path, colour):
+        """A click on `button` asks the server for `path` and the browser shows its colour."""
+        self.click(button)
+        self.expect(path)
+        self.wait_colour(colour)
+
     def wait_colour(self, colour):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -98,13 +111,21 @@ class Commands(unittest.TestCase):
             time.sleep(0.3)
         self.fail("the browser does not show %r but %r" % (colour, self.browser_colour()))
 
+
+
+class Commands(WindowTest):
+    # A valid page with no pairs: the built-in templates.
+    pages = {"/soft/tmall_index.htm": "#102030", "/topdp.asp": "#a03020", "/pinpai.asp": "#20a030"}
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        with open(CAT_TXT, "rb") as f:
+            cls.codes = [line.split("#", 1)[1] for line in f.read().decode("gbk").split("\r\n") if "#" in line]
+
     def test_1_fixed_pages_and_toolbar(self):
-        self.click(COMMAND7)
-        self.expect("/topdp.asp")
-        self.wait_colour((0xA0, 0x30, 0x20))
-        self.click(COMMAND6)
-        self.expect("/pinpai.asp")
-        self.wait_colour((0x20, 0xA0, 0x30))
+        self.opens(COMMAND7, "/topdp.asp", (0xA0, 0x30, 0x20))
+        self.opens(COMMAND6, "/pinpai.asp", (0x20, 0xA0, 0x30))
         self.click(TOOLBAR["back"])
         self.wait_colour((0xA0, 0x30, 0x20))
         self.click(TOOLBAR["forward"])
@@ -137,6 +158,33 @@ class Commands(unittest.TestCase):
         self.pick(COMBO4_ARROW, 1)
         self.click(COMMAND2)
         self.expect("/enterwd.asp", zg="Nike")
+
+
+class LineWiseConfiguration(WindowTest):
+    """A configuration page written a pair to a line with CR LF: every value after the first comes
+    after a line break (one after a tab too), and the pages it names open all the same."""
+
+    pages = {"/cfg/home.htm": "#304050", "/cfg/top.asp": "#a05010", "/cfg/brand.asp": "#1050a0"}
+
+    @classmethod
+    def configuration(cls, host):
+        return ("http://%(h)s/cfg/home.htm#0#\r\n"
+                "http://%(h)s/cfg/top.asp#1#\r\n"
+                "\thttp://%(h)s/cfg/brand.asp#2#\r\n"
+                "http://%(h)s/cfg/search?q={q}&cat={cat}#3#\r\n"
+                "http://%(h)s/cfg/f_pp.asp?zg={zg}#4#\r\n"
+                "淘宝商城\r\n") % {"h": host}
+
+    def test_configured_pages_open(self):
+        self.wait_colour((0x30, 0x40, 0x50))
+        self.opens(COMMAND7, "/cfg/top.asp", (0xA0, 0x50, 0x10))
+        self.opens(COMMAND6, "/cfg/brand.asp", (0x10, 0x50, 0xA0))
+        self.type_into(TEXT2, "tea")
+        self.click(COMMAND5)
+        self.expect("/cfg/search", q="tea", cat="")
+        self.type_into(TEXT1, "Nike")
+        self.click(COMMAND2)
+        self.expect("/cfg/f_pp.asp", zg="Nike")
 
 
 if __name__ == "__main__":

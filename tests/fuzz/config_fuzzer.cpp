@@ -1,14 +1,14 @@
 // libFuzzer target for the configuration page: whatever the server sends, every slot holds its
-// default, its fallback value, or one taken from the page that may reach the browser (empty, or http:// or
-// https:// after blanks, and at most 8 KiB); a page without the marker gives the fallback set.
+// default, its fallback value, or one taken from the page that may reach the browser (normalised,
+// empty or a web address, and at most 8 KiB); a page without the marker gives the fallback set.
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/url_templates.h"
+#include "platform/address/address.h"
 
 namespace {
 
@@ -22,11 +22,8 @@ std::array<std::string, UrlTemplates::kSlots> Slots(const UrlTemplates& t) {
 }
 
 bool MayReachTheBrowser(std::string_view v) {
-  if (v.size() > 8192) return false;
-  v.remove_prefix(std::min(v.find_first_not_of(" \t\r\n"), v.size()));
-  std::string head(v.substr(0, 8));
-  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return v.empty() || head.starts_with("http://") || head.starts_with("https://");
+  namespace address = tmall::address;
+  return v.size() <= 8192 && address::IsNormalised(v) && (v.empty() || address::Classify(v) == address::Kind::Web);
 }
 
 }  // namespace
@@ -43,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool valid = t.ApplyConfiguration(page);
   if (valid != (page.find(tmall::app::kConfigMarker) != std::string_view::npos)) std::abort();
   const auto got = Slots(t);
+  const std::string normalisedPage = tmall::address::Normalise(page);
   if (!valid && got != fallbackSlots) std::abort();
   for (int i = 0; i < UrlTemplates::kSlots; ++i) {
     if (got[i] == defaults[i] || got[i] == fallbackSlots[i]) continue;
-    // A new value comes from the page, whole, and passes the browser's rule.
-    if (page.find(got[i]) == std::string_view::npos || !MayReachTheBrowser(got[i])) std::abort();
+    // A new value comes from the page, whole but for the tabs and line breaks normalising drops,
+    // and passes the browser's rule.
+    if (normalisedPage.find(got[i]) == std::string::npos || !MayReachTheBrowser(got[i])) std::abort();
   }
   return 0;
 }

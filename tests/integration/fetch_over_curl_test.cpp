@@ -144,6 +144,7 @@ TEST_F(FetchOverCurlTest, UrlGoesOnTheWirePercentEncodedAsUtf8) {
       {"", "/a%20b?q=淘&x=%E5%AE%9D", "/a%20b?q=%E6%B7%98&x=%E5%AE%9D"},
       {"", "/plain.htm?a=1", "/plain.htm?a=1"},
       {"   ", "/spaced.htm", "/spaced.htm"},  // spaces before the scheme are not part of the url
+      {"\r\n\t", "/li\r\nne.htm?q=\t1", "/line.htm?q=1"},  // nor tabs and line breaks anywhere
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -192,6 +193,10 @@ TEST(CurlRequestTest, OpenRefusesWhatItCannotDo) {
       {"GET", "ftp://127.0.0.1/?http://x", true, false},
       {"GET", "x http://127.0.0.1:1/a", true, false},
       {"GET", "http://", true, false},
+      {"GET", "HTTP://127.0.0.1:1/a", true, true},
+      {"GET", "\r\nht\ttp://127.0.0.1:1/a\r\n", true, true},  // read as the URL standard reads it
+      {"GET", "java\tscript:'http://127.0.0.1:1/a'", true, false},
+      {"GET", "//127.0.0.1:1/a", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.url);

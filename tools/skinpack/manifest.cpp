@@ -1,7 +1,6 @@
 #include "manifest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "platform/text/files.h"
+#include "platform/text/strings.h"
 #include "skin/skin_file.h"
 
 namespace tmall::skinpack {
@@ -248,8 +248,7 @@ ManifestResult ReadManifest(const std::string& path) {
       fail("bad key '" + key + "' (1 to 255 printable ASCII characters)");
       continue;
     }
-    std::string lower = key;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = text::AsciiLower(key);
     const auto earlier = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == lower; });
     if (earlier != seen.end()) {
       fail("key '" + key + "' is already set on line " + std::to_string(earlier->second));

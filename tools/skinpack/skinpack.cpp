@@ -1,5 +1,4 @@
 // skinpack: builds skin files from a manifest and PNG pictures, lists them, and unpacks them.
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/files.h"
+#include "platform/text/strings.h"
 #include "skin/skin_file.h"
 #include "manifest.h"
 
@@ -62,12 +62,10 @@ int List(const std::string& path) {
 // (compared without letter case, for file systems that ignore it).
 std::string PictureFile(const std::string& key, std::set<std::string>& used) {
   std::string base;
-  for (const char c : key) base += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  for (const char c : key) base += (text::IsAsciiLetterOrDigit(c) || c == '-' || c == '_') ? c : '_';
   for (int n = 1;; ++n) {
     std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (used.insert(lower).second) return name;
+    if (used.insert(text::AsciiLower(name)).second) return name;
   }
 }
 

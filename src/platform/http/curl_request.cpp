@@ -1,5 +1,6 @@
 #include "platform/http/curl_request.h"
 
+#include "platform/address/address.h"
 #include "platform/text/strings.h"
 
 #include <curl/curl.h>
@@ -42,23 +43,13 @@ void EnsureCurlGlobal() {
   } global;
 }
 
-// Spaces and control bytes around the url are not part of it.
-constexpr char kControlBytesAndSpace[] = {
-    '\x00', '\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x07', '\x08', '\x09', '\x0A',
-    '\x0B', '\x0C', '\x0D', '\x0E', '\x0F', '\x10', '\x11', '\x12', '\x13', '\x14', '\x15',
-    '\x16', '\x17', '\x18', '\x19', '\x1A', '\x1B', '\x1C', '\x1D', '\x1E', '\x1F', ' '};
-constexpr std::string_view kUrlBlanks(kControlBytesAndSpace, sizeof kControlBytesAndSpace);
-
-// Percent-encodes spaces and bytes outside ASCII after the url's authority; "%XX" stays as it is.
-// The host is left alone, so a UTF-8 host name still reaches the resolver as such.
-std::string EncodeUrlForWire(const std::string& url) {
-  std::size_t start = 0;
-  if (const auto schemeEnd = url.find("://"); schemeEnd != std::string::npos) {
-    start = std::min(url.find_first_of("/?#", schemeEnd + 3), url.size());
-  }
-  return url.substr(0, start) + text::PercentEncode(std::string_view(url).substr(start), [](unsigned char c) {
-           return c == ' ' || c >= 0x80;
-         });
+// Percent-encodes spaces and bytes outside ASCII after the authority of a normalised web url;
+// "%XX" stays as it is. The host is left alone, so a UTF-8 host name still reaches the resolver
+// as such.
+std::string EncodeUrlForWire(const address::WebParts& url) {
+  const std::string_view rest = url.rest;
+  const std::string_view head(url.scheme.data(), static_cast<std::size_t>(rest.data() - url.scheme.data()));
+  return std::string(head) + text::PercentEncode(rest, [](unsigned char c) { return c == ' ' || c >= 0x80; });
 }
 
 // True when libcurl parses the url and its scheme is http or https.
@@ -160,7 +151,11 @@ bool CurlRequest::Open(const std::string& method, const std::string& url, bool a
   abort();
   Handles& h = *handles_;
   if (method != "GET" || !async || !h.multi || !h.easy) return false;
-  const std::string wire = EncodeUrlForWire(std::string(text::Trim(url, kUrlBlanks)));
+  // Only web addresses, cleaned up as the URL standard does, reach libcurl.
+  const std::string normalised = address::Normalise(url);
+  const auto web = address::SplitWeb(normalised);
+  if (!web) return false;
+  const std::string wire = EncodeUrlForWire(*web);
   if (!IsWebUrl(wire)) return false;
 
   CURL* easy = h.easy.get();

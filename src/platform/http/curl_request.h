@@ -20,9 +20,10 @@ class CurlRequest final : public Request {
   CurlRequest(const CurlRequest&) = delete;
   CurlRequest& operator=(const CurlRequest&) = delete;
 
-  // Only "GET" with async true, and only an http or https url. Spaces around the url are dropped,
-  // spaces and bytes outside ASCII in its path, query and fragment are sent percent-encoded
-  // (existing %XX escapes stay as they are).
+  // Only "GET" with async true, and only an http or https url, normalised as the URL standard
+  // does (blanks and controls around it dropped, tabs and line breaks in it too). Spaces and bytes
+  // outside ASCII in its path, query and fragment are sent percent-encoded (existing %XX escapes
+  // stay as they are).
   bool Open(const std::string& method, const std::string& url, bool async) override;
   bool Send() override;
   State ReadyState() override;

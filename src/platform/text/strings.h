@@ -21,8 +21,31 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 
 bool Contains(std::string_view s, std::string_view part);
 
+// Byte classes and case of ASCII alone, whatever the locale: bytes from outside (addresses, pages,
+// files) are never read as the user's language would read them.
+constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
+// C0 controls and DEL.
+constexpr bool IsAsciiControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// 0-15 for a hex digit of either case, -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// `s` with A-Z in lower case; every other byte as it is.
+std::string AsciiLower(std::string_view s);
+// Whether `a` and `b` are the same once A-Z are put in lower case.
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
+
 // Writes each byte for which `encode` is true as "%XX" (upper-case hex); the others stay.
 std::string PercentEncode(std::string_view s, bool (*encode)(unsigned char byte));
+
+// Writes each "%XX" (XX two hex digits, either case) as its byte; a '%' without them stays.
+std::string PercentDecode(std::string_view s);
 
 // Byte length of the UTF-8 sequence that starts at s[0] (1 for a stray or truncated byte, 0 for "").
 std::size_t Utf8CharLength(std::string_view s);

@@ -73,8 +73,14 @@ TEST(UrlTemplates, ConfigurationPages) {
       {"marker, no '#': nothing changes", M, d},
       {"one pair", "http://x/#0#" + M, with(d, {{0, "http://x/"}})},
       {"marker inside a value", "http://x/?" + M + "#1#", with(d, {{1, "http://x/?" + M}})},
-      {"line break after '#' belongs to the next value", M + "#9#\r\nhttp://y/#2#",
-       with(d, {{2, "\r\nhttp://y/"}})},
+      {"a line break after '#' is cleaned off the next value", M + "#9#\r\nhttp://y/#2#",
+       with(d, {{2, "http://y/"}})},
+      {"a page written a pair to a line (CR LF), a tab before one value",
+       "http://a/#0#\r\nhttp://b/topdp.asp#1#\r\n\thttp://c/pinpai.asp#2#\r\n"
+       "http://d/f_pp.asp?zg={zg}#4#\r\n" + M + "\r\n",
+       with(d, {{0, "http://a/"}, {1, "http://b/topdp.asp"}, {2, "http://c/pinpai.asp"}, {4, "http://d/f_pp.asp?zg={zg}"}})},
+      {"the same written with LF alone, and breaks inside a value", M + "\n#9#\nhttp://a/#0#\nhttp://b/to\r\npdp.asp\n#1#\n",
+       with(d, {{0, "http://a/"}, {1, "http://b/topdp.asp"}})},
       {"1.5 and 2.5 select slot 2, 3.5 slot 4", "http://a/#1.5#http://b/#2.5#http://c/#3.5#" + M,
        with(d, {{2, "http://b/"}, {4, "http://c/"}})},
       {"a later pair for the same slot wins", "http://a/#1#http://b/#1#" + M, with(d, {{1, "http://b/"}})},
@@ -88,8 +94,11 @@ TEST(UrlTemplates, ConfigurationPages) {
       {"javascript: and file: never reach the browser",
        "javascript:alert(1)#0#file:///etc/passwd#1# javascript:x#2#" + M,
        d},
-      {"https and capital schemes are accepted, stored unchanged",
-       "HTTPS://a/#0#\t\nHttp://b/#1#" + M, with(d, {{0, "HTTPS://a/"}, {1, "\t\nHttp://b/"}})},
+      {"https and capital schemes are accepted, stored normalised",
+       "HTTPS://a/#0#\t\nHttp://b/#1#" + M, with(d, {{0, "HTTPS://a/"}, {1, "Http://b/"}})},
+      {"a scheme with a tab in it is read as a browser reads it", "ja\tvascript:x#0#ht\ttp://b/#1#" + M,
+       with(d, {{1, "http://b/"}})},
+      {"blanks alone empty the slot", "\r\n\t #3#" + M, with(d, {{3, ""}})},
       // A value of megabytes left the browser stuck on its loading page for good.
       {"a value of 8 KiB is taken, a longer one skipped",
        "http://a/" + std::string(8192 - 9, 'a') + "#1#http://b/" + std::string(8192 - 8, 'b') + "#0#" +
@@ -107,7 +116,13 @@ TEST(UrlTemplates, AcceptableValues) {
   EXPECT_TRUE(IsAcceptableTemplateValue(""));
   EXPECT_TRUE(IsAcceptableTemplateValue(" \r\n\t"));
   EXPECT_TRUE(IsAcceptableTemplateValue("hTtP://x"));
-  EXPECT_FALSE(IsAcceptableTemplateValue("http:/x"));
+  EXPECT_TRUE(IsAcceptableTemplateValue("http:/x"));  // a browser reads http://x/
+  EXPECT_TRUE(IsAcceptableTemplateValue("\r\nhttps://x"));
+  EXPECT_TRUE(IsAcceptableTemplateValue("ht\ttp://x"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("java\tscript:alert(1)"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("help:/etc/passwd"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("//x/"));
+  EXPECT_FALSE(IsAcceptableTemplateValue("x http://x"));
   EXPECT_FALSE(IsAcceptableTemplateValue("ftp://x"));
   EXPECT_FALSE(IsAcceptableTemplateValue("\xE3\x80\x80http://x"));  // only ASCII blanks are skipped
 }

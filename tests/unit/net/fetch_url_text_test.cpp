@@ -53,16 +53,23 @@ TEST_F(FetchUrlTextTest, GuardDecidesWhetherAnyRequestIsMade) {
   struct Case {
     std::string url;
     bool requested;
+    std::string sent = "";  // what the request went to
   };
   const Case cases[] = {
-      {"HTTP://cfg.example/a.htm", false},  // capital scheme
+      {"HTTP://cfg.example/a.htm", true, "HTTP://cfg.example/a.htm"},  // schemes have no case
+      {"https://cfg.example/a.htm", true, "https://cfg.example/a.htm"},
       {"", false},
       {"     ", false},
-      {"https://cfg.example/a.htm", false},  // no "http://" in it
+      {"\r\n\t", false},
       {"ftp://cfg.example/a.htm", false},
-      {"   http://cfg.example/a.htm", true},  // handed on with its spaces
-      {"ftp://cfg.example/?next=http://x", true},  // "http://" anywhere passes
-      {kUrl, true},
+      {"ftp://cfg.example/?next=http://x", false},  // "http://" inside is no web address
+      {"file:///etc/passwd", false},
+      {"//cfg.example/a.htm", false},
+      {"javascript:'http://x'", false},
+      {"   http://cfg.example/a.htm ", true, "http://cfg.example/a.htm"},  // cleaned up as a browser would
+      {"\r\nhttp://cfg.example/a.htm", true, "http://cfg.example/a.htm"},
+      {"ht\ttp://cfg.exa\r\nmple/a.htm", true, "http://cfg.example/a.htm"},
+      {kUrl, true, kUrl},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("url \"" + c.url + "\"");
@@ -72,7 +79,7 @@ TEST_F(FetchUrlTextTest, GuardDecidesWhetherAnyRequestIsMade) {
     if (c.requested) {
       EXPECT_EQ(result, "ok");
       ASSERT_EQ(log.openUrls.size(), 1u);
-      EXPECT_EQ(log.openUrls[0], c.url);
+      EXPECT_EQ(log.openUrls[0], c.sent);
       EXPECT_EQ(log.openMethods[0], "GET");
       EXPECT_TRUE(log.openAsync[0]);
     } else {
@@ -127,6 +134,14 @@ TEST_F(FetchUrlTextTest, TimeOutThenRetrySucceeds) {
   EXPECT_EQ(log.openUrls[1], kUrl);
   ASSERT_EQ(log.abortTimes.size(), 1u);
   EXPECT_EQ(log.abortTimes[0] - log.sendTimes[0], Duration(5s));
+}
+
+TEST_F(FetchUrlTextTest, TheRetryGoesToTheCleanedUpAddressToo) {
+  script = {kSilent, {.completesAfter = 1s, .body = "second"}};
+  EXPECT_EQ(Fetch(std::string("\r\n") + kUrl + "\r\n"), "second");
+  ASSERT_EQ(log.openUrls.size(), 2u);
+  EXPECT_EQ(log.openUrls[0], kUrl);
+  EXPECT_EQ(log.openUrls[1], kUrl);
 }
 
 TEST_F(FetchUrlTextTest, TwoTimeOutsAbortBothAttemptsAfterTheModesElapsedLimit) {
@@ -267,7 +282,7 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
 }
 
 TEST_F(FetchUrlTextTest, AnEarlyStartKeepsTheGuard) {
-  PendingFetch pending = StartFetch("HTTP://cfg.example/a.htm", 2, env.createRequest, clock);
+  PendingFetch pending = StartFetch("ftp://cfg.example/?next=http://x", 2, env.createRequest, clock);
   EXPECT_TRUE(namesAskedFor.empty());
   EXPECT_TRUE(pending.Done());
   EXPECT_EQ(FinishFetch(std::move(pending), env), "");

@@ -1,4 +1,5 @@
-// Which addresses the browser opens where. No GTK here, so the rules can be tried as tables.
+// Which addresses the browser opens where, on the address module's kinds (each address
+// normalised first, as the URL standard does). No GTK here, so the rules can be tried as tables.
 #pragma once
 
 #include <string_view>
@@ -12,8 +13,8 @@ bool IsViewAddress(std::string_view uri);
 bool IsFrameAddress(std::string_view uri);
 
 // An address another program on the desktop opens (mailto:, tel:, a shopping or payment app's own
-// scheme): a well-formed scheme that is neither a web one nor one that reaches local files, runs
-// script or names the engine's own content.
+// scheme): a well-formed scheme that is neither a web one nor one that reaches local or shared
+// files (help browsers' help:, man:, info: among them), runs script or names the engine's own content.
 bool IsExternalAppAddress(std::string_view uri);
 
 // Where a page's request for a new window goes.

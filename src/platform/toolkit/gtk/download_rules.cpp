@@ -1,5 +1,8 @@
 #include "platform/toolkit/gtk/download_rules.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/text/files.h"
@@ -70,7 +73,7 @@ std::string NumberedFileName(std::string_view name, int n, std::size_t maxBytes)
   std::string_view stem = name, extension;
   const std::size_t dot = name.rfind('.');
   // A long tail after the last dot is part of the name, not an extension.
-  if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes &&
+  if (dot != std::string_view::npos && dot > 0 && name.size() - dot - 1 <= kMaxExtensionBytes &&
       name.size() - dot + number.size() < maxBytes) {
     stem = name.substr(0, dot);
     extension = name.substr(dot);
@@ -78,6 +81,11 @@ std::string NumberedFileName(std::string_view name, int n, std::size_t maxBytes)
   const std::size_t room =
       maxBytes > number.size() + extension.size() ? maxBytes - number.size() - extension.size() : 0;
   return std::string(CutUtf8(stem, room)) + number + std::string(extension);
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 std::optional<std::string> FreeFileName(std::string_view name, const std::function<bool(const std::string&)>& taken,

@@ -24,6 +24,10 @@ std::string PlainFileName(std::string_view suggested);
 // most `maxBytes` bytes; the extension (at most 20 bytes after the last dot) is kept.
 std::string NumberedFileName(std::string_view name, int n, std::size_t maxBytes);
 
+// Whether anything stands at `path`: a file, a folder, a link, even one that points nowhere
+// (writing there would follow it), or what cannot be looked at.
+bool PathTaken(const std::string& path);
+
 // The first of NumberedFileName(name, 0), (name, 1), ... that `taken` does not claim; nullopt
 // when every number up to a limit is taken.
 std::optional<std::string> FreeFileName(std::string_view name, const std::function<bool(const std::string&)>& taken,

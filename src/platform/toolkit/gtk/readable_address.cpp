@@ -3,22 +3,14 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
-#include <vector>
 
+#include "platform/address/address.h"
 #include "platform/text/strings.h"
 
 namespace tmall::toolkit {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Characters a reader sees for what they are: no space, control, format (direction marks,
 // zero-width characters), private, unassigned or replacement character.
@@ -57,7 +49,7 @@ void AppendCharacters(std::string& out, std::string_view bytes, bool raw) {
     bytes.remove_prefix(n);
     const bool ascii = n == 1 && static_cast<unsigned char>(one[0]) < 0x80;
     if (ascii) {
-      if (raw && one[0] != ' ' && !std::iscntrl(static_cast<unsigned char>(one[0])))
+      if (raw && one[0] != ' ' && !text::IsAsciiControl(one[0]))
         out += one;
       else
         AppendEscaped(out, one);  // an escaped ASCII character keeps its escape
@@ -77,8 +69,8 @@ std::string DecodePath(std::string_view s) {
     if (s[i] == '%') {
       // A run of escapes, decoded together so a character's bytes meet.
       std::string bytes;
-      while (i + 2 < s.size() && s[i] == '%' && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
-        bytes += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+      while (i + 2 < s.size() && s[i] == '%' && text::HexDigitValue(s[i + 1]) >= 0 && text::HexDigitValue(s[i + 2]) >= 0) {
+        bytes += static_cast<char>(text::HexDigitValue(s[i + 1]) * 16 + text::HexDigitValue(s[i + 2]));
         i += 3;
       }
       if (bytes.empty()) {
@@ -144,29 +136,18 @@ std::string ReadableHost(const std::string& host) {
 }  // namespace
 
 std::string ReadableAddress(std::string_view uri) {
-  const std::size_t schemeEnd = uri.find("://");
-  if (schemeEnd == std::string_view::npos) return std::string(uri);
-  std::string scheme(uri.substr(0, schemeEnd));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (scheme != "http" && scheme != "https") return std::string(uri);
-  const std::size_t authorityStart = schemeEnd + 3;
-  const std::size_t authorityEnd = std::min(uri.find_first_of("/?#", authorityStart), uri.size());
-  const std::string_view authority = uri.substr(authorityStart, authorityEnd - authorityStart);
-  // [userinfo@]host[:port]; an IPv6 host in brackets is left as it is.
-  const std::size_t at = authority.rfind('@');
-  const std::size_t hostStart = at == std::string_view::npos ? 0 : at + 1;
-  std::size_t hostEnd = authority.size();
-  if (const std::size_t colon = authority.rfind(':');
-      colon != std::string_view::npos && colon >= hostStart && authority.find(']', hostStart) == std::string_view::npos)
-    hostEnd = colon;
-  const std::string host(authority.substr(hostStart, hostEnd - hostStart));
-  const std::size_t fragment = std::min(uri.find('#', authorityEnd), uri.size());
-  std::string out(uri.substr(0, authorityStart));
-  out += authority.substr(0, hostStart);
-  out += ReadableHost(host);
-  out += authority.substr(hostEnd);
-  out += DecodePath(uri.substr(authorityEnd, fragment - authorityEnd));
-  out += uri.substr(fragment);
+  const auto web = address::SplitWeb(uri);
+  if (!web) return std::string(uri);
+  // Views of `uri`: up to the host, from the host's end to the path, the path and query, the fragment.
+  const std::string_view beforeHost(uri.data(), web->host.data() - uri.data());
+  const char* const hostEnd = web->host.data() + web->host.size();
+  const std::string_view afterHost(hostEnd, web->rest.data() - hostEnd);
+  const std::size_t fragment = std::min(web->rest.find('#'), web->rest.size());
+  std::string out(beforeHost);
+  out += ReadableHost(std::string(web->host));
+  out += afterHost;
+  out += DecodePath(web->rest.substr(0, fragment));
+  out += web->rest.substr(fragment);
   return out;
 }
 

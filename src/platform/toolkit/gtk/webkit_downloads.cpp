@@ -1,7 +1,6 @@
 #include "platform/toolkit/gtk/webkit_downloads.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +23,6 @@ constexpr std::string_view kPartSuffix = ".wkdownload";
 GQuark UserStartedQuark() {
   static const GQuark quark = g_quark_from_static_string("tmall-download-started-by-user");
   return quark;
-}
-
-bool PathTaken(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;  // a dangling link is taken too
 }
 
 void RemoveFile(const std::string& path) {
@@ -192,7 +186,7 @@ void WebDownloads::Place(Transfer& t) {
   }
   const auto taken = [&](const std::string& name) {
     const std::string path = text::JoinPath(folder, name);
-    return PathTaken(path) || PathTaken(path + std::string(kPartSuffix)) ||
+    return downloads::PathTaken(path) || downloads::PathTaken(path + std::string(kPartSuffix)) ||
            std::any_of(transfers_.begin(), transfers_.end(), [&](const auto& other) { return other->path == path; });
   };
   // The chosen name is made at once as an empty file of ours, so nothing that appears meanwhile

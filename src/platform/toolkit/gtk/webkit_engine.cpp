@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/address/address.h"
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
@@ -25,27 +26,6 @@ bool UserInputNow() {
          type == GDK_BUTTON_RELEASE || type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE || type == GDK_TOUCH_BEGIN ||
          type == GDK_TOUCH_END;
 }
-
-// An address in a form two spellings of it share: escapes decoded, the scheme and host of a web
-// address in lower case, no default port, "/" for an empty path.
-std::string Comparable(const std::string& uri) {
-  gchar* unescaped = g_uri_unescape_string(uri.c_str(), nullptr);
-  std::string out = unescaped ? unescaped : uri;
-  g_free(unescaped);
-  const std::size_t schemeEnd = out.find("://");
-  if (schemeEnd == std::string::npos) return out;
-  const std::size_t hostEnd = std::min(out.find_first_of("/?#", schemeEnd + 3), out.size());
-  for (std::size_t i = 0; i < hostEnd; ++i) out[i] = g_ascii_tolower(out[i]);
-  std::string_view scheme(out.data(), schemeEnd), authority(out.data(), hostEnd);
-  std::size_t portAt = hostEnd;
-  if ((scheme == "http" && authority.ends_with(":80")) || (scheme == "https" && authority.ends_with(":443")))
-    portAt = authority.rfind(':');
-  std::string rest = out.substr(hostEnd);
-  if (rest.empty() || rest[0] != '/') rest.insert(0, "/");
-  return out.substr(0, portAt) + rest;
-}
-
-bool SameAddress(const std::string& a, const std::string& b) { return a == b || Comparable(a) == Comparable(b); }
 
 constexpr std::size_t kStartsKept = 16;
 constexpr std::size_t kRefusedKept = 64;
@@ -153,8 +133,10 @@ void WebKitEngine::Disconnect() {
   if (shared_->main == this) shared_->host = nullptr;
 }
 
-// Commands of the program open web pages only, whatever a configuration says.
-void WebKitEngine::Navigate(const std::string& url) {
+// Commands of the program open web pages only, whatever a configuration says; what loads is the
+// address as the URL standard cleans it up.
+void WebKitEngine::Navigate(const std::string& asked) {
+  const std::string url = address::Normalise(asked);
   if (!IsViewAddress(url)) {
     Refuse(url);
     return;
@@ -441,7 +423,7 @@ void WebKitEngine::NoteStart(const std::string& uri, WebKitNavigationAction* act
              type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
     if (historyCommand_) byUser = byUser || *historyCommand_;
     historyCommand_.reset();
-  } else if (command_ && SameAddress(command_->uri, uri)) {
+  } else if (command_ && address::SameAddress(command_->uri, uri)) {
     byUser = byUser || command_->byUser;
     command_.reset();
   }
@@ -464,7 +446,7 @@ bool WebKitEngine::StartedByUser(const std::string& uri) {
 void WebKitEngine::AskToOpenElsewhere(const std::string& uri) {
   auto answer = [uri, shared = shared_](bool open) {
     if (!open) return;
-    const std::string scheme = uri.substr(0, uri.find(':'));
+    const std::string scheme = address::SchemeOf(uri);
     GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
     WebKitEngine* main = shared->main;
     if (!handler) {

@@ -37,6 +37,45 @@ TEST(Strings, PercentEncodeWritesTheChosenBytesAsUpperCaseHex) {
   EXPECT_EQ(PercentEncode(std::string_view("\xFF\x00", 2), [](unsigned char) { return true; }), "%FF%00");
 }
 
+TEST(Strings, PercentDecodeTakesOnlyWholeEscapes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {{"a%20b", "a b"},   {"%E5%95%86", "商"}, {"%e5%95%86", "商"}, {"100%", "100%"},
+                        {"%4", "%4"},       {"%zz%41", "%zzA"}, {"%%41", "%A"},      {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(PercentDecode(c.in), c.out) << c.in;
+}
+
+// Whatever the locale says of bytes past ASCII (in Latin-1, 0xC9 is a letter), these do not.
+TEST(Strings, AsciiClassesAndCaseLeaveOtherBytesAlone) {
+  int letters = 0, digits = 0, controls = 0, hex = 0;
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    letters += IsAsciiLetter(c);
+    digits += IsAsciiDigit(c);
+    controls += IsAsciiControl(c);
+    hex += HexDigitValue(c) >= 0;
+    EXPECT_EQ(IsAsciiLetterOrDigit(c), IsAsciiLetter(c) || IsAsciiDigit(c)) << b;
+    if (b >= 0x80) {
+      EXPECT_EQ(AsciiLower(c), c) << b;
+    }
+  }
+  EXPECT_EQ(letters, 52);
+  EXPECT_EQ(digits, 10);
+  EXPECT_EQ(controls, 33);
+  EXPECT_EQ(hex, 22);
+  for (const char c : std::string_view("@[`{/:")) EXPECT_FALSE(IsAsciiLetterOrDigit(c)) << c;
+  EXPECT_EQ(HexDigitValue('f'), 15);
+  EXPECT_EQ(HexDigitValue('A'), 10);
+  EXPECT_EQ(HexDigitValue('9'), 9);
+  EXPECT_EQ(AsciiLower("HTTP://Ab@Z\xC9\xE9"), "http://ab@z\xC9\xE9");
+  EXPECT_TRUE(EqualsAsciiNoCase("JavaScript", "javascript"));
+  EXPECT_FALSE(EqualsAsciiNoCase("\xC9", "\xE9"));  // no case past ASCII
+  EXPECT_FALSE(EqualsAsciiNoCase("java", "javascript"));
+  EXPECT_FALSE(EqualsAsciiNoCase("[", "{"));
+}
+
 TEST(LittleEndian, LowestByteFirstBothWays) {
   std::string out;
   AppendLittleEndian(out, std::uint16_t{0x2011});

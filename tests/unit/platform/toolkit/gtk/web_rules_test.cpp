@@ -1,6 +1,8 @@
 // The browser's rules on addresses and download file names, as tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "platform/toolkit/gtk/download_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
+#include "temp_dir.h"
 
 namespace tmall::toolkit {
 namespace {
@@ -32,7 +35,11 @@ TEST(AddressRules, OnlyWebPagesInTheViewAndWebKitsOwnInFrames) {
       {"javascript:alert(1)", false, false},
       {"mailto:someone@example.com", false, false},
       {"ftp://example.com/a", false, false},
-      {" http://127.0.0.1/", false, false},
+      {" http://127.0.0.1/", true, true},  // cleaned up as the URL standard does
+      {"\r\nhttp://127.0.0.1/", true, true},
+      {"ht\ttp://127.0.0.1/", true, true},
+      {"java\tscript:alert(1)", false, false},
+      {"help:gnome-help", false, false},
       {"//127.0.0.1/", false, false},
       {"", false, false},
   };
@@ -70,9 +77,17 @@ TEST(AddressRules, OnlyOtherProgramsSchemesGoToTheDesktop) {
       {"about:blank", false},
       {"view-source:http://a/", false},
       {"filesystem:http://a/temporary/x", false},
+      // Help browsers open local files by name.
       {"ghelp:/etc/passwd", false},
-      {"1tel:123", false},   // not a scheme
-      {" mailto:x", false},  // nor this
+      {"help:/etc/passwd", false},
+      {"HELP:gnome-help", false},
+      {"man:/etc/passwd", false},
+      {"info:/etc/passwd", false},
+      {"c:\\Windows\\win.ini", false},  // a drive letter
+      {"java\tscript:alert(1)", false},
+      {"1tel:123", false},  // not a scheme
+      {" mailto:x", true},  // cleaned up as the URL standard does
+      {"\r\nmailto:x", true},
       {"//host/path", false},
       {"", false},
   };
@@ -104,6 +119,10 @@ TEST(AddressRules, FollowedLinksStayInTheViewScriptsAndFormsGetAPopupNothingOpen
       {"a link to a local file", {"file:///etc/passwd", true, true, true}, R::Refused},
       {"window.open of a data page", {"data:text/html,x", false, true, true}, R::Refused},
       {"a pop-up of another program's", {"mailto:a@b", false, true, true}, R::Refused},
+      {"window.open of a help page", {"help:/etc/passwd", false, true, true}, R::Refused},
+      {"window.open of script with a tab in it", {"java\tscript:x", false, true, true}, R::Refused},
+      {"a link after a line break", {"\r\nhttp://127.0.0.1/item", true, true, true}, R::ThisView},
+      {"window.open(' ') on a click", {" ", false, true, true}, R::Popup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,6 +171,11 @@ TEST(ReadableAddress, UnicodeShowsExceptWhatCouldDisguiseAnAddress) {
       {"http://xn--d1ajichc.ru/", "http://мойдом.ru/"},
       {"http://xn--pple-43d.com/", "http://xn--pple-43d.com/"},  // Cyrillic and Latin in one label
       {"http://xn--zz.com/", "http://xn--zz.com/"},              // not a valid encoding
+      {"http://xn--ab-c6t.com/", "http://xn--ab-c6t.com/"},      // a\u2044b: a fraction slash poses as '/'
+      {"http://xn--12-c6t.com/", "http://xn--12-c6t.com/"},      // 1\u20442
+      {"HTTP://xn--fiqs8s.com/%E5%95%86", "HTTP://中国.com/商"},
+      {"http:\\\\xn--fiqs8s.com\\%E5%95%86", "http:\\\\中国.com\\商"},
+      {"ftp://xn--fiqs8s.com/%E5%95%86", "ftp://xn--fiqs8s.com/%E5%95%86"},
       {"http://[::1]:8080/%E5%95%86", "http://[::1]:8080/商"},
       {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
   };
@@ -233,6 +257,7 @@ TEST(DownloadRules, NumbersGoBeforeTheExtensionAndLongNamesAreCutOnACharacter) {
       {longExtension, 0, 100, longExtension.substr(0, 100)},              // too long to be an extension
       {longChinese, 1, 244, longChinese.substr(0, 78 * 3) + " (1).txt"},  // 236 bytes of room: 78 characters
       {"a." + std::string(21, 'e'), 1, 255, "a." + std::string(21, 'e') + " (1)"},
+      {"a." + std::string(20, 'e'), 1, 255, "a (1)." + std::string(20, 'e')},  // the longest extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.n));
@@ -262,6 +287,33 @@ TEST(DownloadRules, AFreeNameNeverClaimsATakenOne) {
   }
   EXPECT_FALSE(downloads::FreeFileName(
       "a.txt", [](const std::string&) { return true; }, 244));
+}
+
+// What already stands in the download folder under a name, a link that points nowhere too
+// (writing through it would make a file elsewhere), is passed over for the next number.
+TEST(DownloadRules, AnythingInTheFolderUnderTheNameTakesIt) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  const fs::path& folder = dir.Path();
+  std::ofstream(folder / "file.txt") << "x";
+  fs::create_directory(folder / "folder.txt");
+  fs::create_symlink(folder / "nowhere", folder / "dangling.txt");
+  fs::create_symlink(folder / "file.txt", folder / "link.txt");
+  struct Case {
+    const char* name;
+    const char* free;
+  };
+  const Case cases[] = {
+      {"new.txt", "new.txt"},         {"file.txt", "file (1).txt"}, {"folder.txt", "folder (1).txt"},
+      {"dangling.txt", "dangling (1).txt"}, {"link.txt", "link (1).txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = downloads::FreeFileName(
+        c.name, [&](const std::string& n) { return downloads::PathTaken((folder / n).string()); }, 244);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, c.free);
+  }
 }
 
 TEST(DownloadRules, TheFolderIsTheDesktopsDownloadFolderButNeverTheHomeFolder) {
