@@ -48,32 +48,28 @@ void BM_TileCaption(benchmark::State& state) {
 }
 BENCHMARK(BM_TileCaption)->Arg(1280)->Arg(2560);
 
-// A skin of 24 one-colour pictures of 4096 x 4096 (1.5 GiB once decoded), written by a child
-// process so that making it does not count in this process's peak memory.
-std::string HugeSkin() {
-  static const std::string path = [] {
-    std::string out = "/tmp/tm_huge_skin_" + std::to_string(::getpid()) + ".jss";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      bag::PropertyBag bag;
-      const auto picture = bag::Picture::FromImage(Image{4096, 4096, std::vector<std::uint32_t>(4096 * 4096, 0xFF336699u)});
-      for (int i = 0; i < 24; ++i) bag.WriteProperty(std::string(skin::kSkinKeys[static_cast<std::size_t>(i)]), *picture);
-      std::ofstream(out, std::ios::binary) << skin::WrapSkinContents(bag.Contents());
-      std::_Exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    std::atexit([] { std::remove(HugeSkin().c_str()); });
-    return out;
-  }();
-  return path;
+// Writes a skin of 24 one-colour pictures of 4096 x 4096 (1.5 GiB once decoded) to `path`, from
+// a child process so that making it does not count in this process's peak memory.
+void WriteHugeSkin(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    bag::PropertyBag bag;
+    const auto picture = bag::Picture::FromImage(Image{4096, 4096, std::vector<std::uint32_t>(4096 * 4096, 0xFF336699u)});
+    for (std::size_t i = 0; i < 24; ++i) bag.WriteProperty(skin::kSkinKeys[i], *picture);
+    std::ofstream(path, std::ios::binary) << skin::WrapSkinContents(bag.Contents());
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
 }
 
 // What the chrome's paints keep of a skin: the cached bag and every picture in a holder. Arg 0 is
 // the default skin, 1 the huge one (refused). Run one at a time (--benchmark_filter) to compare
 // the peak memory: the huge skin must stay within 50 MB of the default one.
 void BM_PaintEveryPiece(benchmark::State& state) {
-  const std::string path = state.range(0) ? HugeSkin() : std::string(TM_DEFAULT_SKIN);
+  const bool huge = state.range(0) != 0;
+  const std::string path = huge ? "/tmp/tm_huge_skin_" + std::to_string(::getpid()) + ".jss" : TM_DEFAULT_SKIN;
+  if (huge) WriteHugeSkin(path);
   std::ostringstream errors;
   for (auto _ : state) {
     skin::SkinCache cache(errors);
@@ -85,6 +81,7 @@ void BM_PaintEveryPiece(benchmark::State& state) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  if (huge) std::remove(path.c_str());
 }
 BENCHMARK(BM_PaintEveryPiece)->Arg(0)->Arg(1);
 
