@@ -25,6 +25,7 @@ TestOCX_new::TestOCX_new(MainWindowDeps deps)
     : deps_(std::move(deps)),
       form_(std::make_unique<toolkit::Form>("TestOCX_new", deps_.backend)),
       urlTemplates_(deps_.settings) {
+  if (!deps_.files.skinFallback.empty()) skins_.SetFallback(deps_.files.skin, deps_.files.skinFallback);
   BuildControls();
   form_->Load = [this] { Form_Load(); };
   form_->Resize = [this] { Form_Resize(); };

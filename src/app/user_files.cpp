@@ -30,7 +30,9 @@ ProgramFiles ResolveProgramFiles(const std::string& programFolder, const UserFol
   };
   ProgramFiles files(programFolder);
   files.settings = pick(user.config, "settings.ini");
+  const std::string programSkin = files.skin;
   files.skin = pick(user.config, "skin.jss");
+  if (files.skin != programSkin) files.skinFallback = programSkin;
   files.cat = pick(user.data, "cat.txt");
   const std::string userCat = text::JoinPath(user.data, "cat.txt");
   if (files.cat == userCat || !probe.canWriteFolder(programFolder))

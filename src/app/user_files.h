@@ -23,11 +23,17 @@ UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& geten
 struct ProgramFiles {
   // Every file in one folder, as in the build folder or a test's folder.
   ProgramFiles(const std::string& folder = ".");
-  ProgramFiles(std::string settings, std::string skin, std::string cat, std::string catWrite)
-      : settings(std::move(settings)), skin(std::move(skin)), cat(std::move(cat)), catWrite(std::move(catWrite)) {}
+  ProgramFiles(std::string settings, std::string skin, std::string cat, std::string catWrite,
+               std::string skinFallback = {})
+      : settings(std::move(settings)),
+        skin(std::move(skin)),
+        skinFallback(std::move(skinFallback)),
+        cat(std::move(cat)),
+        catWrite(std::move(catWrite)) {}
 
   std::string settings;  // settings.ini to read
   std::string skin;      // skin.jss for the caption bar and the border strips
+  std::string skinFallback;  // the skin used while `skin` is refused; empty for none
   std::string cat;       // cat.txt to read at start-up
   std::string catWrite;  // where the harvest writes cat.txt
   bool operator==(const ProgramFiles&) const = default;
@@ -39,7 +45,8 @@ struct FileProbe {
   std::function<bool(const std::string& folder)> canWriteFolder;  // files can be made in it
 };
 
-// settings.ini and skin.jss from the user's config folder when there, else the program folder's;
+// settings.ini and skin.jss from the user's config folder when there, else the program folder's
+// (the user's skin falls back on the program folder's while it is refused);
 // cat.txt from the user's data folder when there, else the program folder's. The harvest writes
 // the user's cat.txt when there is one, else the program folder's when that folder can be
 // written, else a new user's copy.

@@ -9,6 +9,9 @@ namespace {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// A rewrite within this many seconds may leave the same size and times behind.
+constexpr std::time_t kFreshSeconds = 2;
+
 }  // namespace
 
 bool SkinCache::Stamp::operator==(const Stamp& o) const {
@@ -16,6 +19,14 @@ bool SkinCache::Stamp::operator==(const Stamp& o) const {
 }
 
 std::shared_ptr<const PropertyBag> SkinCache::Load(const std::string& path) {
+  const auto fallback = fallbacks_.find(path);
+  const std::string* instead = fallback != fallbacks_.end() && fallback->second != path ? &fallback->second : nullptr;
+  Entry entry = Read(path, instead);
+  if (entry.taken || !instead) return entry.bag;
+  return Read(*instead, nullptr).bag;
+}
+
+SkinCache::Entry SkinCache::Read(const std::string& path, const std::string* instead) {
   const auto stampOf = [&]() -> std::optional<Stamp> {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -24,7 +35,7 @@ std::shared_ptr<const PropertyBag> SkinCache::Load(const std::string& path) {
   const std::optional<Stamp> before = stampOf();
   if (before) {
     const auto it = entries_.find(path);
-    if (it != entries_.end() && it->second.stamp == *before) return it->second.bag;
+    if (it != entries_.end() && it->second.stamp == *before) return it->second;
   }
   ++reads_;
   std::string why;
@@ -33,18 +44,24 @@ std::shared_ptr<const PropertyBag> SkinCache::Load(const std::string& path) {
   if (why.empty()) {
     reported_.erase(path);
   } else if (const auto told = reported_.find(path); told == reported_.end() || told->second != why) {
-    errors_ << path << ": skin not used: " << why << "\n";
+    errors_ << path << ": skin not used: " << why;
+    if (instead) errors_ << " (using " << *instead << ")";
+    errors_ << "\n";
     reported_[path] = why;
   }
-  // Kept only when the file stood still while it was read (a missing one may just have been made),
-  // and not while it is so new that a rewrite could still carry the same times.
+  Entry entry{Stamp{}, std::move(bag), why.empty() && !path.empty()};
+  // Kept only when the file stood still while it was read, and not while it is so new that a
+  // rewrite could still carry the same times. A time ahead of the clock is a stamp like any other.
   const std::optional<Stamp> after = stampOf();
-  const bool settled = after && after->mtime.tv_sec + 2 < std::time(nullptr);
-  if (after && settled && (!before || *before == *after))
-    entries_[path] = Entry{*after, bag};
-  else
+  const std::time_t now = now_();
+  const bool fresh = after && after->mtime.tv_sec >= now - kFreshSeconds && after->mtime.tv_sec <= now;
+  if (before && after && !fresh && *before == *after) {
+    entry.stamp = *after;
+    entries_[path] = entry;
+  } else {
     entries_.erase(path);
-  return bag;
+  }
+  return entry;
 }
 
 }  // namespace tmall::skin

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,11 +19,19 @@ namespace tmall::skin {
 
 class SkinCache {
  public:
-  // Why a skin was not taken goes to `errors`, once until the reason changes.
-  explicit SkinCache(std::ostream& errors = std::cerr) : errors_(errors) {}
+  using Clock = std::function<std::time_t()>;
 
-  // The bag of the skin file at `path`, as LoadSkinBag gives it (a missing file is created empty
-  // where allowed). The same bag object comes back until the file changes.
+  // Why a skin was not taken goes to `errors`, once until the reason changes. `now` is the time
+  // a file's modification time is compared with.
+  explicit SkinCache(std::ostream& errors = std::cerr, Clock now = [] { return std::time(nullptr); })
+      : errors_(errors), now_(std::move(now)) {}
+
+  // While the skin at `path` is refused (missing, empty, no skin, over a limit), loads of `path`
+  // give the skin at `fallback`; a mended `path` is taken again at the next load.
+  void SetFallback(const std::string& path, const std::string& fallback) { fallbacks_[path] = fallback; }
+
+  // The bag of the skin file at `path` (or of its fallback), as LoadSkinBag gives it. The same bag
+  // object comes back until the file changes.
   std::shared_ptr<const PropertyBag> Load(const std::string& path);
   // How many times a file was actually read (for tests and benchmarks).
   int Reads() const { return reads_; }
@@ -38,10 +47,16 @@ class SkinCache {
   struct Entry {
     Stamp stamp;
     std::shared_ptr<const PropertyBag> bag;
+    bool taken = false;  // the file was a skin; false for a refused one
   };
+  // The entry of `path`, read again when its file changed; a refusal is told naming `instead`.
+  Entry Read(const std::string& path, const std::string* instead);
+
   std::ostream& errors_;
+  Clock now_;
   std::unordered_map<std::string, Entry> entries_;
-  std::unordered_map<std::string, std::string> reported_;  // path -> the last reason told
+  std::unordered_map<std::string, std::string> fallbacks_;  // path -> the skin used while it is refused
+  std::unordered_map<std::string, std::string> reported_;   // path -> the last reason told
   int reads_ = 0;
 };
 

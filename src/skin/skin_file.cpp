@@ -1,8 +1,5 @@
 #include "skin/skin_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +66,7 @@ std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeErro
   const auto contents = UnwrapSkinContents(file, error);
   if (!contents) return std::nullopt;
   PropertyBag bag;
-  if (!bag.SetContents(*contents, error)) {
+  if (!bag.SetContents(*contents, error, bag::DecodeLimits{kMaxSkinPixels})) {
     if (error) error->offset += kRecordSize;  // an offset into the file, not into the bag
     return std::nullopt;
   }
@@ -81,26 +78,25 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
     if (why) *why = std::move(reason);
     return PropertyBag();
   };
+  if (why) why->clear();
   if (path.empty()) return PropertyBag();
   text::ReadError readError;
   auto file = text::OpenRegularFile(path, kMaxSkinBytes, &readError);
-  if (!file) {
-    // Leave an empty skin behind, as a first start does; a folder we may not write is no error.
-    if (readError.missing) {
-      const text::FileHandle created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      return PropertyBag();
-    }
-    return fail(readError.reason);
-  }
+  if (!file) return fail(readError.reason);
   std::string bytes;
   if (!text::ReadUpTo(file->handle.Get(), kRecordSize, bytes)) return fail(std::strerror(errno));
-  if (bytes.empty()) return PropertyBag();
+  if (bytes.empty()) return fail("an empty file");
   bag::DecodeError error;
   const auto count = RecordCount(bytes, &error);
   if (count && *count > kMaxSkinBytes - kRecordSize)
     return fail("not a skin: its record claims " + std::to_string(*count) + " bytes, more than a skin may hold");
   if (count && !text::ReadUpTo(file->handle.Get(), *count, bytes)) return fail(std::strerror(errno));
   auto bag = count ? DecodeSkinFile(bytes, &error) : std::nullopt;
+  if (!bag && error.picturePixels)
+    return fail("too large: its pictures would decode to " + std::to_string(error.picturePixels) + " pixels (" +
+                std::to_string(error.picturePixels * 4 / text::kMiB) + " MiB), more than the " +
+                std::to_string(kMaxSkinPixels) + " pixels (" + std::to_string(kMaxSkinPixels * 4 / text::kMiB) +
+                " MiB) a skin may hold");
   if (!bag) return fail("not a skin: " + error.what + " (at offset " + std::to_string(error.offset) + ")");
   return std::move(*bag);
 }

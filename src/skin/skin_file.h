@@ -30,20 +30,25 @@ inline constexpr std::array<std::string_view, 33> kSkinKeys = {
 // The most a skin file may hold; pictures of 4096 x 4096 pixels fit with room to spare.
 inline constexpr std::size_t kMaxSkinBytes = 64 * 1024 * 1024;
 
+// The most pixels a skin's pictures may come to, all together: 64 MiB of 32-bit pixels, so one
+// picture of 4096 x 4096 or a few large ones fit, and the default skin (a few thousand pixels)
+// is far below. A skin over it is refused before any picture is decoded.
+inline constexpr std::uint64_t kMaxSkinPixels = 64 * 1024 * 1024 / 4;
+
 // The file's bytes around a bag's contents, and back. Unwrap gives nullopt for anything that does
 // not start with a complete record; `error` (if given) then says what is wrong at which offset.
 std::string WrapSkinContents(std::string_view contents);
 std::optional<std::string_view> UnwrapSkinContents(std::string_view file, bag::DecodeError* error = nullptr);
 
-// The bag in a skin file's bytes; nullopt when they hold none, with `error` (if given) saying what
-// is wrong and at which offset of the file.
+// The bag in a skin file's bytes; nullopt when they hold none or its pictures come to more than
+// kMaxSkinPixels, with `error` (if given) saying what is wrong and at which offset of the file.
 std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeError* error = nullptr);
 
-// Reads the skin file at `path` (opened for reading only, without blocking) into a new bag. An
-// empty path, a file that cannot be read, is no regular file or is larger than kMaxSkinBytes, or
-// bytes that are no skin give an empty bag, and `why` (if given) tells which. A missing file is
-// created empty, when the folder allows it; if not, nothing is read. Neither a missing file nor
-// an empty one sets `why`: both are how a first start looks.
+// Reads the skin file at `path` (opened for reading only, without blocking; nothing is ever
+// created) into a new bag. A missing or empty file, one that cannot be read, is no regular file or
+// is larger than kMaxSkinBytes, or bytes that are no skin give an empty bag, and `why` (if given)
+// tells which: `why` is empty exactly when the skin was taken. An empty path is no skin and
+// nothing to tell.
 PropertyBag LoadSkinBag(const std::string& path, std::string* why = nullptr);
 
 // One skin key into a holder: the picture becomes a new bitmap that the holder owns; a missing key

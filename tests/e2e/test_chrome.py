@@ -47,13 +47,21 @@ class ChromeCase(unittest.TestCase):
         os.makedirs(gtk)
         with open(os.path.join(gtk, "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-double-click-time=1000\n")
+        self.prepare()
         self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
         self.addCleanup(self.p.stop)
         # The pointer where no test points: over the browser, whatever the last test left.
         self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100)
         self.wait_geometry(lambda g: g[2] > 0, "the window")
         # The first paint of the bar is there once its left end shows.
-        self.wait_pixel(1, 1, test_skin.colour("TOPLEFT"))
+        self.wait_pixel(1, 1, self.first_corner())
+
+    def prepare(self):
+        """What a case puts in the program's folders before the start."""
+
+    def first_corner(self):
+        """The colour of the bar's left end at the first paint."""
+        return test_skin.colour("TOPLEFT")
 
     # ---- helpers ----
     def geometry(self):
@@ -305,6 +313,74 @@ class Strips(ChromeCase):
         smallest = lambda g: g[:2] == NORMAL[:2] and g[2:] == MIN_SIZE  # noqa: E731
         self.drag(w - 3, h - 2, -w, -h, smallest, "the minimum size")
         self.wait_geometry(smallest, "the minimum size")
+
+
+class UsersSkin(ChromeCase):
+    """A skin.jss of the user's own in the config folder, in front of the program folder's."""
+
+    def prepare(self):
+        self.config = os.path.join(self.p.dir, "config", "tmall-desktop")
+        self.mine = os.path.join(self.config, "skin.jss")
+        self.program_skin = os.path.join(self.p.dir, "skin.jss")
+        os.makedirs(self.config)
+
+    def told(self):
+        return [line for line in self.p.stderr().splitlines() if "skin not used" in line]
+
+    def wait_told(self, what):
+        return wait_until(lambda: self.told() or None, what="the reason the user's skin is skipped, " + what)
+
+
+class BrokenUsersSkin(UsersSkin):
+    def prepare(self):
+        super().prepare()
+        whole = os.path.join(self.p.dir, "whole.jss")
+        test_skin.write_skin(os.path.join(self.p.dir, "mine-src"), whole)
+        with open(whole, "rb") as f:
+            self.broken = f.read()[:200]  # cut inside its first picture
+        with open(self.mine, "wb") as f:
+            f.write(self.broken)
+
+    def test_the_program_folders_skin_draws_the_chrome_and_the_reason_is_told_once(self):
+        g = self.wait_geometry(self.maximised, "the work area")
+        shot = self.x.screenshot()
+        self.assertEqual(pixel(shot, 9, 29), test_skin.colour("TOPLEFT"))
+        self.assertEqual(pixel(shot, g[2] - 300, 1), test_skin.colour("TOPMID"))
+        self.assertEqual(pixel(shot, g[2] - 24, 7), test_skin.colour("CLOSE"))
+        self.restore()  # the strips and the bar paint again
+        self.wait_pixel(1, 31, test_skin.colour("LEFTTOP"))
+        self.wait_pixel(self.max_x() - 8, 8, test_skin.colour("MAX"))
+        told = self.wait_told("after every paint")
+        self.assertEqual(len(told), 1, told)
+        self.assertIn(self.mine + ": skin not used: not a skin: ", told[0])
+        self.assertIn("(using " + self.program_skin + ")", told[0])
+        # The user's file stays as it was, and nothing else is made beside it.
+        self.assertEqual(os.listdir(self.config), ["skin.jss"])
+        with open(self.mine, "rb") as f:
+            self.assertEqual(f.read(), self.broken)
+
+
+class DeletedUsersSkin(UsersSkin):
+    MINE = (1, 2, 3)
+
+    def prepare(self):
+        super().prepare()
+        test_skin.write_skin(os.path.join(self.p.dir, "mine-src"), self.mine, {"TOPLEFT": self.MINE})
+
+    def first_corner(self):
+        return self.MINE
+
+    def test_the_program_folders_skin_shows_at_the_next_paint_and_none_is_made(self):
+        self.wait_geometry(self.maximised, "the work area")
+        self.assertEqual(self.told(), [])
+        os.remove(self.mine)
+        self.restore()
+        self.wait_pixel(5, 20, test_skin.colour("TOPLEFT"))
+        self.assertEqual(os.listdir(self.config), [])
+        told = self.wait_told("once it is gone")
+        self.assertEqual(len(told), 1, told)
+        self.assertIn(self.mine + ": skin not used: ", told[0])  # the reason in the program's language
+        self.assertIn("(using " + self.program_skin + ")", told[0])
 
 
 class UnderAWindowManager(ChromeCase):

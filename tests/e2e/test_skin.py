@@ -37,11 +37,13 @@ def png(width, height, rgb):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def write_skin(folder, out):
-    """Packs the test skin with the build's skinpack into `out`."""
+def write_skin(folder, out, colours=None):
+    """Packs the test skin with the build's skinpack into `out`; `colours` (key: (r, g, b)) gives
+    pieces other colours than their own."""
     os.makedirs(folder, exist_ok=True)
     lines = []
     for key, (w, h, rgb) in PIECES.items():
+        rgb = (colours or {}).get(key, rgb)
         name = key.lower() + ".png"
         with open(os.path.join(folder, name), "wb") as f:
             f.write(png(w, h, rgb))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/gdi/png.h"
 #include "platform/text/little_endian.h"
 
 namespace tmall::bag {
@@ -69,7 +70,10 @@ constexpr const char* kKindNames[] = {"empty", "text", "boolean", "int16", "int3
 
 // One value's payload; nullopt with `why` set when it does not decode. A short read is left to
 // the caller, which knows where the value began.
-std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why) {
+// Without `decodePictures` a picture's header is checked and its pixels added to `picturePixels`,
+// and an empty value stands for it.
+std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why,
+                                       bool decodePictures, std::uint64_t& picturePixels) {
   using Kind = PropertyValue::Kind;
   switch (static_cast<Kind>(kind)) {
     case Kind::Empty: return PropertyValue();
@@ -83,11 +87,18 @@ std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t
       whereBad = r.Offset();
       const auto png = r.Bytes(size);
       if (!r.Ok()) return std::nullopt;
-      auto picture = Picture::FromPng(std::string(png));
-      if (!picture) {
+      const auto noPicture = [&] {
         why = "a picture of " + std::to_string(size) + " bytes that is no PNG of at most 4096 x 4096 pixels";
         return std::nullopt;
+      };
+      if (!decodePictures) {
+        const auto header = gdi::ReadPngSize(png);
+        if (!header) return noPicture();
+        picturePixels += static_cast<std::uint64_t>(header->width) * static_cast<std::uint64_t>(header->height);
+        return PropertyValue();
       }
+      auto picture = Picture::FromPng(std::string(png));
+      if (!picture) return noPicture();
       return PropertyValue(std::move(*picture));
     }
     case Kind::Font: {
@@ -147,7 +158,27 @@ void PropertyBag::Clear() {
   index_.clear();
 }
 
-bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error) {
+bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error, const DecodeLimits& limits) {
+  std::uint64_t pixels = 0;
+  // Under a limit the headers are counted first, so contents over it cost no decoded pixel.
+  if (limits.picturePixels != DecodeLimits{}.picturePixels) {
+    if (!ReadEntries(bytes, error, false, pixels)) return false;
+    Clear();
+    if (pixels > limits.picturePixels) {
+      if (error)
+        *error = DecodeError{0,
+                             "pictures of " + std::to_string(pixels) + " pixels in all, more than the " +
+                                 std::to_string(limits.picturePixels) + " allowed",
+                             pixels};
+      return false;
+    }
+    pixels = 0;
+  }
+  return ReadEntries(bytes, error, true, pixels);
+}
+
+bool PropertyBag::ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures,
+                              std::uint64_t& picturePixels) {
   Clear();
   Reader r(bytes);
   const auto fail = [&](std::size_t offset, std::string what) {
@@ -177,7 +208,7 @@ bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error) {
     if (!r.Ok()) return fail(kindAt, named + ": the contents end before its kind");
     std::size_t whereBad = kindAt;
     std::string why;
-    auto value = ReadValue(r, kind, whereBad, why);
+    auto value = ReadValue(r, kind, whereBad, why, decodePictures, picturePixels);
     if (!why.empty()) return fail(whereBad, named + ": " + why);
     if (!value || !r.Ok()) return fail(kindAt, named + ": its " + kKindNames[kind] + " value runs past the end");
     Put(name, std::move(*value));

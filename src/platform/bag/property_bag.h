@@ -10,6 +10,7 @@
 // The contents end exactly after the last entry.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,15 @@ namespace tmall::bag {
 struct DecodeError {
   std::size_t offset = 0;
   std::string what;
+  // When the pictures are over DecodeLimits::picturePixels: how many pixels they come to.
+  std::uint64_t picturePixels = 0;
+};
+
+// What decoded contents may cost beyond what their format allows.
+struct DecodeLimits {
+  // All pictures together, in pixels, as their headers declare them; contents whose pictures
+  // come to more are refused before any picture is decoded.
+  std::uint64_t picturePixels = UINT64_MAX;
 };
 
 class PropertyBag {
@@ -37,7 +47,8 @@ class PropertyBag {
   // an unknown kind, a bad name, a length past the end, trailing bytes, a picture that does not
   // decode or is too large) leave the bag empty and give false. A later entry with a name already
   // seen replaces the earlier one. On false, `error` (if given) says what is wrong and where.
-  bool SetContents(std::string_view bytes, DecodeError* error = nullptr);
+  // `limits` can refuse contents that decode in full.
+  bool SetContents(std::string_view bytes, DecodeError* error = nullptr, const DecodeLimits& limits = {});
   std::string Contents() const;
 
   // The stored value; an empty value (which converts to 0) when the name is missing.
@@ -58,6 +69,9 @@ class PropertyBag {
   static bool ValidName(std::string_view name);
 
  private:
+  // One pass over the contents; without `decodePictures` a picture is only its header, counted
+  // in `picturePixels`, and the bag holds no value for it.
+  bool ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures, std::uint64_t& picturePixels);
   void Put(std::string_view name, PropertyValue value);
   const Entry* Find(std::string_view name) const;
 

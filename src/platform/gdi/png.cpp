@@ -17,15 +17,26 @@ struct ImageReader {
   ~ImageReader() { png_image_free(&image); }
 };
 
+// Reads the header into `reader`; false when it is no PNG of an allowed size.
+bool BeginRead(std::string_view bytes, ImageReader& reader) {
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return false;
+  if (!png_image_begin_read_from_memory(&reader.image, bytes.data(), bytes.size())) return false;
+  const auto width = reader.image.width, height = reader.image.height;
+  return width != 0 && height != 0 && width <= kMaxPngSide && height <= kMaxPngSide;
+}
+
 }  // namespace
 
-std::optional<Image> DecodePng(std::string_view bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
-    return std::nullopt;
+std::optional<PngSize> ReadPngSize(std::string_view bytes) {
   ImageReader reader;
-  if (!png_image_begin_read_from_memory(&reader.image, bytes.data(), bytes.size())) return std::nullopt;
+  if (!BeginRead(bytes, reader)) return std::nullopt;
+  return PngSize{static_cast<int>(reader.image.width), static_cast<int>(reader.image.height)};
+}
+
+std::optional<Image> DecodePng(std::string_view bytes) {
+  ImageReader reader;
+  if (!BeginRead(bytes, reader)) return std::nullopt;
   const auto width = reader.image.width, height = reader.image.height;
-  if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) return std::nullopt;
   // BGRA bytes in memory are 0xAARRGGBB words on a little-endian machine.
   reader.image.format = PNG_FORMAT_BGRA;
   Image out{static_cast<int>(width), static_cast<int>(height), {}};

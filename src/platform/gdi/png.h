@@ -12,6 +12,13 @@ namespace tmall::gdi {
 // The largest picture DecodePng accepts, each way.
 constexpr int kMaxPngSide = 4096;
 
+// The size a PNG's header declares, read without decoding a pixel; nullopt when the bytes do not
+// start as a PNG or the size is 0 or over kMaxPngSide either way. The pixels may still not decode.
+struct PngSize {
+  int width = 0, height = 0;
+};
+std::optional<PngSize> ReadPngSize(std::string_view bytes);
+
 // The picture in `bytes`, or nullopt when they are no complete PNG or it is larger than
 // kMaxPngSide x kMaxPngSide.
 std::optional<Image> DecodePng(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,16 @@ class Bytes {
   }
   std::string out_;
 };
+
+// Bag contents of picture entries PIC1, PIC2, ... holding the given PNG files as they are, so
+// pictures that would not pass Picture::FromPng can be stored too.
+inline std::string PictureContents(const std::vector<std::string_view>& pngs) {
+  Bytes out;
+  out.Header(static_cast<std::uint32_t>(pngs.size()));
+  int n = 0;
+  for (const std::string_view png : pngs)
+    out.Name("PIC" + std::to_string(++n)).U8(6).U32(static_cast<std::uint32_t>(png.size())).Raw(png);
+  return out.Str();
+}
 
 }  // namespace tmall::skin::testing

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -420,6 +422,33 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
   f.Move(0, 0, 9000, 6000);  // a resize while minimised
   EXPECT_FALSE(f.Region().has_value());
+}
+
+// A user's skin that is refused: the chrome draws the program folder's, its controls still name
+// the user's file, and why is told once however often they paint.
+TEST(ChromeHosting, ARefusedUserSkinGivesWayToTheProgramFolders) {
+  Harness h;
+  tmall::testing::TempDir config;
+  const std::string mine = config.Write("skin.jss", "");
+  const std::string program = h.folder + "/skin.jss";
+  h.files = ProgramFiles(h.folder + "/settings.ini", mine, h.folder + "/cat.txt", h.folder + "/cat.txt", program);
+  std::ostringstream errors;
+  struct Redirect {
+    std::streambuf* old;
+    ~Redirect() { std::cerr.rdbuf(old); }
+  } redirect{std::cerr.rdbuf(errors.rdbuf())};
+  auto& w = h.Start();
+  w.Form().SetWindowState(toolkit::kNormal);
+  w.Form().NativeBoundsChanged(0, 0, 9000, 6000);
+  w.JSCAPTION1->REDRAW();
+  EXPECT_EQ(w.JSCAPTION1->Path(), mine);
+  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_EQ(s->Path(), mine);
+  EXPECT_GT(w.JSCAPTION1->Height(), 0);
+  EXPECT_GT(w.JSBORDER1->Width(), 0);
+  const std::string told = errors.str();
+  const std::string line = mine + ": skin not used: an empty file (using " + program + ")\n";
+  EXPECT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(told.find("skin not used"), told.rfind("skin not used")) << told;
 }
 
 TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {

@@ -28,7 +28,10 @@ TEST(UserFiles, LookupOrderAndWhereTheHarvestWrites) {
        false,
        {p + "settings.ini", p + "skin.jss", p + "cat.txt", d + "cat.txt"}},
       {"the user's settings.ini only", {"settings.ini"}, false, {c + "settings.ini", p + "skin.jss", p + "cat.txt", d + "cat.txt"}},
-      {"the user's own skin", {"skin.jss"}, true, {p + "settings.ini", c + "skin.jss", p + "cat.txt", p + "cat.txt"}},
+      {"the user's own skin, the program folder's while it is refused",
+       {"skin.jss"},
+       true,
+       {p + "settings.ini", c + "skin.jss", p + "cat.txt", p + "cat.txt", p + "skin.jss"}},
       {"the user's cat.txt is read and written even when the program folder can be written",
        {"cat.txt"},
        true,
@@ -36,7 +39,7 @@ TEST(UserFiles, LookupOrderAndWhereTheHarvestWrites) {
       {"everything of the user's",
        {"settings.ini", "skin.jss", "cat.txt"},
        false,
-       {c + "settings.ini", c + "skin.jss", d + "cat.txt", d + "cat.txt"}},
+       {c + "settings.ini", c + "skin.jss", d + "cat.txt", d + "cat.txt", p + "skin.jss"}},
   };
   for (const Case& k : cases) {
     std::set<std::string> present;

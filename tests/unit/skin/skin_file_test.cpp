@@ -3,10 +3,12 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "skin/skin_cache.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +32,16 @@ class SkinFile : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(SkinFile, MissingFileIsLeftBehindEmpty) {
+// Reading never makes a file: a missing skin is no skin, and says so.
+TEST_F(SkinFile, MissingFileIsNoSkinAndNothingIsMade) {
   const std::string path = dir.File("skin.jss");
-  EXPECT_TRUE(LoadSkinBag(path).Empty());
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  EXPECT_TRUE(LoadSkinBag("").Empty());
+  std::string why;
+  EXPECT_TRUE(LoadSkinBag(path, &why).Empty());
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  why.clear();
+  EXPECT_TRUE(LoadSkinBag("", &why).Empty());
+  EXPECT_EQ(why, "") << "no path is no skin to tell of";
 }
 
 TEST_F(SkinFile, MissingFileInAFolderWeMayNotWriteReadsNothing) {
@@ -70,9 +76,9 @@ TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBagAndSayWhy) {
   const struct {
     const char* what;
     std::string bytes;
-    std::string why;  // empty: nothing to say
+    std::string why;
   } cases[] = {
-      {"empty file", "", ""},
+      {"empty file", "", "an empty file"},
       {"text", "TOPLEFT = picture\r\n", "type 0x4F54, expected 0x2011 (an array of bytes) (at offset 0)"},
       {"bag without its record", contents, "type 0x4250"},
       {"short record", record(0x2011, 1, 0, 0).substr(0, 10), "10 bytes, shorter than the 12-byte array record"},
@@ -92,13 +98,12 @@ TEST_F(SkinFile, FilesThatAreNoSkinGiveAnEmptyBagAndSayWhy) {
     dir.Write("skin.jss", c.bytes);
     std::string why;
     EXPECT_TRUE(LoadSkinBag(dir.File("skin.jss"), &why).Empty());
-    if (c.why.empty())
-      EXPECT_EQ(why, "");
-    else
-      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
   }
   dir.Write("skin.jss", record(0x2011, 1, size, 0) + "junk after");
-  EXPECT_FALSE(LoadSkinBag(dir.File("skin.jss")).Empty()) << "bytes after the array are not read";
+  std::string why = "unchanged";
+  EXPECT_FALSE(LoadSkinBag(dir.File("skin.jss"), &why).Empty()) << "bytes after the array are not read";
+  EXPECT_EQ(why, "") << "a skin taken says nothing";
 }
 
 // A FIFO would hang the first paint for good, /dev/zero would eat memory without end.
@@ -165,6 +170,39 @@ TEST_F(SkinFile, NumberUnderAPictureKeyNamesNoBitmap) {
     EXPECT_EQ(holder.hdc(), 0);
   }
   EXPECT_TRUE(gdi::DeleteObject(someoneElses)) << "still alive after the holder is gone";
+}
+
+// 24 pictures of 4096 x 4096 would take 1.5 GiB once drawn: a skin may decode 64 MiB of pixels.
+TEST_F(SkinFile, PicturesOverThePixelLimitAreRefusedBeforeAnyIsDecoded) {
+  const std::string big = testing::RawGrayPng(4096, 4096);
+  // Its header and the start of its data: the size is known, the pixels do not decode.
+  const std::string bigHeader = big.substr(0, 100);
+  const std::string dot = testing::PatternPng(1, 1);
+  const struct {
+    const char* what;
+    std::vector<std::string_view> pngs;
+    std::string why;  // empty: taken
+  } cases[] = {
+      {"24 of 4096 x 4096", std::vector<std::string_view>(24, big),
+       "too large: its pictures would decode to 402653184 pixels (1536 MiB), more than the 16777216 pixels "
+       "(64 MiB) a skin may hold"},
+      {"one pixel over", {big, dot}, "too large: its pictures would decode to 16777217 pixels"},
+      {"counted from the headers, before any pixel", {bigHeader, bigHeader},
+       "too large: its pictures would decode to 33554432 pixels"},
+      {"at the limit", {big}, ""},
+      {"within the limit, the pixels still checked", {bigHeader}, "no PNG of at most 4096 x 4096 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("skin.jss", WrapSkinContents(testing::PictureContents(c.pngs)));
+    std::string why;
+    const PropertyBag bag = LoadSkinBag(dir.File("skin.jss"), &why);
+    EXPECT_EQ(bag.Empty(), !c.why.empty());
+    if (c.why.empty())
+      EXPECT_EQ(why, "");
+    else
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
 }
 
 TEST(DefaultSkin, HoldsEveryKey) {
@@ -250,17 +288,127 @@ TEST_F(SkinFile, CacheTellsWhyASkinIsSkippedOnce) {
                               ": skin not used: not a skin: 7 bytes, shorter than the 12-byte array record (at offset 0)\n");
 }
 
-TEST_F(SkinFile, CacheLeavesAMissingFileBehindAndSeesItFilledLater) {
+TEST_F(SkinFile, CacheMakesNoFileForAMissingOneAndSeesItWrittenLater) {
   SkinCache cache;
   const std::string path = dir.File("skin.jss");
   EXPECT_TRUE(cache.Load(path)->Empty());
-  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_TRUE(cache.Load(path)->Empty());
   PropertyBag bag;
   bag.WriteProperty("FROMTOP", std::int16_t{3});
   SkinWith(bag);
   EXPECT_EQ(cache.Load(path)->ReadProperty("FROMTOP").ToInt16(), 3);
   EXPECT_TRUE(cache.Load("")->Empty());
+}
+
+// A clock an hour ahead of the files' times: every file a test writes counts as settled.
+SkinCache::Clock AnHourLater() {
+  return [] { return std::time(nullptr) + 3600; };
+}
+
+std::string SkinOfFromTop(std::int16_t fromTop) {
+  PropertyBag bag;
+  bag.WriteProperty("FROMTOP", fromTop);
+  return WrapSkinContents(bag.Contents());
+}
+
+// A user's skin that is refused gives way to the program's; why is told once, and the mended
+// file is taken at the next load.
+TEST_F(SkinFile, CacheFallsBackWhileASkinIsRefused) {
+  const std::string program = dir.Write("program.jss", SkinOfFromTop(1));
+  const std::string png = testing::PatternPng(4, 4);
+  std::string badChecksum = png;
+  badChecksum[badChecksum.size() - 13] ^= 0x01;  // the data chunk's checksum, before the 12-byte end chunk
+  enum class Form { kFile, kFolder, kMissing };
+  const struct {
+    const char* what;
+    Form form;
+    std::string bytes;
+    std::string why;
+  } cases[] = {
+      {"a picture over the size limit", Form::kFile, WrapSkinContents(testing::PictureContents({testing::RawGrayPng(4097, 1)})),
+       "no PNG of at most 4096 x 4096 pixels"},
+      {"a truncated PNG", Form::kFile, WrapSkinContents(testing::PictureContents({png.substr(0, png.size() - 20)})),
+       "no PNG of at most 4096 x 4096 pixels"},
+      {"a bad checksum", Form::kFile, WrapSkinContents(testing::PictureContents({badChecksum})),
+       "no PNG of at most 4096 x 4096 pixels"},
+      {"an empty file", Form::kFile, "", "an empty file"},
+      {"a bag that does not decode", Form::kFile, WrapSkinContents("PBAG\x01"), "not a skin: the header ends early"},
+      {"a truncated file", Form::kFile, SkinOfFromTop(2).substr(0, 20), "not a skin: a byte count of"},
+      {"no regular file", Form::kFolder, "", "is a folder, not a regular file"},
+      {"a missing file", Form::kMissing, "", "No such file or directory"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string user = dir.File("user" + std::to_string(++n) + ".jss");
+    if (c.form == Form::kFile) dir.Write("user" + std::to_string(n) + ".jss", c.bytes);
+    if (c.form == Form::kFolder) std::filesystem::create_directory(user);
+    std::ostringstream errors;
+    SkinCache cache(errors, AnHourLater());
+    cache.SetFallback(user, program);
+    for (int paint = 0; paint < 3; ++paint) EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 1);
+    const std::string told = errors.str();
+    EXPECT_EQ(told.rfind(user + ": skin not used: ", 0), 0u) << told;
+    EXPECT_NE(told.find(c.why), std::string::npos) << told;
+    EXPECT_EQ(told.substr(told.find('\n') + 1), "") << "told once";
+    EXPECT_NE(told.find(" (using " + program + ")\n"), std::string::npos) << told;
+    EXPECT_EQ(c.form == Form::kMissing, !std::filesystem::exists(user)) << "nothing made";
+
+    std::filesystem::remove_all(user);
+    dir.Write("user" + std::to_string(n) + ".jss", SkinOfFromTop(2));
+    EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 2) << "mended";
+    EXPECT_EQ(errors.str(), told);
+  }
+}
+
+// A skin deleted while the program runs: the program's shows at the next load, and no file is
+// made in its place (an empty one would be preferred, and refused, at every later start).
+TEST_F(SkinFile, CacheFallsBackWhenASkinIsDeletedAndMakesNoFile) {
+  const std::string program = dir.Write("program.jss", SkinOfFromTop(1));
+  const std::string user = dir.Write("user.jss", SkinOfFromTop(2));
+  std::ostringstream errors;
+  SkinCache cache(errors, AnHourLater());
+  cache.SetFallback(user, program);
+  EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 2);
+  std::filesystem::remove(user);
+  for (int paint = 0; paint < 3; ++paint) EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 1);
+  EXPECT_FALSE(std::filesystem::exists(user));
+  EXPECT_EQ(errors.str(), user + ": skin not used: No such file or directory (using " + program + ")\n");
+}
+
+void SetModified(const std::string& path, std::time_t when) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Only a file changed within the last two seconds is read at every load; older times and times
+// ahead of the clock are stamps like any other.
+TEST_F(SkinFile, CacheKeepsAFileUnlessItChangedInTheLastTwoSeconds) {
+  const std::string path = dir.Write("skin.jss", SkinOfFromTop(4));
+  const std::time_t now = std::time(nullptr);
+  const struct {
+    const char* what;
+    std::time_t modified;
+    int reads;  // after two loads
+  } cases[] = {
+      {"just written", now, 2},       {"two seconds ago", now - 2, 2}, {"three seconds ago", now - 3, 1},
+      {"a second ahead", now + 1, 1}, {"a day ahead", now + 86400, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetModified(path, c.modified);
+    SkinCache cache(std::cerr, [now] { return now; });
+    EXPECT_EQ(cache.Load(path)->ReadProperty("FROMTOP").ToInt16(), 4);
+    EXPECT_EQ(cache.Load(path)->ReadProperty("FROMTOP").ToInt16(), 4);
+    EXPECT_EQ(cache.Reads(), c.reads);
+  }
+  // The same with the system's clock: a skin stamped a day ahead is decoded once.
+  SetModified(path, std::time(nullptr) + 86400);
+  SkinCache cache;
+  cache.Load(path);
+  cache.Load(path);
+  EXPECT_EQ(cache.Reads(), 1);
 }
 
 }  // namespace

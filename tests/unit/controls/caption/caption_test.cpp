@@ -228,11 +228,11 @@ TEST_F(Caption, WhichButtonsAreDrawn) {
 }
 
 TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
-  // No file at all: an empty one is left behind, the bar is 0 high and black, the parent black.
+  // No file at all: none is made, the bar is 0 high and black, the parent black.
   Make();
   const std::string missing = dir.File("none.jss");
   bar->SetPath(missing);
-  EXPECT_TRUE(std::filesystem::exists(missing));
+  EXPECT_FALSE(std::filesystem::exists(missing));
   EXPECT_EQ(bar->Height(), 0);
   EXPECT_EQ(bar->BackColor(), 0u);
   EXPECT_EQ(bar->ForeColor(), 0u);
