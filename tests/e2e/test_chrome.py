@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, WindowManager, Xvfb, pixel, wait_until
+from e2e_support import Program, Recorder, TopDock, WindowManager, Xvfb, pixel, wait_until
 import test_skin
 
 EXE = os.environ["TM_EXE"]
@@ -18,14 +18,29 @@ MIN_SIZE = (297, 149)  # 4444 x 2222 twips, whole pixels
 
 
 class ChromeCase(unittest.TestCase):
-    window_manager = False
+    """The program on a display of the class's own: `window_manager` None, "openbox" or "mutter";
+    `dock` the height of a panel at the top that holds a strut (0 for none); at a desktop scale
+    of `scale`, on a screen `scale` times SCREEN, where every length of the window is `scale`
+    times as long in pixels."""
+
+    window_manager = None
+    dock = 0
+    scale = 1
 
     @classmethod
     def setUpClass(cls):
-        cls.x = Xvfb(*SCREEN)
-        cls.wm = None
+        s = cls.scale
+        cls.screen = (SCREEN[0] * s, SCREEN[1] * s)
+        cls.normal = tuple(n * s for n in NORMAL)
+        cls.x = Xvfb(*cls.screen)
+        cls.wm = cls.panel = None
         if cls.window_manager:
-            cls.wm = WindowManager(cls.x)
+            cls.wm = WindowManager(cls.x, cls.window_manager)
+        # Only a window manager takes the panel's strut out of the work area.
+        top = cls.dock * s if cls.wm else 0
+        cls.work_area = (0, top, cls.screen[0], cls.screen[1] - top)
+        if cls.dock:
+            cls.panel = TopDock(cls.x, os.environ["TM_TOP_DOCK"], cls.dock * s, managed=cls.wm is not None)
         cls.server = Recorder()
         cls.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % cls.server.host).encode("gbk"))
         cls.server.page("/home.htm", PAGE)
@@ -33,8 +48,9 @@ class ChromeCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.stop()
-        if cls.wm:
-            cls.wm.stop()
+        for process in (cls.panel, cls.wm):
+            if process:
+                process.stop()
         cls.x.stop()
 
     def setUp(self):
@@ -46,15 +62,20 @@ class ChromeCase(unittest.TestCase):
         os.makedirs(gtk)
         with open(os.path.join(gtk, "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-double-click-time=1000\n")
-        self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
+        self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config"), "GDK_SCALE": str(self.scale)},
+                     bus=self.wm.bus if self.wm else None)
         self.addCleanup(self.p.stop)
         # The pointer where no test points: over the browser, whatever the last test left.
-        self.p.xdotool("mousemove", "--sync", SCREEN[0] // 2, SCREEN[1] - 100)
+        self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100 * self.scale)
         self.wait_geometry(lambda g: g[2] > 0, "the window")
         # The first paint of the bar is there once its left end shows.
-        self.wait_pixel(1, 1, test_skin.colour("TOPLEFT"))
+        self.wait_pixel(self.px(1), self.px(1), test_skin.colour("TOPLEFT"))
 
     # ---- helpers ----
+    def px(self, length):
+        """`length` pixels at a desktop scale of 1, at the class's scale."""
+        return length * self.scale
+
     def geometry(self):
         return self.p.window_geometry()
 
@@ -116,20 +137,20 @@ class ChromeCase(unittest.TestCase):
             self.p.xdotool("mouseup", 1)
 
     def close_x(self):
-        return self.geometry()[2] - 15  # close button: 20 wide, 5 from the right edge
+        return self.geometry()[2] - self.px(15)  # close button: 20 wide, 5 from the right edge
 
     def max_x(self):
-        return self.geometry()[2] - 39  # 22 wide, 3 left of the close button
+        return self.geometry()[2] - self.px(39)  # 22 wide, 3 left of the close button
 
     def min_x(self):
-        return self.geometry()[2] - 62
+        return self.geometry()[2] - self.px(62)
 
     def restore(self):
-        self.click(self.max_x(), 15)
-        return self.wait_geometry(lambda g: g == NORMAL, "the normal bounds")
+        self.click(self.max_x(), self.px(15))
+        return self.wait_geometry(lambda g: g == self.normal, "the normal bounds")
 
     def maximised(self, g):
-        return g[2:] == SCREEN
+        return g == self.work_area
 
 
 class Caption(ChromeCase):
@@ -249,7 +270,7 @@ class Strips(ChromeCase):
 
 
 class UnderAWindowManager(ChromeCase):
-    window_manager = True
+    window_manager = "openbox"
 
     def test_undecorated_drag_double_click_minimise_and_a_strip_drag(self):
         self.wait_geometry(self.maximised, "the work area")
