@@ -203,12 +203,12 @@ class WindowManager:
     COMMANDS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"]}
 
     def __init__(self, x, kind="openbox", timeout=30):
-        self.kind = kind
         self.proc = self.log = self.session = self.runtime = None
         env = x.env()
         if kind == "mutter":
             self.session = SessionBus()
             self.runtime = tempfile.mkdtemp(prefix="tm_wm_")  # mode 0700
+            # No GPU here: Mesa draws in software.
             env.update(DBUS_SESSION_BUS_ADDRESS=self.session.address, XDG_RUNTIME_DIR=self.runtime,
                        LIBGL_ALWAYS_SOFTWARE="1", NO_AT_BRIDGE="1")
         for attempt in range(2):

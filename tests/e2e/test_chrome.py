@@ -29,29 +29,26 @@ class ChromeCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Class clean-ups run in reverse order, and also when a later start here fails.
         s = cls.scale
         cls.screen = (SCREEN[0] * s, SCREEN[1] * s)
         cls.normal = tuple(n * s for n in NORMAL)
         cls.x = Xvfb(*cls.screen)
-        cls.wm = cls.panel = None
+        cls.addClassCleanup(cls.x.stop)
+        cls.wm = None
         if cls.window_manager:
             cls.wm = WindowManager(cls.x, cls.window_manager)
+            cls.addClassCleanup(cls.wm.stop)
         # Only a window manager takes the panel's strut out of the work area.
         top = cls.dock * s if cls.wm else 0
         cls.work_area = (0, top, cls.screen[0], cls.screen[1] - top)
         if cls.dock:
-            cls.panel = TopDock(cls.x, os.environ["TM_TOP_DOCK"], cls.dock * s, managed=cls.wm is not None)
+            panel = TopDock(cls.x, os.environ["TM_TOP_DOCK"], cls.dock * s, managed=cls.wm is not None)
+            cls.addClassCleanup(panel.stop)
         cls.server = Recorder()
+        cls.addClassCleanup(cls.server.stop)
         cls.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % cls.server.host).encode("gbk"))
         cls.server.page("/home.htm", PAGE)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        for process in (cls.panel, cls.wm):
-            if process:
-                process.stop()
-        cls.x.stop()
 
     def setUp(self):
         host = self.server.host

@@ -51,9 +51,9 @@ class StateCases:
 
     def wm_state(self, change):
         """Maximises or restores the window as a panel asks the window manager, the pointer on
-        the panel (the screen's top row with none): `change` "add" or "remove". (A window that grows or moves under a resting
-        pointer hears nothing of where the pointer now is until it moves: a hover image it
-        showed stays until then.)"""
+        the panel (the screen's top row with none): `change` "add" or "remove". (A window that
+        grows or moves under a resting pointer hears nothing of where the pointer now is until it
+        moves: a hover image it showed stays until then.)"""
         self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, max(self.work_area[1] // 2, 1))
         subprocess.run(["wmctrl", "-i", "-r", self.window(), "-b", change + ",maximized_vert,maximized_horz"],
                        env=self.x.env(), check=True)
