@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox openssl
+  mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon
 )

@@ -162,8 +162,11 @@ class Xvfb:
             what="the pointer in the middle of the screen")
 
     def screenshot(self):
-        """The whole screen as (width, height, bytes of RGB pixels)."""
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(), check=True,
+        """The whole screen as (width, height, bytes of RGB pixels). xwd reads the screen as it
+        shows; ImageMagick's import reads the windows below the root one by one and, under a
+        compositing manager (mutter), gives other colours than the screen shows."""
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), check=True, capture_output=True).stdout
+        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, check=True,
                              capture_output=True).stdout
         return parse_ppm(ppm)
 
@@ -172,19 +175,47 @@ class Xvfb:
         self.proc.wait(10)
 
 
-class WindowManager:
-    """openbox on display `x`, started once it has announced itself on the root window (GDK looks
-    for a window manager once and then keeps the answer for a while). One that ends before it
-    announces itself is started again, once; then the failure says what it printed."""
+class SessionBus:
+    """A session bus of its own (dbus-daemon), ended by its process id."""
 
-    def __init__(self, x, timeout=30):
-        self.proc = self.log = None
+    def __init__(self):
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address.startswith("unix:"):
+            self.stop()
+            raise AssertionError("dbus-daemon gave no address: %r" % self.address)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        self.proc.stdout.close()
+
+
+class WindowManager:
+    """A window manager on display `x`, `kind` "openbox" or "mutter", started once it has announced
+    itself on the root window (GDK looks for a window manager once and then keeps the answer for a
+    while). One that ends before it announces itself is started again, once; then the failure says
+    what it printed. mutter runs as an X11 compositing manager on a session bus of its own (`bus`,
+    the address, for the programs it is to manage) with a runtime folder of its own."""
+
+    COMMANDS = {"openbox": ["openbox", "--sm-disable"], "mutter": ["mutter", "--x11", "--replace"]}
+
+    def __init__(self, x, kind="openbox", timeout=30):
+        self.proc = self.log = self.session = self.runtime = None
+        env = x.env()
+        if kind == "mutter":
+            self.session = SessionBus()
+            self.runtime = tempfile.mkdtemp(prefix="tm_wm_")  # mode 0700
+            # No GPU here: Mesa draws in software.
+            env.update(DBUS_SESSION_BUS_ADDRESS=self.session.address, XDG_RUNTIME_DIR=self.runtime,
+                       LIBGL_ALWAYS_SOFTWARE="1", NO_AT_BRIDGE="1")
         for attempt in range(2):
             if self.log:
                 self.log.close()
             self.log = tempfile.TemporaryFile()
-            self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=x.env(), stdout=subprocess.DEVNULL,
-                                         stderr=self.log)
+            self.proc = subprocess.Popen(self.COMMANDS[kind], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
             deadline = time.monotonic() + timeout
             while self.proc.poll() is None and time.monotonic() < deadline:
                 if b"window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=x.env(),
@@ -194,16 +225,57 @@ class WindowManager:
             display = "the display runs" if x.proc.poll() is None else "the display has ended"
             if self.proc.poll() is None:
                 self.stop()
-                raise AssertionError("openbox did not announce itself in %d s (%s)" % (timeout, display))
+                raise AssertionError("%s did not announce itself in %d s (%s)" % (kind, timeout, display))
         self.log.seek(0)
-        raise AssertionError("openbox ended with status %s (%s): %s"
-                             % (self.proc.returncode, display, self.log.read().decode(errors="replace")))
+        output = self.log.read().decode(errors="replace")
+        self.stop()
+        raise AssertionError("%s ended with status %s (%s): %s" % (kind, self.proc.returncode, display, output))
+
+    @property
+    def bus(self):
+        """The session bus address the window manager is on; None for none."""
+        return self.session.address if self.session else None
 
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(10)
         self.log.close()
+        if self.session:
+            self.session.stop()
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class TopDock:
+    """The test build's top_dock on display `x`: a panel `height` px high across the top that
+    reserves its height. Started once it shows and, with `managed`, once the window manager has
+    taken its strut into the work area."""
+
+    def __init__(self, x, exe, height, managed):
+        self.proc = subprocess.Popen([exe, str(height)], env=x.env(), stdout=subprocess.PIPE, text=True)
+        try:
+            if not self.proc.stdout.readline().startswith("0x"):
+                raise AssertionError("top_dock ended with status %s" % self.proc.wait(10))
+            if managed:
+                wait_until(lambda: root_cardinals(x, "_NET_WORKAREA")[1:2] == [height],
+                           what="a work area below the dock")
+        except AssertionError:
+            self.stop()
+            raise
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+        self.proc.stdout.close()
+
+
+def root_cardinals(x, name):
+    """The numbers of the root window's property `name`, [] while it has none."""
+    out = subprocess.run(["xprop", "-root", "-notype", name], env=x.env(), capture_output=True, text=True).stdout
+    _, sep, values = out.partition("=")
+    return [int(v) for v in values.split(",")] if sep else []
 
 
 def wait_until(condition, timeout=30, what="a condition"):

@@ -14,6 +14,16 @@ add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chr
 set_tests_properties(e2e_chrome PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 600)
+# The chrome below a panel that holds a top strut, under mutter, under openbox and with no window
+# manager, at a desktop scale of 1 and of 2, and under mutter with no panel: a test a case class,
+# so they run side by side.
+foreach(config MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1 BareScale1)
+  add_test(NAME e2e_chrome_states_${config}
+           COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome_states.py ${config})
+  set_tests_properties(e2e_chrome_states_${config} PROPERTIES
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    LABELS e2e TIMEOUT 600)
+endforeach()
 # The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
 add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, WindowManager, Xvfb, pixel, wait_until
+from e2e_support import Program, Recorder, TopDock, WindowManager, Xvfb, pixel, wait_until
 import test_skin
 
 EXE = os.environ["TM_EXE"]
@@ -18,25 +18,38 @@ MIN_SIZE = (297, 149)  # 4444 x 2222 twips, whole pixels
 
 
 class ChromeCase(unittest.TestCase):
-    window_manager = False
-    screen = SCREEN
+    """The program on a display of the class's own: `window_manager` None, "openbox" or "mutter";
+    `dock` the height of a panel at the top that holds a strut (0 for none); at a desktop scale
+    of `scale`, on a screen `scale` times SCREEN, where every length of the window is `scale`
+    times as long in pixels."""
+
+    window_manager = None
+    dock = 0
+    scale = 1
+    base_screen = SCREEN
 
     @classmethod
     def setUpClass(cls):
+        # Class clean-ups run in reverse order, and also when a later start here fails.
+        s = cls.scale
+        cls.screen = (cls.base_screen[0] * s, cls.base_screen[1] * s)
+        cls.normal = tuple(n * s for n in NORMAL)
         cls.x = Xvfb(*cls.screen)
+        cls.addClassCleanup(cls.x.stop)
         cls.wm = None
         if cls.window_manager:
-            cls.wm = WindowManager(cls.x)
+            cls.wm = WindowManager(cls.x, cls.window_manager)
+            cls.addClassCleanup(cls.wm.stop)
+        # Only a window manager takes the panel's strut out of the work area.
+        top = cls.dock * s if cls.wm else 0
+        cls.work_area = (0, top, cls.screen[0], cls.screen[1] - top)
+        if cls.dock:
+            panel = TopDock(cls.x, os.environ["TM_TOP_DOCK"], cls.dock * s, managed=cls.wm is not None)
+            cls.addClassCleanup(panel.stop)
         cls.server = Recorder()
+        cls.addClassCleanup(cls.server.stop)
         cls.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % cls.server.host).encode("gbk"))
         cls.server.page("/home.htm", PAGE)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        if cls.wm:
-            cls.wm.stop()
-        cls.x.stop()
 
     def setUp(self):
         host = self.server.host
@@ -48,13 +61,14 @@ class ChromeCase(unittest.TestCase):
         with open(os.path.join(gtk, "settings.ini"), "w") as f:
             f.write("[Settings]\ngtk-double-click-time=1000\n")
         self.prepare()
-        self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config")})
+        self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config"), "GDK_SCALE": str(self.scale)},
+                     bus=self.wm.bus if self.wm else None)
         self.addCleanup(self.p.stop)
         # The pointer where no test points: over the browser, whatever the last test left.
-        self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100)
+        self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100 * self.scale)
         self.wait_geometry(lambda g: g[2] > 0, "the window")
         # The first paint of the bar is there once its left end shows.
-        self.wait_pixel(1, 1, self.first_corner())
+        self.wait_pixel(self.px(1), self.px(1), self.first_corner())
 
     def prepare(self):
         """What a case puts in the program's folders before the start."""
@@ -64,6 +78,10 @@ class ChromeCase(unittest.TestCase):
         return test_skin.colour("TOPLEFT")
 
     # ---- helpers ----
+    def px(self, length):
+        """`length` pixels at a desktop scale of 1, at the class's scale."""
+        return length * self.scale
+
     def geometry(self):
         return self.p.window_geometry()
 
@@ -125,20 +143,20 @@ class ChromeCase(unittest.TestCase):
             self.p.xdotool("mouseup", 1)
 
     def close_x(self):
-        return self.geometry()[2] - 15  # close button: 20 wide, 5 from the right edge
+        return self.geometry()[2] - self.px(15)  # close button: 20 wide, 5 from the right edge
 
     def max_x(self):
-        return self.geometry()[2] - 39  # 22 wide, 3 left of the close button
+        return self.geometry()[2] - self.px(39)  # 22 wide, 3 left of the close button
 
     def min_x(self):
-        return self.geometry()[2] - 62
+        return self.geometry()[2] - self.px(62)
 
     def restore(self):
-        self.click(self.max_x(), 15)
-        return self.wait_geometry(lambda g: g == NORMAL, "the normal bounds")
+        self.click(self.max_x(), self.px(15))
+        return self.wait_geometry(lambda g: g == self.normal, "the normal bounds")
 
     def maximised(self, g):
-        return g[2:] == self.screen
+        return g == self.work_area
 
     def menus(self):
         """(x, y, width, height) of each pop-up menu of the program on the screen."""
@@ -159,7 +177,7 @@ class ChromeCase(unittest.TestCase):
         self.move(300, 200)  # off the bar: the hover goes
         self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE"))
         self.assertIsNone(self.p.proc.poll(), what + " closed the window")
-        self.assertEqual(self.geometry(), (0, 0) + self.screen, what)
+        self.assertEqual(self.geometry(), self.work_area, what)
 
 
 class Caption(ChromeCase):
@@ -384,7 +402,7 @@ class DeletedUsersSkin(UsersSkin):
 
 
 class UnderAWindowManager(ChromeCase):
-    window_manager = True
+    window_manager = "openbox"
 
     def test_undecorated_drag_double_click_minimise_and_a_strip_drag(self):
         self.wait_geometry(self.maximised, "the work area")
@@ -410,7 +428,7 @@ class UnderAWindowManager(ChromeCase):
 
 class OnASmallScreen(ChromeCase):
     """800 x 600: the designed window does not fit."""
-    screen = (800, 600)
+    base_screen = (800, 600)
 
     def test_the_restored_window_fits_inside_the_screen(self):
         self.wait_geometry(self.maximised, "the screen")
@@ -430,7 +448,7 @@ class OnASmallScreen(ChromeCase):
 
 
 class OnASmallScreenUnderAWindowManager(OnASmallScreen):
-    window_manager = True
+    window_manager = "openbox"
 
 class WindowMenu(ChromeCase):
     """The window menu where the desktop offers none (no window manager here; openbox below)."""
@@ -479,7 +497,7 @@ class WindowMenu(ChromeCase):
 class WindowMenuUnderAWindowManager(WindowMenu):
     """openbox offers no menu of its own to a program that asks: ours shows; its keyboard move is
     openbox's. Its Alt+F4 and Alt+Space are its own keys (a close request, its client menu)."""
-    window_manager = True
+    window_manager = "openbox"
 
     # The keys never reach the program under openbox: its own test follows.
     test_alt_space_opens_the_menu_under_the_bars_left_end_and_alt_f4_ends_the_program = None

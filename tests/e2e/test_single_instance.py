@@ -3,11 +3,9 @@ window comes to the front) and without a bus (the lock in the data folder turns 
 way the second start asks the maker's server for nothing."""
 
 import os
-import signal
-import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, WindowManager, Xvfb, wait_until
+from e2e_support import Program, Recorder, SessionBus, WindowManager, Xvfb, wait_until
 
 EXE = os.environ["TM_EXE"]
 APP_ID = os.environ["TM_APP_ID"]
@@ -23,15 +21,6 @@ class SecondStart(unittest.TestCase):
         self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
         self.addCleanup(self.p.stop)
 
-    def own(self, proc):
-        """Ends `proc`, a helper this test started, at its end."""
-        def end():
-            if proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                proc.wait(10)
-        self.addCleanup(end)
-        return proc
-
     def start_first(self, bus=None):
         self.p.start(self.x, bus=bus)
         self.p.window_geometry()
@@ -43,10 +32,9 @@ class SecondStart(unittest.TestCase):
         return self.server.paths().count(CONFIGURATION_PATH)
 
     def test_on_a_session_bus_the_running_window_comes_to_the_front(self):
-        daemon = self.own(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
-        bus = daemon.stdout.readline().strip()
-        self.assertTrue(bus.startswith("unix:"), bus)
+        session = SessionBus()
+        self.addCleanup(session.stop)
+        bus = session.address
         # A window manager, so the window can be minimised to the task bar and brought back.
         wm = WindowManager(self.x)
         self.addCleanup(wm.stop)
