@@ -289,6 +289,20 @@ TEST_F(GtkWindowTest, TheMinimumSizeStopsADragInwards) {
   DragEach({{"right, no minimum", 2, -300, 0, {s.left, s.top, s.width - 300, s.height}}});
 }
 
+// A new minimum reaches the window manager at once, not only with GTK's next resize: a sizing loop
+// starting right after it (the strips' press after a restore) already goes by it. Nothing is
+// pumped between the change and the look.
+TEST_F(GtkWindowTest, ANewMinimumSizeReachesTheShownWindowAtOnce) {
+  const std::string id = std::to_string(backend->NativeWindowId(*form));
+  for (const PixelSize size : {PixelSize{510, 410}, PixelSize{520, 380}}) {
+    form->SetMinimumSize(size);
+    backend->FlushRequests();
+    const std::string hints = Output("xprop -id " + id + " WM_NORMAL_HINTS");
+    const std::string want = "minimum size: " + std::to_string(size.width) + " by " + std::to_string(size.height);
+    EXPECT_NE(hints.find(want), std::string::npos) << hints;
+  }
+}
+
 // With the cut corners' shape the screen shows what is behind the window there; without it, the
 // window again.
 TEST(GtkWindowShape, TheCutCornersShowWhatIsBehind) {

@@ -231,6 +231,10 @@ class Caption(ChromeCase):
         self.drag(300, 15, 60, 40, moved, "the moved window")
         self.wait_geometry(moved, "the moved window")
         self.assertEqual(self.geometry()[2:], NORMAL[2:])
+        # Along one axis only: past the double-click distance across is enough.
+        across = lambda g: g[:2] == (NORMAL[0] + 110, NORMAL[1] + 40)  # noqa: E731
+        self.drag(300, 15, 50, 0, across, "the window moved across")
+        self.wait_geometry(across, "the window moved across")
 
     def test_no_command_follows_from_a_hover_or_a_release_elsewhere(self):
         self.wait_geometry(self.maximised, "the work area")
@@ -399,6 +403,11 @@ class DeletedUsersSkin(UsersSkin):
         self.assertEqual(len(told), 1, told)
         self.assertIn(self.mine + ": skin not used: ", told[0])  # the reason in the program's language
         self.assertIn("(using " + self.program_skin + ")", told[0])
+
+
+class StripsUnderAWindowManager(Strips):
+    """The window manager's sizing loop, which knows the minimum size only from the hints."""
+    window_manager = "openbox"
 
 
 class UnderAWindowManager(ChromeCase):

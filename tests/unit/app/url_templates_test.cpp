@@ -142,7 +142,8 @@ TEST(Settings, DefaultsValuesAndReportedErrors) {
       "channel_pid = a&b\n"
       "codepage = NOPE\n"
       "colour = blue\n"
-      "no equals sign\n",
+      "no equals sign\n"
+      " \t # an indented comment = no key\n",
       "settings.ini", errors);
   EXPECT_EQ(s.makerHost, "127.0.0.1:8080");
   EXPECT_EQ(s.searchHost, "search.test");
@@ -155,6 +156,7 @@ TEST(Settings, DefaultsValuesAndReportedErrors) {
                                "settings.ini:7: bad value for codepage", "settings.ini:8: unknown key 'colour'",
                                "settings.ini:9: expected"})
     EXPECT_NE(e.find(expected), std::string::npos) << expected << "\n" << e;
+  EXPECT_EQ(e.find("settings.ini:10"), std::string::npos) << e;
   for (const char* host : {"", "a b", "a:", "a:99999", "a:x"}) {
     std::ostringstream err;
     EXPECT_EQ(ParseSettings(std::string("maker_host = ") + host, "s", err).makerHost, "www.example.com") << host;

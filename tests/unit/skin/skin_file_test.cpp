@@ -359,6 +359,13 @@ TEST_F(SkinFile, CacheFallsBackWhileASkinIsRefused) {
     dir.Write("user" + std::to_string(n) + ".jss", SkinOfFromTop(2));
     EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 2) << "mended";
     EXPECT_EQ(errors.str(), told);
+
+    // Broken again the same way: a new fault, told again.
+    std::filesystem::remove_all(user);
+    if (c.form == Form::kFile) dir.Write("user" + std::to_string(n) + ".jss", c.bytes);
+    if (c.form == Form::kFolder) std::filesystem::create_directory(user);
+    EXPECT_EQ(cache.Load(user)->ReadProperty("FROMTOP").ToInt16(), 1);
+    EXPECT_EQ(errors.str(), told + told) << "told again";
   }
 }
 

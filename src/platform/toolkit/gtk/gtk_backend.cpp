@@ -71,6 +71,8 @@ PixelRect GtkBackend::ScreenBounds() const {
   return {all.x, all.y, all.width, all.height};
 }
 
+void GtkBackend::FlushRequests() const { gdk_display_flush(gdk_display_get_default()); }
+
 bool GtkBackend::WindowManagerMaximizes(const Form&) const {
   // Asked each time: a window manager may start, end or be replaced while the program runs.
   GdkScreen* screen = gdk_screen_get_default();

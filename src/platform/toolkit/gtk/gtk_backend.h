@@ -71,6 +71,9 @@ class GtkBackend final : public Backend {
   bool OwnWindowMenuShown(const Form& form) const;
   // The X window of a shown form; 0 when not shown.
   unsigned long NativeWindowId(const Form& form) const;
+  // Hands the X server what the program asked for so far, without running any event or frame:
+  // what the window already carries, seen from outside.
+  void FlushRequests() const;
   // The address and the title of the page the browser's web view shows.
   std::string BrowserUri(const BrowserHost& host) const;
   std::string BrowserTitle(const BrowserHost& host) const;

@@ -198,6 +198,17 @@ TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
   EXPECT_EQ(bar->Image1->Picture().pixels, form.Icon().pixels);
 }
 
+// Each end stands by its own width: a right end wider than the left one starts further in.
+TEST_F(Caption, TheEndsStandByTheirOwnWidths) {
+  bag::PropertyBag skin = CaptionSkin();
+  skin.WriteProperty("TOPRIGHT", *bag::Picture::FromImage(testing::Solid(11, 30, 0xFF123456)));
+  Skinned(skin);
+  EXPECT_EQ(At(489, 0), 0xFF123456u);
+  EXPECT_NE(At(488, 0), 0xFF123456u);
+  EXPECT_EQ(At(5, 0), PieceColor("TOPLEFT"));
+  EXPECT_NE(At(6, 0), PieceColor("TOPLEFT"));
+}
+
 TEST_F(Caption, WhichButtonsAreDrawn) {
   struct Case {
     std::int16_t controlBox, showOnTop;
@@ -621,6 +632,21 @@ TEST_F(Caption, UnderAWindowManagerTheBarFollowsItsState) {
   bar->FollowWindowState();
   EXPECT_EQ(bar->Style2(), 1);
   EXPECT_EQ(bar->Maximized, 1);
+}
+
+// The restore gives back exactly the rectangle the maximise left, each side its own.
+TEST_F(Caption, ARestoreGivesBackTheRectangleTheMaximiseLeft) {
+  form.Move(1200, 2400, 6600, 4500);  // 80, 160, 440 x 300 px: no two numbers alike
+  Skinned();
+  bar->UserDblClick(kAway);
+  bar->UserDblClick(kAway);
+  EXPECT_EQ(Bounds(), (TwipsRect{1200, 2400, 6600, 4500}));
+  toolkit::HeadlessPointer pointer(form);
+  pointer.MoveTo(static_cast<float>(bar->ScaleWidth() - 40), 10);
+  pointer.Click();  // the button: maximise, then restore
+  pointer.MoveTo(static_cast<float>(bar->ScaleWidth() - 40), 10);
+  pointer.Click();
+  EXPECT_EQ(Bounds(), (TwipsRect{1200, 2400, 6600, 4500}));
 }
 
 // A restore puts the caption bar on a screen smaller than the window: inside the work area.
