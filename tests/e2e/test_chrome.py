@@ -488,6 +488,8 @@ class WindowMenu(ChromeCase):
         self.open_menu_at(40, 12)  # on the caption text
         self.p.xdotool("key", "Escape")
         wait_until(lambda: not self.menus(), what="the menu to go")
+        # The page the menu covered is drawn again (below the toolbar, inside the menu's place).
+        self.wait_pixel(60, 150, (255, 255, 255))
         self.assertEqual(self.geometry(), g)
         self.assertIsNone(self.p.proc.poll())
 

@@ -109,6 +109,7 @@ void WebKitEngine::Connect() {
   dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] { LoadStarted(); });
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
+  exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
 }
 
 WebKitEngine::~WebKitEngine() {
@@ -125,6 +126,7 @@ void WebKitEngine::Disconnect() {
   g_object_set_data(G_OBJECT(view_.get()), kEngineKey, nullptr);
   downloads_->Disconnect();
   shortcuts_.reset();
+  exposes_.reset();
   if (dialogs_) dialogs_->CloseOpen();
   dialogs_.reset();
   for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_})

@@ -13,6 +13,7 @@
 
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/gtk/browser_hooks.h"
+#include "platform/toolkit/gtk/expose_watch.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
 #include "platform/toolkit/gtk/gtk_shortcuts.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
@@ -163,6 +164,7 @@ class WebKitEngine final : public BrowserEngine {
   std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
   std::unique_ptr<ScriptDialogs> dialogs_;
   std::unique_ptr<WindowShortcuts> shortcuts_;
+  std::unique_ptr<ExposeWatch> exposes_;
 };
 
 }  // namespace tmall::toolkit::gtk
