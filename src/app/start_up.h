@@ -13,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "app/settings.h"
 #include "app/user_files.h"
@@ -31,6 +32,9 @@ struct StartUp {
   // a start that will only hand over to a running copy asks the maker's server for nothing.
   std::optional<text::FileLock> lock;
   std::optional<net::PendingFetch> configuration;  // none: not started ahead
+  // The desktop's id of this launch, taken out of the environment before any thread (GTK would
+  // take it out later); empty when not started with launch feedback.
+  std::string startupId;
 };
 
 // The modules' file names, in the program folder, and their entry points.

@@ -30,6 +30,7 @@ int RunWindow(StartUp& start) {
     std::cerr << "tmall-desktop: " << whyNot << "\n";
     return 1;
   }
+  backend->SetStartupId(start.startupId);
   // One copy per user: a second start brings the first one's window to the front and ends.
   if (backend->HandOverToRunningCopy()) return 0;
   // Without a session bus, the launcher's lock keeps a second copy off the cookie store. (It
