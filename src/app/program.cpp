@@ -10,7 +10,6 @@
 #include "app/command_line.h"
 #include "app/start_up.h"
 #include "app/url_templates.h"
-#include "app/version.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
@@ -52,7 +51,6 @@ std::string TakeStartupId() {
 }
 
 int Run() {
-  const std::string version(ProgramVersion());
   StartUp start;
   start.user = TheUserFolders();
   start.files = ResolveProgramFiles(text::ProgramFolder(), start.user, {net::FileExists, text::CanWriteFolder});
@@ -64,7 +62,7 @@ int Run() {
   start.startupId = TakeStartupId();
   const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
   if (!http) return 1;
-  if (const int status = http(&start.requests, version.c_str())) return status;
+  if (const int status = http(BuildIdentity(), &start.requests)) return status;
   // A copy that already runs for this user holds the lock; this start then only hands over to
   // it. (The folder is made here, so a user's first cat.txt has its folder too.)
   std::string error;
@@ -77,7 +75,7 @@ int Run() {
 
   const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
   if (!window) return 1;
-  return window(start, version.c_str());
+  return window(BuildIdentity(), start);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ int RunWindow(StartUp& start) {
 }  // namespace tmall::app
 
 // The entry the launcher looks up.
-extern "C" __attribute__((visibility("default"))) int tm_run_window(tmall::app::StartUp& start, const char* version) {
-  if (!tmall::app::SameBuildAsLauncher(tmall::app::kWindowModule, version)) return 1;
-  return tmall::app::RunWindow(start);
+extern "C" __attribute__((visibility("default"))) int tm_run_window(std::uint64_t launcherIdentity,
+                                                                    tmall::app::StartUp& start) {
+  using namespace tmall::app;
+  if (!SameBuildAsLauncher(kWindowModule, launcherIdentity, BuildIdentity())) return 1;
+  return RunWindow(start);
 }
