@@ -69,7 +69,9 @@ class ProcessSettings(unittest.TestCase):
         self.assertTrue(any(e[2] == "setlocale" for e in writes), own)
         self.assertTrue(any(e[2] == "unsetenv" and e[3] == "DESKTOP_STARTUP_ID" for e in writes), own)
         self.assertEqual([e for e in writes if e[1] != 1], [], "writes with more than one thread")
-        self.assertTrue(all(e[1] >= 1 for e in own), own)
+        # The window system's libraries load with the request on its way, and their calls that
+        # change nothing (an unsetenv of a name that is not there) show the count was read.
+        self.assertTrue(any(e[1] > 1 for e in own), own)
 
 
 if __name__ == "__main__":
