@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/browser_hooks.h"
@@ -133,6 +134,7 @@ struct Setup {
     setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (temp.Path() / "cache").c_str(), 1);
 
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     backend = tmall::toolkit::GtkBackend::Create();
     if (!backend) return;
     form = std::make_unique<tmall::toolkit::Form>("Bench", *backend);

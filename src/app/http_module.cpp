@@ -5,9 +5,10 @@
 #include "platform/http/curl_request.h"
 
 // The entry the launcher looks up.
-extern "C" __attribute__((visibility("default"))) int tm_http_requests(tmall::http::RequestFactory* requests,
-                                                                       const char* version) {
-  if (!tmall::app::SameBuildAsLauncher(tmall::app::kHttpModule, version)) return 1;
+extern "C" __attribute__((visibility("default"))) int tm_http_requests(std::uint64_t launcherIdentity,
+                                                                       tmall::http::RequestFactory* requests) {
+  using namespace tmall::app;
+  if (!SameBuildAsLauncher(kHttpModule, launcherIdentity, BuildIdentity())) return 1;
   *requests = tmall::http::MakeCurlRequestFactory();
   return 0;
 }

@@ -10,15 +10,17 @@
 #include "app/command_line.h"
 #include "app/start_up.h"
 #include "app/url_templates.h"
-#include "app/version.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
 #include "platform/text/files.h"
 #include "platform/text/folders.h"
+#include "platform/text/process_locale.h"
 
 namespace tmall::app {
 
 namespace {
+
+constexpr const char* kStartupIdVariable = "DESKTOP_STARTUP_ID";
 
 UserFolders TheUserFolders() {
   return UserFoldersFrom([](const char* name) { return std::getenv(name); }, text::HomeFolder());
@@ -39,16 +41,28 @@ Entry LoadModule(const char* file, const char* symbol) {
   return entry;
 }
 
+// The desktop's id of this launch, out of the environment, so that no program this one starts
+// takes it for its own.
+std::string TakeStartupId() {
+  const char* id = std::getenv(kStartupIdVariable);
+  std::string taken = id ? id : "";
+  unsetenv(kStartupIdVariable);
+  return taken;
+}
+
 int Run() {
-  const std::string version(ProgramVersion());
   StartUp start;
   start.user = TheUserFolders();
   start.files = ResolveProgramFiles(text::ProgramFolder(), start.user, {net::FileExists, text::CanWriteFolder});
   start.settings = LoadSettings(start.files.settings, std::cerr);
+  // Every process-wide setting, while this is the only thread: libcurl reads the environment on
+  // the request thread, and GTK's and WebKit's threads read it and the locale later on.
   text::SetAnsiCodePage(start.settings.codepage);
+  text::UseChineseTexts();
+  start.startupId = TakeStartupId();
   const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
   if (!http) return 1;
-  if (const int status = http(&start.requests, version.c_str())) return status;
+  if (const int status = http(BuildIdentity(), &start.requests)) return status;
   // A copy that already runs for this user holds the lock; this start then only hands over to
   // it. (The folder is made here, so a user's first cat.txt has its folder too.)
   std::string error;
@@ -61,7 +75,7 @@ int Run() {
 
   const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
   if (!window) return 1;
-  return window(start, version.c_str());
+  return window(BuildIdentity(), start);
 }
 
 }  // namespace

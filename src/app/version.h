@@ -1,6 +1,7 @@
 // The program's version and application id, both set once in CMakeLists.txt.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tmall::app {
@@ -10,8 +11,9 @@ std::string_view ProgramVersion();
 // metainfo and icon name.
 std::string_view ApplicationId();
 
-// For a module's entry: true when the launcher that loaded `module` is of this build; otherwise
-// says so on standard error.
-bool SameBuildAsLauncher(std::string_view module, std::string_view launcherVersion);
+// For a module's entry: true when the launcher that loaded `module` has the module's build
+// identity (BuildIdentity in start_up.h, as each side computed it); otherwise says so on
+// standard error.
+bool SameBuildAsLauncher(std::string_view module, std::uint64_t launcherIdentity, std::uint64_t moduleIdentity);
 
 }  // namespace tmall::app

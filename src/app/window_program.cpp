@@ -30,6 +30,7 @@ int RunWindow(StartUp& start) {
     std::cerr << "tmall-desktop: " << whyNot << "\n";
     return 1;
   }
+  backend->SetStartupId(start.startupId);
   // One copy per user: a second start brings the first one's window to the front and ends.
   if (backend->HandOverToRunningCopy()) return 0;
   // Without a session bus, the launcher's lock keeps a second copy off the cookie store. (It
@@ -69,7 +70,9 @@ int RunWindow(StartUp& start) {
 }  // namespace tmall::app
 
 // The entry the launcher looks up.
-extern "C" __attribute__((visibility("default"))) int tm_run_window(tmall::app::StartUp& start, const char* version) {
-  if (!tmall::app::SameBuildAsLauncher(tmall::app::kWindowModule, version)) return 1;
-  return tmall::app::RunWindow(start);
+extern "C" __attribute__((visibility("default"))) int tm_run_window(std::uint64_t launcherIdentity,
+                                                                    tmall::app::StartUp& start) {
+  using namespace tmall::app;
+  if (!SameBuildAsLauncher(kWindowModule, launcherIdentity, BuildIdentity())) return 1;
+  return RunWindow(start);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -300,6 +301,7 @@ class PagesEnvironment : public ::testing::Environment {
         << "[Default Applications]\nx-scheme-handler/mailto=tm-test-mail.desktop\n";
 
     std::string why;
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     w->backend = GtkBackend::Create(&why);
     ASSERT_TRUE(w->backend) << why;
     w->server = std::make_unique<LoopbackServer>(Serve);

@@ -19,6 +19,7 @@
 
 #include "gtk_e2e_support.h"
 #include "loopback_server.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -217,6 +218,7 @@ class BrowserEnvironment : public ::testing::Environment {
     w->localUri = "file://" + w->localFile.string();
 
     std::string why;
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     w->backend = GtkBackend::Create(&why);
     ASSERT_TRUE(w->backend) << why;
     w->server = std::make_unique<LoopbackServer>(Serve);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/browser_hooks.h"
@@ -29,6 +30,7 @@ class BrowserStartTest : public ::testing::Test {
   void SetUp() override {
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     std::string why;
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     backend = GtkBackend::Create(&why);
     ASSERT_TRUE(backend) << why;
     form = std::make_unique<Form>("Test", *backend);

@@ -18,6 +18,7 @@
 
 #include "gtk_e2e_support.h"
 #include "loopback_server.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -103,6 +104,7 @@ class WindowEnvironment : public ::testing::Environment {
 
     w = new Window;
     std::string why;
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     w->backend = GtkBackend::Create(&why);
     ASSERT_TRUE(w->backend) << why;
     w->form = std::make_unique<Form>("Test", *w->backend);

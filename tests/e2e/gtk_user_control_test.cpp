@@ -18,6 +18,7 @@
 
 #include "gtk_e2e_support.h"
 #include "platform/gdi/gdi.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
@@ -169,6 +170,7 @@ class WindowEnvironment : public ::testing::Environment {
   void SetUp() override {
     w = new Window;
     std::string why;
+    tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
     w->backend = GtkBackend::Create(&why);
     ASSERT_TRUE(w->backend) << why;
     // xdotool's double-click must be one also on a slow machine.

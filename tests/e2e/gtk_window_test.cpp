@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gtk_e2e_support.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
@@ -490,6 +491,7 @@ int main(int argc, char** argv) {
   std::ofstream(config.Path() / "gtk-3.0" / "settings.ini") << "[Settings]\ngtk-double-click-time = 1000\n";
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   std::string why;
+  tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
   auto gtk = tmall::toolkit::GtkBackend::Create(&why);
   if (!gtk) {
     std::fprintf(stderr, "%s\n", why.c_str());

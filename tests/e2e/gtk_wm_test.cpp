@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gtk_e2e_support.h"
+#include "platform/text/process_locale.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
 
@@ -18,6 +19,7 @@ bool PumpUntil(GtkBackend& backend, const std::function<bool()>& done, int secon
 }
 
 TEST(GtkUnderAWindowManager, LeavingMaximisedAndSizingInOneGoKeepsTheNewSize) {
+  tmall::text::UseChineseTexts();  // as the launcher does before GTK starts
   auto backend = GtkBackend::Create();
   ASSERT_TRUE(backend);
   Form form("F", *backend);

@@ -30,3 +30,25 @@ add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}
 set_tests_properties(e2e_install e2e_single_instance PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_BUILD_DIR=${CMAKE_BINARY_DIR};TM_VERSION=${PROJECT_VERSION};TM_APP_ID=${TM_APP_ID};PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 300)
+# The program's process-wide settings, made while it has one thread, and its launch id on the window.
+add_test(NAME e2e_process_settings COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_process_settings.py)
+set_tests_properties(e2e_process_settings PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_WRITE_LOG_SHIM=$<TARGET_FILE:env_write_log>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 300)
+# The program's modules built again with one more member in StartUp, so of another layout, in a
+# folder of their own under their own names: the launcher's start refuses them.
+foreach(module tmall-desktop-http tmall-desktop-window)
+  get_target_property(sources ${module} SOURCES)
+  get_target_property(folder ${module} SOURCE_DIR)
+  get_target_property(libraries ${module} LINK_LIBRARIES)
+  list(TRANSFORM sources PREPEND ${folder}/)
+  tm_program_module(${module}-other-layout ${sources})
+  target_link_libraries(${module}-other-layout PRIVATE ${libraries})
+  target_compile_definitions(${module}-other-layout PRIVATE TM_START_UP_OTHER_LAYOUT)
+  set_target_properties(${module}-other-layout PROPERTIES OUTPUT_NAME ${module}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/other-layout)
+endforeach()
+add_test(NAME e2e_module_identity COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_module_identity.py)
+set_tests_properties(e2e_module_identity PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_OTHER_LAYOUT=${CMAKE_CURRENT_BINARY_DIR}/other-layout;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 300)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace tmall::text {
 
@@ -157,6 +158,23 @@ std::optional<std::string> WriteTarget(const std::string& path, std::string& why
 
 }  // namespace
 
+std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path, std::string* error) {
+  const std::filesystem::path target(path);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  const std::string prefix = JoinPath(folder, "." + target.filename().string() + ".");
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) return TemporaryFile{FileHandle(fd), std::move(name)};
+    if (errno != EEXIST) break;
+  }
+  if (error) *error = "cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
 bool WriteFileAtomic(const std::string& requested, const std::string& bytes, std::string* error) {
   std::string why;
   const auto resolved = WriteTarget(requested, why);
@@ -169,34 +187,27 @@ bool WriteFileAtomic(const std::string& requested, const std::string& bytes, std
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
   };
-  const std::filesystem::path target(path);
-  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string tmpl = JoinPath(folder, "." + target.filename().string() + ".XXXXXX");
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return fail("cannot create a temporary file in " + folder);
+  auto temporary = CreateTemporaryBeside(path, error);
+  if (!temporary) return false;
+  const int fd = temporary->handle.Get();
+  const std::string& tmpl = temporary->path;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int saved = errno;
-      ::close(fd);
       ::unlink(tmpl.c_str());
       errno = saved;
       return fail("cannot write " + tmpl);
     }
     done += static_cast<std::size_t>(n);
   }
-  // Keep the old file's permissions if there is one; otherwise the usual 0644 minus umask.
+  // A replaced file keeps its permissions; a new one keeps what the open gave it (0666 less the
+  // process's creation mask, which is neither read nor changed here: it is every thread's).
   struct stat st{};
-  if (::stat(path.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (::fsync(fd) != 0 || ::close(temporary->handle.Release()) != 0) {
     const int saved = errno;
     ::unlink(tmpl.c_str());
     errno = saved;

@@ -65,6 +65,15 @@ bool ReadUpTo(int fd, std::size_t n, std::string& out);
 std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
                                          ReadError* error = nullptr);
 
+// A new file beside `path` (in its folder, named after it), open for writing, closed on exec (no
+// program the process starts inherits it), created with mode 0666 less the process's file
+// creation mask; nullopt with `error` (if given) saying why when none could be made.
+struct TemporaryFile {
+  FileHandle handle;
+  std::string path;
+};
+std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path, std::string* error = nullptr);
+
 // Writes `bytes` to a temporary file in the target's folder, flushes it and renames it over
 // `path`, so readers see the old file or the new one, never a part. A `path` that is a symbolic
 // link to a regular file has that file replaced (in its own folder), so the link stays; one that

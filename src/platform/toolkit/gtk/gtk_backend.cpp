@@ -10,7 +10,6 @@
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_application.h"
 #include "platform/toolkit/gtk/gtk_form_peer.h"
-#include "platform/toolkit/gtk/gtk_locale.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
 #include "platform/toolkit/gtk/gtk_style.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
@@ -24,10 +23,12 @@ struct GtkBackend::Context {
   gtk::GObjectPtr<WebKitWebContext> web;  // made with the first browser
   std::unique_ptr<gtk::Application> application;  // with an application id
   std::vector<std::pair<const Form*, std::function<void()>>> firstPaints;  // for forms not shown yet
+  std::string startupId;  // for the first form shown
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
-  gtk::UseChineseTexts();
+  // The locale is the process's, set before any thread started (text/process_locale.h).
+  gtk_disable_setlocale();
   // The program places and sizes its own window, which only X11 (or XWayland) allows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -47,8 +48,13 @@ std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::s
 }
 
 bool GtkBackend::HandOverToRunningCopy() {
-  return context_->application && context_->application->HandOverToRunningCopy();
+  if (!context_->application || !context_->application->HandOverToRunningCopy()) return false;
+  // The running copy shows its window: this start's launch is over.
+  if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
+  return true;
 }
+
+void GtkBackend::SetStartupId(std::string id) { context_->startupId = std::move(id); }
 
 GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {
   const double dpi = gdk_screen_get_resolution(gdk_screen_get_default());
@@ -136,6 +142,12 @@ void GtkBackend::Show(Form& form) {
     }
     OnFirstPaint(form, std::move(it->second));
     it = waiting.erase(it);
+  }
+  // Set before the window is realised, it marks the window as the launch's (_NET_STARTUP_ID), and
+  // the window's mapping ends the desktop's launch feedback.
+  if (!context_->startupId.empty()) {
+    gtk_window_set_startup_id(ref.Window(), context_->startupId.c_str());
+    context_->startupId.clear();
   }
   ref.Present();
 }

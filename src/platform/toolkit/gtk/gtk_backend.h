@@ -51,6 +51,10 @@ class GtkBackend final : public Backend {
   // there: it has been asked to bring its window to the front, and this one should end. False
   // without an application id or a session bus, or when this copy is the first.
   bool HandOverToRunningCopy();
+  // The desktop's id of this launch (DESKTOP_STARTUP_ID, taken out of the environment before
+  // GTK started): the first form shown carries it, so its showing ends the desktop's launch
+  // feedback; a start that hands over to a running copy ends it there.
+  void SetStartupId(std::string id);
 
   // What the window system shows, for tests: a control's widget relative to its window's
   // top-left corner, or a form's window on the screen; nullopt when not shown.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <cmath>
+#include <optional>
 
 #include "platform/text/codepage.h"
 #include "platform/text/convert.h"
@@ -274,6 +275,76 @@ TEST_F(AtomicWrite, ALinkKeepsPointingAtTheFileItReplaces) {
   EXPECT_EQ(std::filesystem::read_symlink(link), "real/cat.txt");
   EXPECT_EQ(*ReadWholeFile(target), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "real"), {}), 1) << "no temporary left";
+}
+
+// The test process's file creation mask, set for the scope of one case.
+class CreationMask {
+ public:
+  explicit CreationMask(mode_t mask) : old_(::umask(mask)) {}
+  ~CreationMask() { ::umask(old_); }
+  CreationMask(const CreationMask&) = delete;
+  CreationMask& operator=(const CreationMask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A program the process starts (a browser's helper, a download's handler) inherits no write in
+// progress, and the temporary starts with the mode a new file gets.
+TEST_F(AtomicWrite, TheTemporaryIsClosedOnExecAndHasTheNewFilesMode) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const CreationMask scoped(mask);
+    std::string error;
+    auto first = CreateTemporaryBeside(dir.File("cat.txt"), &error);
+    ASSERT_TRUE(first) << error;
+    const auto second = CreateTemporaryBeside(dir.File("cat.txt"), &error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_NE(first->path, second->path);
+    EXPECT_EQ(std::filesystem::path(first->path).parent_path(), dir.Path());
+    EXPECT_EQ(std::filesystem::path(first->path).filename().string().rfind(".cat.txt.", 0), 0u) << first->path;
+    const int flags = ::fcntl(first->handle.Get(), F_GETFD);
+    ASSERT_GE(flags, 0);
+    EXPECT_TRUE(flags & FD_CLOEXEC);
+    EXPECT_TRUE(::fcntl(second->handle.Get(), F_GETFD) & FD_CLOEXEC);
+    EXPECT_EQ(::fcntl(first->handle.Get(), F_GETFL) & O_ACCMODE, O_WRONLY);
+    EXPECT_EQ(ModeOf(first->path), 0666 & ~mask);
+    std::filesystem::remove(first->path);
+    std::filesystem::remove(second->path);
+  }
+}
+
+// A new file gets 0666 less the creation mask; a replaced one keeps its own mode, whatever the mask.
+TEST_F(AtomicWrite, ANewFileHasTheMasksModeAndAReplacedOneKeepsItsOwn) {
+  struct Case {
+    mode_t mask;
+    std::optional<mode_t> oldMode;  // none: no file before
+    mode_t expected;
+  };
+  const Case cases[] = {{022, std::nullopt, 0644}, {077, std::nullopt, 0600}, {002, std::nullopt, 0664},
+                        {022, 0600, 0600},         {077, 0644, 0644},         {000, 0640, 0640},
+                        {022, 0751, 0751}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mask " << std::oct << c.mask << " old " << c.oldMode.value_or(0));
+    const std::string path = dir.File("file" + std::to_string(n++));
+    if (c.oldMode) {
+      dir.Write(std::filesystem::path(path).filename().string(), "old");
+      ASSERT_EQ(::chmod(path.c_str(), *c.oldMode), 0);
+    }
+    const CreationMask scoped(c.mask);
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(path, "new", &error)) << error;
+    EXPECT_EQ(*ReadWholeFile(path), "new");
+    EXPECT_EQ(ModeOf(path), c.expected);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), n) << "no temporary left";
 }
 
 // Run as root, a rename over a device node or a FIFO would replace it with a plain file.

@@ -1,4 +1,4 @@
-#include "platform/toolkit/gtk/gtk_locale.h"
+#include "platform/text/process_locale.h"
 
 #include <langinfo.h>
 #include <strings.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace tmall::toolkit::gtk {
+namespace tmall::text {
 
 void UseChineseTexts() {
   // LC_ALL would override the message locale: its value moves to every other category instead.
@@ -29,4 +29,4 @@ void UseChineseTexts() {
   }
 }
 
-}  // namespace tmall::toolkit::gtk
+}  // namespace tmall::text
