@@ -17,6 +17,7 @@ class Backend;
 class Form final : public Control {
  public:
   Form(std::string name, Backend& backend);
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Form; }
   ~Form() override;
 
   Backend& GetBackend() const { return backend_; }

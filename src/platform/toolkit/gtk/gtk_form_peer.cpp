@@ -93,7 +93,7 @@ PixelRect SizedFrom(const PixelRect& start, ResizeEdge edge, int dx, int dy, Pix
 
 }  // namespace
 
-FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
+FormPeer::FormPeer(Form& form, Scale scale) : Peer(Kind::Window), form_(form), scale_(scale) {
   window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   root_ = Own(gtk_layout_new(nullptr, nullptr));
   gtk_container_add(GTK_CONTAINER(window_.get()), root_.get());
@@ -164,9 +164,9 @@ void FormPeer::Close() {
 
 void FormPeer::DisconnectTree(Control& control) {
   for (const auto& child : control.Children()) {
-    if (auto* peer = dynamic_cast<WidgetPeer*>(child->GetPeer())) peer->Disconnect();
-    if (child->GetKind() == Control::Kind::Browser)
-      if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(*child).Engine())) engine->Disconnect();
+    if (auto* peer = dyn_cast<WidgetPeer>(child->GetPeer())) peer->Disconnect();
+    if (auto* browser = dyn_cast<BrowserHost>(child.get()))
+      if (auto* engine = dyn_cast<WebKitEngine>(browser->Engine())) engine->Disconnect();
     DisconnectTree(*child);
   }
 }

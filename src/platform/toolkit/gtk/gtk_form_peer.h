@@ -19,6 +19,7 @@ class FormPeer final : public Peer {
  public:
   FormPeer(Form& form, Scale scale);
   ~FormPeer() override;
+  static bool classof(const Peer* p) { return p->GetKind() == Kind::Window; }
 
   void Update(Aspect aspect) override;
   // Builds the children's widgets, applies the window state and shows the window.

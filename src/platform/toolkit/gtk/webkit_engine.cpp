@@ -66,7 +66,7 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
 }
 
 WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context)
-    : ownShared_(std::make_unique<BrowserShared>()), shared_(ownShared_.get()) {
+    : BrowserEngine(BrowserEngine::Kind::WebKit), ownShared_(std::make_unique<BrowserShared>()), shared_(ownShared_.get()) {
   shared_->host = &host;
   shared_->main = this;
   view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context)));
@@ -77,7 +77,7 @@ WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context)
 }
 
 WebKitEngine::WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow)
-    : shared_(&shared), closeWindow_(std::move(closeWindow)) {
+    : BrowserEngine(BrowserEngine::Kind::WebKit), shared_(&shared), closeWindow_(std::move(closeWindow)) {
   view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener)));
   Connect();
 }
@@ -756,7 +756,7 @@ void WebKitEngine::ReportStatus() {
 
 namespace {
 
-WebKitEngine* EngineOf(const BrowserHost& host) { return dynamic_cast<WebKitEngine*>(host.Engine()); }
+WebKitEngine* EngineOf(const BrowserHost& host) { return dyn_cast<WebKitEngine>(host.Engine()); }
 
 }  // namespace
 
@@ -769,11 +769,11 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
 }
 
 void LoadPastTheProgram(BrowserHost& host, const std::string& uri) {
-  if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) webkit_web_view_load_uri(engine->View(), uri.c_str());
+  if (auto* engine = dyn_cast<WebKitEngine>(host.Engine())) webkit_web_view_load_uri(engine->View(), uri.c_str());
 }
 
 bool PreStartLoaded(const BrowserHost& host) {
-  auto* engine = dynamic_cast<WebKitEngine*>(host.Engine());
+  auto* engine = dyn_cast<WebKitEngine>(host.Engine());
   return engine && engine->PreStartLoaded();
 }
 

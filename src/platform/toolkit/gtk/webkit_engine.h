@@ -48,6 +48,7 @@ class WebKitEngine final : public BrowserEngine {
   // window that `closeWindow` closes.
   WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow);
   ~WebKitEngine() override;
+  static bool classof(const BrowserEngine* e) { return e->GetKind() == BrowserEngine::Kind::WebKit; }
 
   void Navigate(const std::string& url) override;
   // Loads an empty page into the view before its first page, which starts the web process.

@@ -14,6 +14,8 @@ namespace tmall::toolkit {
 // A browser engine that keeps a history and records every call as text.
 class FakeBrowserEngine final : public BrowserEngine {
  public:
+  FakeBrowserEngine() : BrowserEngine(Kind::Fake) {}
+  static bool classof(const BrowserEngine* e) { return e->GetKind() == Kind::Fake; }
   void Navigate(const std::string& url) override;
   // Like the real engine: an empty page before the first one, which back never returns to.
   void PreStart() override;
