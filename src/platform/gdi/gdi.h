@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/types.h"
+#include "platform/unique_handle.h"
 
 namespace tmall::gdi {
 
@@ -45,29 +46,13 @@ HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
-// A bitmap handle with its owner: deleted when the owner goes, unless handed on with Release.
-class OwnedBitmap {
- public:
-  OwnedBitmap() = default;
-  explicit OwnedBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-  ~OwnedBitmap();
-  OwnedBitmap(OwnedBitmap&& other) noexcept : bitmap_(other.Release()) {}
-  OwnedBitmap& operator=(OwnedBitmap&& other) noexcept;
-  OwnedBitmap(const OwnedBitmap&) = delete;
-  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-
-  HBITMAP Get() const { return bitmap_; }
-  explicit operator bool() const { return bitmap_ != 0; }
-  // Hands the handle to a new owner (a bitmap holder); this one holds none afterwards.
-  HBITMAP Release() {
-    const HBITMAP bitmap = bitmap_;
-    bitmap_ = 0;
-    return bitmap;
-  }
-
- private:
-  HBITMAP bitmap_ = 0;
+struct BitmapTraits {
+  using Handle = HBITMAP;
+  static HBITMAP Invalid() { return 0; }
+  static void Close(HBITMAP bitmap);
 };
+// A bitmap handle with its owner: deleted when the owner goes, unless handed on with Release.
+using OwnedBitmap = UniqueHandle<BitmapTraits>;
 
 // Selects a bitmap into a memory device context and returns the bitmap it held, or 0 when the
 // device context or bitmap is unknown, the bitmap is held by another device context, or the

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace tmall::text {
 
 inline constexpr std::size_t kMiB = 1024 * 1024;
@@ -24,27 +26,13 @@ struct ReadError {
   std::string reason;    // for a message: "is a FIFO, not a regular file", "Permission denied", ...
 };
 
-// An open file descriptor, closed when its owner goes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-  // Gives the descriptor up without closing it; the handle holds none afterwards.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
+struct FileDescriptorTraits {
+  using Handle = int;
+  static int Invalid() { return -1; }
+  static void Close(int fd);
 };
+// An open file descriptor, closed when its owner goes.
+using FileHandle = UniqueHandle<FileDescriptorTraits>;
 
 struct OpenedFile {
   FileHandle handle;
