@@ -10,6 +10,7 @@
 #include "platform/text/files.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 
 namespace tmall::toolkit::gtk {
@@ -71,11 +72,6 @@ std::string NameInAddress(WebKitDownload* download) {
   g_free(unescaped);
   return name;
 }
-
-struct MenuDownload {
-  GObjectPtr<WebKitWebView> view;
-  std::string uri;
-};
 
 }  // namespace
 
@@ -255,9 +251,7 @@ void WebDownloads::End(Transfer& t) {
 // The context menu's download items become ours, so their downloads count as the user's.
 gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                      gpointer) {
-  guint i = 0;
-  while (i < webkit_context_menu_get_n_items(menu)) {
-    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     const char* label = nullptr;
     const char* uri = nullptr;
     switch (webkit_context_menu_item_get_stock_action(item)) {
@@ -278,29 +272,16 @@ gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
         uri = webkit_hit_test_result_get_media_uri(hit);
         break;
       default:
-        ++i;
-        continue;
+        return std::nullopt;
     }
-    webkit_context_menu_remove(menu, item);
     // Only what came from the web: a page does not get local files copied into the folder.
-    if (!uri || !IsFrameAddress(uri) || g_str_has_prefix(uri, "about:")) continue;
-    GObjectPtr<GSimpleAction> action(g_simple_action_new("download", nullptr));
-    // Owned by the signal connection; its destroy notify frees it.
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-          auto* d = static_cast<MenuDownload*>(data);
-          GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(d->view.get(), d->uri.c_str()));
-          if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
-        }),
-        std::make_unique<MenuDownload>(
-            MenuDownload{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), uri})
-            .release(),
-        +[](gpointer data, GClosure*) { std::unique_ptr<MenuDownload>(static_cast<MenuDownload*>(data)); },
-        GConnectFlags(0));
-    webkit_context_menu_insert(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr),
-                               static_cast<gint>(i));
-    ++i;
-  }
+    if (!uri || !IsFrameAddress(uri) || g_str_has_prefix(uri, "about:")) return MenuReplacement{};
+    return MenuReplacement{label, uri};
+  };
+  ReplaceMenuItems(view, menu, "download", replace, [](WebKitWebView* from, const std::string& uri) {
+    GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(from, uri.c_str()));
+    if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
+  });
   return FALSE;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
+#include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_popups.h"
 
 namespace tmall::toolkit::gtk {
@@ -591,9 +592,7 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 // The context menu's items that would open a new window open in this view instead.
 gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                      gpointer) {
-  guint i = 0;
-  while (i < webkit_context_menu_get_n_items(menu)) {
-    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     const char* uri = nullptr;
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
@@ -609,37 +608,19 @@ gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
         break;  // no address to open: the item goes
       default:
-        ++i;
-        continue;
+        return std::nullopt;
     }
     // WebKit's own (translated) label for the item.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkAction* own = webkit_context_menu_item_get_action(item);
-    const std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
+    std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const std::string target = uri ? uri : "";
-    webkit_context_menu_remove(menu, item);
-    if (target.empty() || label.empty()) continue;
-    struct MenuLoad {
-      GObjectPtr<WebKitWebView> view;
-      std::string uri;
-    };
-    GObjectPtr<GSimpleAction> action(g_simple_action_new("open-here", nullptr));
-    // Owned by the signal connection; its destroy notify frees it.
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-          auto* load = static_cast<MenuLoad*>(data);
-          if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(load->view.get()), kEngineKey)))
-            engine->LoadForPage(load->uri, true);
-        }),
-        std::make_unique<MenuLoad>(MenuLoad{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), target})
-            .release(),
-        +[](gpointer data, GClosure*) { std::unique_ptr<MenuLoad>(static_cast<MenuLoad*>(data)); }, GConnectFlags(0));
-    webkit_context_menu_insert(
-        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(), nullptr),
-        static_cast<gint>(i));
-    ++i;
-  }
+    return MenuReplacement{std::move(label), uri ? uri : ""};
+  };
+  ReplaceMenuItems(view, menu, "open-here", replace, [](WebKitWebView* from, const std::string& uri) {
+    if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(from), kEngineKey)))
+      engine->LoadForPage(uri, true);
+  });
   return FALSE;
 }
 
