@@ -136,14 +136,22 @@ gboolean WebDownloads::OnDecideDestination(WebKitDownload* download, gchar* sugg
                       (uri && owner->startedByUser_ && owner->startedByUser_(uri));
   if (byUser) {
     owner->Place(*t);
-  } else if (owner->asking_) {
-    webkit_download_cancel(download);  // a page asking again and again gets one question at a time
   } else {
+    // One question at a time: a page that starts several downloads at once gets them asked in turn.
     const auto it =
         std::find_if(owner->transfers_.begin(), owner->transfers_.end(), [&](const auto& p) { return p.get() == t; });
-    owner->Ask(*it);
+    owner->waiting_.push_back(*it);
+    owner->AskNext();
   }
   return TRUE;
+}
+
+void WebDownloads::AskNext() {
+  while (!asking_ && !waiting_.empty()) {
+    const std::shared_ptr<Transfer> next = waiting_.front().lock();
+    waiting_.pop_front();
+    if (next) Ask(next);  // else it ended while it waited
+  }
 }
 
 void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
@@ -155,11 +163,13 @@ void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
     if (!t || t->answered) return;
     t->answered = true;
     ForgetQuestion(t->dialog);
-    t->owner->asking_ = false;
+    WebDownloads* owner = t->owner;
+    owner->asking_ = false;
     if (save)
-      t->owner->Place(*t);
+      owner->Place(*t);
     else
       webkit_download_cancel(t->download.get());
+    owner->AskNext();
   };
   if (question_) {
     question_(transfer->name, answer);
@@ -244,8 +254,9 @@ void WebDownloads::End(Transfer& t) {
   } else {
     Report("下载完成 " + t.name);
   }
-  // Last: this frees `t`.
+  // This frees `t`.
   std::erase_if(transfers_, [&](const auto& p) { return p.get() == &t; });
+  AskNext();
 }
 
 // The context menu's download items become ours, so their downloads count as the user's.
