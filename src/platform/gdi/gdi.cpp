@@ -190,6 +190,7 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   return true;
 }
 
+// False only for a handle the table no longer knows, which leaves nothing to free.
 void BitmapTraits::Close(HBITMAP bitmap) { (void)DeleteObject(bitmap); }
 
 void SetMemoryDcLimitForTesting(std::size_t limit) { Objects().memoryDcLimit = limit; }

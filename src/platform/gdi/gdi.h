@@ -39,7 +39,7 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 
 // A memory device context; it starts holding a 1 x 1 stock bitmap. `hdc` may be 0.
 HDC CreateCompatibleDC(HDC hdc);
-bool DeleteDC(HDC hdc);
+[[nodiscard]] bool DeleteDC(HDC hdc);
 
 // A bitmap with the picture's pixels (0xAARRGGBB); 0 for an empty picture.
 HBITMAP CreateBitmapFromImage(const Image& image);
@@ -65,11 +65,11 @@ int GetObjectA(HGDIOBJ object, int size, BITMAP* out);
 
 // Deletes a bitmap. Fails for a bitmap still selected into a device context, the stock bitmap and
 // every handle that is not a bitmap.
-bool DeleteObject(HGDIOBJ object);
+[[nodiscard]] bool DeleteObject(HGDIOBJ object);
 
 // Copies a width x height block from the source to the destination; only SRCCOPY. The copy is
 // clipped to both device contexts' pixels. False when either device context is unknown.
-bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop);
+[[nodiscard]] bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop);
 
 // Objects now in the table (bitmaps and device contexts, not the stock bitmap).
 std::size_t LiveObjectCount();

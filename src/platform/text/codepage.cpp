@@ -62,7 +62,7 @@ bool IsKnownCodePage(const std::string& name) { return !name.empty() && Open("UT
 
 namespace {
 // The exact conversion of `in`, or nullopt when any of it does not convert.
-std::optional<std::string> ConvertExactly(const std::string& to, const std::string& from, std::string_view in) {
+[[nodiscard]] std::optional<std::string> ConvertExactly(const std::string& to, const std::string& from, std::string_view in) {
   const IconvHandle cd = Open(to, from);
   if (!cd) return std::nullopt;
   std::string out(in.size() * 4 + 16, '\0');

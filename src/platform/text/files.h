@@ -42,15 +42,15 @@ struct OpenedFile {
 // Opens `path` for reading without blocking, so a FIFO or a device cannot stall the caller, and
 // keeps it only when it is a regular file (a link to one is followed) of at most `limit` bytes.
 // nullopt otherwise, with `error` (if given) saying why.
-std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error = nullptr);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error = nullptr);
 
 // Appends up to `n` more bytes from `fd` to `out` (fewer at the end of the file); the buffer grows
 // with what arrives, not with what anyone claims. False on a read error.
-bool ReadUpTo(int fd, std::size_t n, std::string& out);
+[[nodiscard]] bool ReadUpTo(int fd, std::size_t n, std::string& out);
 
 // The whole bytes of a regular file of at most `limit` bytes; nullopt for anything else (a
 // missing file, a folder, FIFO or device, a larger file, a read error), `error` saying why.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
                                          ReadError* error = nullptr);
 
 // Writes `bytes` to a temporary file in the target's folder, flushes it and renames it over
@@ -59,6 +59,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t li
 // is anything else but a regular file (a folder, device, FIFO, a link to one or to nothing) is
 // refused. On failure the old file is untouched, the temporary file is removed, and `error` (if
 // given) tells why.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 }  // namespace tmall::text

@@ -24,8 +24,8 @@ class BrowserEngine {
   // Starts the engine's processes before the first page is known, so that page does not wait for
   // them. Nothing of it shows: no status text, and back never returns to it.
   virtual void PreStart() {}
-  virtual bool GoBack() = 0;                         // false when there is no page to go back to
-  virtual bool GoForward() = 0;
+  [[nodiscard]] virtual bool GoBack() = 0;                         // false when there is no page to go back to
+  [[nodiscard]] virtual bool GoForward() = 0;
   virtual void Stop() = 0;
   virtual void Refresh() = 0;
 
@@ -40,8 +40,8 @@ class BrowserHost final : public Control {
 
   void Navigate(const std::string& url);
   void PreStart();
-  bool GoBack();
-  bool GoForward();
+  [[nodiscard]] bool GoBack();
+  [[nodiscard]] bool GoForward();
   void Stop();
   void Refresh();
 

@@ -52,7 +52,7 @@ class FormPeer final : public Peer {
     double rootX = 0, rootY = 0;
     guint32 time = 0;
   };
-  static std::optional<Press> CurrentPress();
+  [[nodiscard]] static std::optional<Press> CurrentPress();
   static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
   static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);

@@ -635,10 +635,10 @@ void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
 bool WebKitEngine::Run(Shortcut shortcut) {
   switch (shortcut) {
     case Shortcut::Back:
-      GoBack();
+      (void)GoBack();  // the key is the browser's even on the first page, where it does nothing
       return true;
     case Shortcut::Forward:
-      GoForward();
+      (void)GoForward();  // as Back, on the last page
       return true;
     case Shortcut::Reload:
       Refresh();

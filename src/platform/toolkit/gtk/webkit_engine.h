@@ -53,8 +53,8 @@ class WebKitEngine final : public BrowserEngine {
   void Navigate(const std::string& url) override;
   // Loads an empty page into the view before its first page, which starts the web process.
   void PreStart() override;
-  bool GoBack() override;
-  bool GoForward() override;
+  [[nodiscard]] bool GoBack() override;
+  [[nodiscard]] bool GoForward() override;
   void Stop() override;
   void Refresh() override;
 
