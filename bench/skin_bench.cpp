@@ -46,7 +46,7 @@ void BM_TileCaption(benchmark::State& state) {
   gdi::Surface surface(width, tile.Height());
   for (auto _ : state)
     for (int x = 0; x <= width; x += tile.Width())
-      gdi::BitBlt(surface.Hdc(), x, 0, tile.Width(), tile.Height(), tile.hdc(), 0, 0, gdi::SRCCOPY);
+      benchmark::DoNotOptimize(gdi::BitBlt(surface.Hdc(), x, 0, tile.Width(), tile.Height(), tile.hdc(), 0, 0, gdi::SRCCOPY));
 }
 BENCHMARK(BM_TileCaption)->Arg(1280)->Arg(2560);
 

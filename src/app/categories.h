@@ -46,7 +46,7 @@ std::string CategoryPageUrl(std::string_view makerHost);
 // code would be longer than kMaxCategoryCodeBytes is skipped.
 std::vector<std::string> HarvestCategoryLines(std::string_view pageText);
 
-struct HarvestResult {
+struct [[nodiscard]] HarvestResult {
   enum class Status {
     kWritten,         // the file was replaced with `count` entries
     kNothingFetched,  // the download gave no text (or only spaces); the file is untouched

@@ -56,7 +56,7 @@ void TestOCX_new::BuildControls() {
   // engine starts on an empty page while the download goes on.
   const std::string configuration = UrlTemplates::ConfigurationUrl(deps_.settings);
   if (!deps_.fetch || (deps_.fetchDone && deps_.fetchDone(configuration, 2)))
-    ApplyConfiguration();
+    (void)ApplyConfiguration();  // no wait here, so nothing can end the program meanwhile
   else
     WebBrowser1->PreStart();
 
@@ -180,7 +180,7 @@ void TestOCX_new::Form_Load() {
 bool TestOCX_new::ApplyConfiguration() {
   const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
   if (deps_.backend.Ending()) return false;
-  urlTemplates_.ApplyConfiguration(page);
+  (void)urlTemplates_.ApplyConfiguration(page);  // an invalid page brings the fallback set, which serves
   templatesKnown_ = true;
   Navigate(0);
   return true;
@@ -247,10 +247,10 @@ void TestOCX_new::Image2_Click() {
   WhenTemplatesKnown([this] { Navigate(0); });
 }
 void TestOCX_new::Image7_Click() {
-  WhenTemplatesKnown([this] { WebBrowser1->GoBack(); });  // no history: nothing happens
+  WhenTemplatesKnown([this] { (void)WebBrowser1->GoBack(); });  // no history: nothing happens
 }
 void TestOCX_new::Image6_Click() {
-  WhenTemplatesKnown([this] { WebBrowser1->GoForward(); });  // likewise
+  WhenTemplatesKnown([this] { (void)WebBrowser1->GoForward(); });  // likewise
 }
 void TestOCX_new::Image3_Click() {
   WhenTemplatesKnown([this] { WebBrowser1->Stop(); });

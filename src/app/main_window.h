@@ -88,7 +88,7 @@ class TestOCX_new {
   void Navigate(int slot);
   // Downloads the configuration, applies it and opens slot 0; false when the program ended
   // during the download.
-  bool ApplyConfiguration();
+  [[nodiscard]] bool ApplyConfiguration();
   void LoadCategories();
   void WhenTemplatesKnown(std::function<void()> command);
 

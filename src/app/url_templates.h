@@ -28,7 +28,7 @@ class UrlTemplates {
 
   // Applies a downloaded configuration page: its pairs when it holds the marker, else the
   // fallback set. Returns whether the page was valid.
-  bool ApplyConfiguration(std::string_view page);
+  [[nodiscard]] bool ApplyConfiguration(std::string_view page);
 
   // Applies the "value#slot#" pairs of a valid page in page order; a slot keeps its value
   // normalised as the URL standard does (no blanks around it, no tab or line break in it). A pair

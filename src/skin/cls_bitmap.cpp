@@ -23,7 +23,8 @@ std::int16_t clsBitmap::LoadResource(std::int32_t resourceId) {
 }
 
 void clsBitmap::Paint(gdi::HDC destDc, std::int32_t destX, std::int32_t destY) const {
-  gdi::BitBlt(destDc, destX, destY, width_, height_, hdc_, 0, 0, gdi::SRCCOPY);
+  // A copy that fails leaves the destination as it was; painting goes on without it.
+  (void)gdi::BitBlt(destDc, destX, destY, width_, height_, hdc_, 0, 0, gdi::SRCCOPY);
 }
 
 std::int16_t clsBitmap::AttachBitmap() {
@@ -43,9 +44,10 @@ std::int16_t clsBitmap::AttachBitmap() {
 // The bitmap is the holder's even when no device context could be made for it.
 void clsBitmap::FreeBitmap() {
   if (hdc_ != 0 && hBitmap_ != 0) gdi::SelectObject(hdc_, hPrevObject_);
-  if (hBitmap_ != 0) gdi::DeleteObject(hBitmap_);
+  // Both fail only for a handle the drawing layer no longer knows, which leaves nothing to free.
+  if (hBitmap_ != 0) (void)gdi::DeleteObject(hBitmap_);
   hBitmap_ = 0;
-  if (hdc_ != 0) gdi::DeleteDC(hdc_);
+  if (hdc_ != 0) (void)gdi::DeleteDC(hdc_);
   hdc_ = 0;
 }
 

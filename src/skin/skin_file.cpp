@@ -17,7 +17,7 @@ std::uint32_t Le32(std::string_view b, std::size_t at) { return text::ReadLittle
 std::uint16_t Le16(std::string_view b, std::size_t at) { return text::ReadLittleEndian<std::uint16_t>(b.substr(at)); }
 
 // The declared byte count of a record, or nullopt when the record is no one-dimensional byte array.
-std::optional<std::uint32_t> RecordCount(std::string_view header, bag::DecodeError* error = nullptr) {
+[[nodiscard]] std::optional<std::uint32_t> RecordCount(std::string_view header, bag::DecodeError* error = nullptr) {
   const auto fail = [&](std::size_t offset, std::string what) -> std::optional<std::uint32_t> {
     if (error) *error = bag::DecodeError{offset, std::move(what)};
     return std::nullopt;

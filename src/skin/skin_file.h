@@ -38,11 +38,11 @@ inline constexpr std::uint64_t kMaxSkinPixels = 64 * 1024 * 1024 / 4;
 // The file's bytes around a bag's contents, and back. Unwrap gives nullopt for anything that does
 // not start with a complete record; `error` (if given) then says what is wrong at which offset.
 std::string WrapSkinContents(std::string_view contents);
-std::optional<std::string_view> UnwrapSkinContents(std::string_view file, bag::DecodeError* error = nullptr);
+[[nodiscard]] std::optional<std::string_view> UnwrapSkinContents(std::string_view file, bag::DecodeError* error = nullptr);
 
 // The bag in a skin file's bytes; nullopt when they hold none or its pictures come to more than
 // kMaxSkinPixels, with `error` (if given) saying what is wrong and at which offset of the file.
-std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeError* error = nullptr);
+[[nodiscard]] std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeError* error = nullptr);
 
 // Reads the skin file at `path` (opened for reading only, without blocking; nothing is ever
 // created) into a new bag. A missing or empty file, one that cannot be read, is no regular file or

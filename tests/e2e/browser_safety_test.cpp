@@ -183,6 +183,9 @@ std::optional<std::string> Serve(const HttpRequest& request) {
   if (t == "/clicked") return Attachment("attachment; filename=\"clicked.txt\"", Body(1000));
   if (t == "/pressed") return Attachment("attachment; filename=\"pressed.txt\"", Body(1000));
   if (t == "/scripted") return Attachment("attachment; filename=\"scripted.txt\"", Body(1000));
+  if (t == "/first") return Attachment("attachment; filename=\"first.txt\"", Body(1000));
+  if (t == "/second") return Attachment("attachment; filename=\"second.txt\"", Body(1000));
+  if (t == "/two-downloads.html") return Page("<iframe src='/first'></iframe><iframe src='/second'></iframe>");
   if (t == "/link-download.html") return Page("<a " + kFill + " href='/clicked'>download</a>");
   if (t == "/script-download.html") return Page("<script>location.href='/scripted'</script>");
   if (t.rfind("/named?", 0) == 0) return Attachment(Unescaped(t.substr(7)), Body(1000));
@@ -515,6 +518,27 @@ TEST_F(BrowserSafetyTest, OnlyADownloadNoClickStartedIsAskedAbout) {
   w->answers.back()(false);
   ASSERT_TRUE(StatusBecomes("下载失败 scripted.txt：已取消")) << ::testing::PrintToString(w->statusTexts);
   EXPECT_EQ(Downloaded(), (std::vector<std::string>{"clicked.txt", "pressed.txt"}));
+}
+
+// A page that starts two downloads at once gets one question; the second waits for its answer.
+TEST_F(BrowserSafetyTest, DownloadsAPageStartsAtOnceAreAskedAboutInTurn) {
+  fs::remove_all(w->downloads);
+  w->asked.clear();
+  w->answers.clear();
+  Load("/two-downloads.html");
+  ASSERT_TRUE(PumpUntil([] { return w->server->WasAskedFor("/first") && w->server->WasAskedFor("/second"); }));
+  ASSERT_TRUE(PumpUntil([] { return !w->asked.empty(); })) << ::testing::PrintToString(w->statusTexts);
+  PumpUntil([] { return w->asked.size() > 1; }, 3);  // time for a second question, were it asked
+  ASSERT_EQ(w->asked.size(), 1u) << ::testing::PrintToString(w->asked);
+  const std::string first = w->asked[0];
+  const std::string second = first == "first.txt" ? "second.txt" : "first.txt";
+  w->answers[0](true);  // 保存
+  ASSERT_TRUE(PumpUntil([] { return w->asked.size() == 2; })) << ::testing::PrintToString(w->statusTexts);
+  EXPECT_EQ(w->asked[1], second);
+  w->answers[1](false);  // 取消
+  ASSERT_TRUE(StatusBecomes("下载失败 " + second + "：已取消")) << ::testing::PrintToString(w->statusTexts);
+  EXPECT_TRUE(PumpUntil([&] { return Downloaded() == std::vector<std::string>{first}; }))
+      << ::testing::PrintToString(Downloaded());
 }
 
 TEST_F(BrowserSafetyTest, AStartPageThatIsAnAttachmentWritesNothingUntilSaved) {

@@ -67,7 +67,7 @@ int Px(float twips, float perPixel) { return static_cast<int>(std::lround(twips 
 PixelRect Designed(const Control& c) {
   const float tx = w->form->TwipsPerPixelX(), ty = w->form->TwipsPerPixelY();
   PixelRect r{Px(c.Left(), tx), Px(c.Top(), ty), Px(c.Width(), tx), Px(c.Height(), ty)};
-  for (Control* p = c.Parent(); p && p->GetKind() != Control::Kind::Form; p = p->Parent()) {
+  for (Control* p = c.Parent(); p && !isa<Form>(p); p = p->Parent()) {
     r.left += Px(p->Left(), tx);
     r.top += Px(p->Top(), ty);
   }

@@ -65,10 +65,10 @@ class PaintedSurface final : public UserControl {
     const gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(image);
     const gdi::HDC dc = gdi::CreateCompatibleDC(0);
     const gdi::HGDIOBJ old = gdi::SelectObject(dc, bitmap);
-    gdi::BitBlt(hDC(), 0, 0, w, h, dc, 0, 0, gdi::SRCCOPY);
+    EXPECT_TRUE(gdi::BitBlt(hDC(), 0, 0, w, h, dc, 0, 0, gdi::SRCCOPY));
     gdi::SelectObject(dc, old);
-    gdi::DeleteDC(dc);
-    gdi::DeleteObject(bitmap);
+    EXPECT_TRUE(gdi::DeleteDC(dc));
+    EXPECT_TRUE(gdi::DeleteObject(bitmap));
   }
   void UserControl_MouseDown(const MouseEvent& e) override { log.push_back(Event("Down", e)); }
   void UserControl_MouseUp(const MouseEvent& e) override { log.push_back(Event("Up", e)); }

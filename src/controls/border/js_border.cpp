@@ -22,7 +22,7 @@ struct Pieces {
   std::string_view a, b, c;
 };
 
-std::optional<Pieces> PiecesOf(std::int32_t borderType) {
+[[nodiscard]] std::optional<Pieces> PiecesOf(std::int32_t borderType) {
   switch (borderType) {
     case kBorderLeft: return Pieces{"LEFTTOP", "LEFTMID", {}};
     case kBorderRight: return Pieces{"RIGHTTOP", "RIGHTMID", {}};

@@ -21,7 +21,7 @@ enum BorderType : std::int32_t { kBorderLeft = 1, kBorderRight = 2, kBorderBotto
 enum HitZoneValue : std::int16_t { kZoneBottomLeft = 0, kZoneEdge = 1, kZoneBottomRight = 2 };
 
 // The sizing loop a press starts on a strip of `borderType` in `hitZone`; nullopt where none does.
-std::optional<toolkit::ResizeEdge> SizingEdge(std::int32_t borderType, std::int16_t hitZone);
+[[nodiscard]] std::optional<toolkit::ResizeEdge> SizingEdge(std::int32_t borderType, std::int16_t hitZone);
 
 class JSBORDER final : public toolkit::UserControl {
  public:

@@ -27,9 +27,10 @@ std::int32_t PicWidth(const std::unique_ptr<clsBitmap>& h) { return h ? h->Width
 std::int32_t PicHeight(const std::unique_ptr<clsBitmap>& h) { return h ? h->Height() : 0; }
 gdi::HDC Dc(const std::unique_ptr<clsBitmap>& h) { return h ? h->hdc() : 0; }
 
-// A whole bitmap copied to (x, y) of `dest`; an empty or released holder copies nothing.
+// A whole bitmap copied to (x, y) of `dest`; an empty or released holder copies nothing (the copy
+// fails, and the paint goes on without it).
 void Copy(gdi::HDC dest, double x, double y, const std::unique_ptr<clsBitmap>& h) {
-  gdi::BitBlt(dest, static_cast<int>(text::RoundHalfEven(x)), static_cast<int>(text::RoundHalfEven(y)), PicWidth(h),
+  (void)gdi::BitBlt(dest, static_cast<int>(text::RoundHalfEven(x)), static_cast<int>(text::RoundHalfEven(y)), PicWidth(h),
               PicHeight(h), Dc(h), 0, 0, gdi::SRCCOPY);
 }
 

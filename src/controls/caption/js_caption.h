@@ -130,7 +130,7 @@ class JSCAPTION final : public toolkit::UserControl {
   double ButtonLeft(CaptionButton button) const;
   const Holder& HolderOf(CaptionButton button) const;
   // The button that reacts at (X, Y) of the bar, if any.
-  std::optional<CaptionButton> ButtonAt(float X, float Y) const;
+  [[nodiscard]] std::optional<CaptionButton> ButtonAt(float X, float Y) const;
   bool ButtonDrawn(CaptionButton button) const;
   const char* ImageKey(CaptionButton button, ButtonLook look) const;
   // Puts the button's image for `look` on the surface, unless it shows already.
@@ -150,7 +150,7 @@ class JSCAPTION final : public toolkit::UserControl {
   void FollowCanResize();
   toolkit::MouseEvent FromLabel(toolkit::MouseEvent e);
   // The desktop work area of the parent's monitor; prints the failure line when it cannot be had.
-  std::optional<PixelRect> QueryWorkArea(bool printFailure);
+  [[nodiscard]] std::optional<PixelRect> QueryWorkArea(bool printFailure);
   void SaveRestoreRectangle();
   bool RestoreRectangle();
   void ApplyWorkAreaSize(const PixelRect& area);

@@ -49,7 +49,7 @@ struct WebParts {
 
 // The parts of a normalised web address (as the URL standard reads http: and https:, any run of
 // '/' and '\' after the scheme leads to the host); nullopt for any other text.
-std::optional<WebParts> SplitWeb(std::string_view normalised);
+[[nodiscard]] std::optional<WebParts> SplitWeb(std::string_view normalised);
 
 // Whether two addresses name the same page: the same once normalised, escapes decoded, a web
 // address's scheme and host in lower case, its default port left out and "/" for an empty path.

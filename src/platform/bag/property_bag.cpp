@@ -72,7 +72,7 @@ constexpr const char* kKindNames[] = {"empty", "text", "boolean", "int16", "int3
 // the caller, which knows where the value began.
 // Without `decodePictures` a picture's header is checked and its pixels added to `picturePixels`,
 // and an empty value stands for it.
-std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why,
+[[nodiscard]] std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why,
                                        bool decodePictures, std::uint64_t& picturePixels) {
   using Kind = PropertyValue::Kind;
   switch (static_cast<Kind>(kind)) {

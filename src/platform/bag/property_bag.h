@@ -48,7 +48,7 @@ class PropertyBag {
   // decode or is too large) leave the bag empty and give false. A later entry with a name already
   // seen replaces the earlier one. On false, `error` (if given) says what is wrong and where.
   // `limits` can refuse contents that decode in full.
-  bool SetContents(std::string_view bytes, DecodeError* error = nullptr, const DecodeLimits& limits = {});
+  [[nodiscard]] bool SetContents(std::string_view bytes, DecodeError* error = nullptr, const DecodeLimits& limits = {});
   std::string Contents() const;
 
   // The stored value; an empty value (which converts to 0) when the name is missing.
@@ -71,7 +71,7 @@ class PropertyBag {
  private:
   // One pass over the contents; without `decodePictures` a picture is only its header, counted
   // in `picturePixels`, and the bag holds no value for it.
-  bool ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures, std::uint64_t& picturePixels);
+  [[nodiscard]] bool ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures, std::uint64_t& picturePixels);
   void Put(std::string_view name, PropertyValue value);
   const Entry* Find(std::string_view name) const;
 

@@ -26,8 +26,8 @@ using tmall::kTrue;
 class Picture {
  public:
   // nullopt when the bytes are no PNG or the picture is too large (see gdi::DecodePng).
-  static std::optional<Picture> FromPng(std::string png);
-  static std::optional<Picture> FromImage(const Image& image);
+  [[nodiscard]] static std::optional<Picture> FromPng(std::string png);
+  [[nodiscard]] static std::optional<Picture> FromImage(const Image& image);
 
   const std::string& Png() const { return png_; }
   const Image& Pixels() const;
@@ -62,21 +62,21 @@ class PropertyValue {
 
   // Numbers round half to even; a value outside the range, or one that is no number, gives
   // nullopt. Empty converts to 0, a Boolean to -1 or 0, a text holding a number to that number.
-  std::optional<std::int16_t> ToInt16() const;
+  [[nodiscard]] std::optional<std::int16_t> ToInt16() const;
   // As ToInt16 (so no picture).
-  std::optional<std::int32_t> ToInt32() const;
+  [[nodiscard]] std::optional<std::int32_t> ToInt32() const;
   // A picture as a new bitmap made for this one read; an empty owner for anything else.
   gdi::OwnedBitmap ToBitmap() const;
   // A colour is an int32 (0x00BBGGRR, or a system colour with the top bit set); no picture.
-  std::optional<Color> ToColor() const;
+  [[nodiscard]] std::optional<Color> ToColor() const;
   // A number or Boolean as a 16-bit Boolean (non-zero is True).
-  std::optional<std::int16_t> ToBool16() const;
+  [[nodiscard]] std::optional<std::int16_t> ToBool16() const;
 
   // Equal kinds compare their contents; numbers and Booleans compare by value across kinds.
   bool operator==(const PropertyValue& other) const;
 
  private:
-  std::optional<double> Number() const;
+  [[nodiscard]] std::optional<double> Number() const;
   Variant value_;
 };
 

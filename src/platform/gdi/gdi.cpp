@@ -190,17 +190,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   return true;
 }
 
-OwnedBitmap::~OwnedBitmap() {
-  if (bitmap_ != 0) DeleteObject(bitmap_);
-}
-
-OwnedBitmap& OwnedBitmap::operator=(OwnedBitmap&& other) noexcept {
-  if (this != &other) {
-    if (bitmap_ != 0) DeleteObject(bitmap_);
-    bitmap_ = other.Release();
-  }
-  return *this;
-}
+// False only for a handle the table no longer knows, which leaves nothing to free.
+void BitmapTraits::Close(HBITMAP bitmap) { (void)DeleteObject(bitmap); }
 
 void SetMemoryDcLimitForTesting(std::size_t limit) { Objects().memoryDcLimit = limit; }
 void SetLastHandleForTesting(HGDIOBJ handle) { Objects().SetLast(handle); }

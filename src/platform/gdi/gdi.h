@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/types.h"
+#include "platform/unique_handle.h"
 
 namespace tmall::gdi {
 
@@ -38,36 +39,20 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 
 // A memory device context; it starts holding a 1 x 1 stock bitmap. `hdc` may be 0.
 HDC CreateCompatibleDC(HDC hdc);
-bool DeleteDC(HDC hdc);
+[[nodiscard]] bool DeleteDC(HDC hdc);
 
 // A bitmap with the picture's pixels (0xAARRGGBB); 0 for an empty picture.
 HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
-// A bitmap handle with its owner: deleted when the owner goes, unless handed on with Release.
-class OwnedBitmap {
- public:
-  OwnedBitmap() = default;
-  explicit OwnedBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-  ~OwnedBitmap();
-  OwnedBitmap(OwnedBitmap&& other) noexcept : bitmap_(other.Release()) {}
-  OwnedBitmap& operator=(OwnedBitmap&& other) noexcept;
-  OwnedBitmap(const OwnedBitmap&) = delete;
-  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
-
-  HBITMAP Get() const { return bitmap_; }
-  explicit operator bool() const { return bitmap_ != 0; }
-  // Hands the handle to a new owner (a bitmap holder); this one holds none afterwards.
-  HBITMAP Release() {
-    const HBITMAP bitmap = bitmap_;
-    bitmap_ = 0;
-    return bitmap;
-  }
-
- private:
-  HBITMAP bitmap_ = 0;
+struct BitmapTraits {
+  using Handle = HBITMAP;
+  static HBITMAP Invalid() { return 0; }
+  static void Close(HBITMAP bitmap);
 };
+// A bitmap handle with its owner: deleted when the owner goes, unless handed on with Release.
+using OwnedBitmap = UniqueHandle<BitmapTraits>;
 
 // Selects a bitmap into a memory device context and returns the bitmap it held, or 0 when the
 // device context or bitmap is unknown, the bitmap is held by another device context, or the
@@ -80,11 +65,11 @@ int GetObjectA(HGDIOBJ object, int size, BITMAP* out);
 
 // Deletes a bitmap. Fails for a bitmap still selected into a device context, the stock bitmap and
 // every handle that is not a bitmap.
-bool DeleteObject(HGDIOBJ object);
+[[nodiscard]] bool DeleteObject(HGDIOBJ object);
 
 // Copies a width x height block from the source to the destination; only SRCCOPY. The copy is
 // clipped to both device contexts' pixels. False when either device context is unknown.
-bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop);
+[[nodiscard]] bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop);
 
 // Objects now in the table (bitmaps and device contexts, not the stock bitmap).
 std::size_t LiveObjectCount();

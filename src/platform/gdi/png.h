@@ -17,11 +17,11 @@ constexpr int kMaxPngSide = 4096;
 struct PngSize {
   int width = 0, height = 0;
 };
-std::optional<PngSize> ReadPngSize(std::string_view bytes);
+[[nodiscard]] std::optional<PngSize> ReadPngSize(std::string_view bytes);
 
 // The picture in `bytes`, or nullopt when they are no complete PNG or it is larger than
 // kMaxPngSide x kMaxPngSide.
-std::optional<Image> DecodePng(std::string_view bytes);
+[[nodiscard]] std::optional<Image> DecodePng(std::string_view bytes);
 
 // A PNG file of the picture (RGB when every pixel is opaque, else RGBA); empty on failure.
 std::string EncodePng(const Image& image);

@@ -2,6 +2,7 @@
 
 #include "platform/address/address.h"
 #include "platform/text/strings.h"
+#include "platform/unique_handle.h"
 
 #include <curl/curl.h>
 
@@ -22,19 +23,6 @@ constexpr char kUserAgent[] = "tmall-desktop/1.0";
 constexpr char kWebProtocols[] = "http,https";
 constexpr long kMaxRedirects = 10;
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* h) const { curl_url_cleanup(h); }
-};
-struct CurlStringDeleter {
-  void operator()(char* s) const { curl_free(s); }
-};
-
 // libcurl's process-wide state, set up before the first handle and torn down at exit.
 void EnsureCurlGlobal() {
   static const struct Global {
@@ -54,11 +42,11 @@ std::string EncodeUrlForWire(const address::WebParts& url) {
 
 // True when libcurl parses the url and its scheme is http or https.
 bool IsWebUrl(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  const UniquePtr<CURLU, curl_url_cleanup> parsed(curl_url());
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
   char* rawScheme = nullptr;
   if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &rawScheme, 0) != CURLUE_OK) return false;
-  const std::unique_ptr<char, CurlStringDeleter> scheme(rawScheme);
+  const UniquePtr<char, curl_free> scheme(rawScheme);
   return std::strcmp(scheme.get(), "http") == 0 || std::strcmp(scheme.get(), "https") == 0;
 }
 
@@ -67,8 +55,8 @@ bool IsWebUrl(const std::string& url) {
 // The transfer runs on a thread of its own from Send until it ends, so it goes on while the
 // caller does other work; the caller's thread touches the handles only while no transfer runs.
 struct CurlRequest::Handles {
-  std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
-  std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
+  UniquePtr<CURLM, curl_multi_cleanup> multi{curl_multi_init()};
+  UniquePtr<CURL, curl_easy_cleanup> easy{curl_easy_init()};
   bool attached = false;
   std::atomic<Request::State> state{Request::State::kUnsent};
   CURLcode result = CURLE_OK;  // written by the transfer before the state turns complete

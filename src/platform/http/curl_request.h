@@ -24,8 +24,8 @@ class CurlRequest final : public Request {
   // does (blanks and controls around it dropped, tabs and line breaks in it too). Spaces and bytes
   // outside ASCII in its path, query and fragment are sent percent-encoded (existing %XX escapes
   // stay as they are).
-  bool Open(const std::string& method, const std::string& url, bool async) override;
-  bool Send() override;
+  [[nodiscard]] bool Open(const std::string& method, const std::string& url, bool async) override;
+  [[nodiscard]] bool Send() override;
   State ReadyState() override;
   void abort() override;
   std::string ResponseBody() override;

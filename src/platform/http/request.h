@@ -22,9 +22,9 @@ class Request {
 
   virtual ~Request() = default;
   // Prepares a request; `async` must be true. False when the method or url is refused.
-  virtual bool Open(const std::string& method, const std::string& url, bool async) = 0;
+  [[nodiscard]] virtual bool Open(const std::string& method, const std::string& url, bool async) = 0;
   // Starts the prepared request. False when nothing could be started.
-  virtual bool Send() = 0;
+  [[nodiscard]] virtual bool Send() = 0;
   // kComplete also after a transport failure.
   virtual State ReadyState() = 0;
   virtual void abort() = 0;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 
 #include "platform/text/strings.h"
+#include "platform/unique_handle.h"
 
 namespace tmall::text {
 
@@ -16,15 +16,15 @@ std::string& CurrentCodePage() {
   return name;
 }
 
-struct IconvCloser {
-  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+struct IconvTraits {
+  using Handle = iconv_t;
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+  static void Close(iconv_t cd) { iconv_close(cd); }
 };
-using IconvHandle = std::unique_ptr<void, IconvCloser>;
+using IconvHandle = UniqueHandle<IconvTraits>;
 
 IconvHandle Open(const std::string& to, const std::string& from) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  return IconvHandle(cd);
+  return IconvHandle(iconv_open(to.c_str(), from.c_str()));
 }
 
 // Converts, putting `replacement` for each input byte that does not convert.
@@ -40,7 +40,7 @@ std::string Convert(const std::string& to, const std::string& from, std::string_
   while (srcLeft > 0) {
     char* dst = buffer;
     std::size_t dstLeft = sizeof buffer;
-    const std::size_t rc = iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft);
+    const std::size_t rc = iconv(cd.Get(), &src, &srcLeft, &dst, &dstLeft);
     out.append(buffer, dst - buffer);
     if (rc == static_cast<std::size_t>(-1)) {
       if (errno == E2BIG) continue;
@@ -49,7 +49,7 @@ std::string Convert(const std::string& to, const std::string& from, std::string_
       const std::size_t skip = utf8Input ? Utf8CharLength(std::string_view(src, srcLeft)) : 1;
       src += skip;
       srcLeft -= skip;
-      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+      iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
     }
   }
   return out;
@@ -58,11 +58,11 @@ std::string Convert(const std::string& to, const std::string& from, std::string_
 
 const std::string& AnsiCodePage() { return CurrentCodePage(); }
 
-bool IsKnownCodePage(const std::string& name) { return !name.empty() && Open("UTF-8", name) != nullptr; }
+bool IsKnownCodePage(const std::string& name) { return !name.empty() && Open("UTF-8", name); }
 
 namespace {
 // The exact conversion of `in`, or nullopt when any of it does not convert.
-std::optional<std::string> ConvertExactly(const std::string& to, const std::string& from, std::string_view in) {
+[[nodiscard]] std::optional<std::string> ConvertExactly(const std::string& to, const std::string& from, std::string_view in) {
   const IconvHandle cd = Open(to, from);
   if (!cd) return std::nullopt;
   std::string out(in.size() * 4 + 16, '\0');
@@ -70,8 +70,8 @@ std::optional<std::string> ConvertExactly(const std::string& to, const std::stri
   std::size_t srcLeft = in.size();
   char* dst = out.data();
   std::size_t dstLeft = out.size();
-  if (iconv(static_cast<iconv_t>(cd.get()), &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
-      iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+  if (iconv(cd.Get(), &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+      iconv(cd.Get(), nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
     return std::nullopt;
   out.resize(out.size() - dstLeft);
   return out;

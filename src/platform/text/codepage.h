@@ -17,7 +17,7 @@ bool IsKnownCodePage(const std::string& name);
 // stands (printable ASCII, no NUL that would cut it short), it must carry no iconv suffix ("//TRANSLIT", "//IGNORE"), and ASCII text must stay as it is both
 // ways, since markers, URLs and "#" separators are matched as ASCII bytes (UTF-16, UTF-32 and
 // UTF-7 do not keep it).
-std::optional<std::string> CodePageProblem(const std::string& name);
+[[nodiscard]] std::optional<std::string> CodePageProblem(const std::string& name);
 
 // Bytes in the ANSI code page to UTF-8. A byte sequence that does not convert becomes U+FFFD,
 // so every input gives text.

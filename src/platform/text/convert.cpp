@@ -12,7 +12,7 @@ double RoundHalfEven(double v) { return std::nearbyint(v); }  // default FE_TONE
 
 namespace {
 template <class T>
-std::optional<T> ToIntegral(double v) {
+[[nodiscard]] std::optional<T> ToIntegral(double v) {
   if (std::isnan(v)) return std::nullopt;
   const double r = RoundHalfEven(v);
   if (r < static_cast<double>(std::numeric_limits<T>::min()) ||

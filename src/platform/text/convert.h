@@ -10,10 +10,10 @@ namespace tmall::text {
 double RoundHalfEven(double v);
 
 // Rounds half to even and checks the range; NaN and out-of-range values give nullopt.
-std::optional<std::int16_t> ToInt16(double v);
-std::optional<std::int32_t> ToInt32(double v);
+[[nodiscard]] std::optional<std::int16_t> ToInt16(double v);
+[[nodiscard]] std::optional<std::int32_t> ToInt32(double v);
 
 // Reads a whole text as a decimal number (leading/trailing blanks allowed, nothing else).
-std::optional<double> ParseNumber(std::string_view s);
+[[nodiscard]] std::optional<double> ParseNumber(std::string_view s);
 
 }  // namespace tmall::text

@@ -41,17 +41,7 @@ bool Acceptable(const struct stat& st, std::size_t limit, ReadError* error) {
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
+void FileDescriptorTraits::Close(int fd) { ::close(fd); }
 
 std::string ProgramFolder() {
   std::error_code ec;

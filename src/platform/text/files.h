@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace tmall::text {
 
 inline constexpr std::size_t kMiB = 1024 * 1024;
@@ -24,27 +26,13 @@ struct ReadError {
   std::string reason;    // for a message: "is a FIFO, not a regular file", "Permission denied", ...
 };
 
-// An open file descriptor, closed when its owner goes.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle();
-  FileHandle(FileHandle&& other) noexcept : fd_(other.Release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-  // Gives the descriptor up without closing it; the handle holds none afterwards.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_ = -1;
+struct FileDescriptorTraits {
+  using Handle = int;
+  static int Invalid() { return -1; }
+  static void Close(int fd);
 };
+// An open file descriptor, closed when its owner goes.
+using FileHandle = UniqueHandle<FileDescriptorTraits>;
 
 struct OpenedFile {
   FileHandle handle;
@@ -54,15 +42,15 @@ struct OpenedFile {
 // Opens `path` for reading without blocking, so a FIFO or a device cannot stall the caller, and
 // keeps it only when it is a regular file (a link to one is followed) of at most `limit` bytes.
 // nullopt otherwise, with `error` (if given) saying why.
-std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error = nullptr);
+[[nodiscard]] std::optional<OpenedFile> OpenRegularFile(const std::string& path, std::size_t limit, ReadError* error = nullptr);
 
 // Appends up to `n` more bytes from `fd` to `out` (fewer at the end of the file); the buffer grows
 // with what arrives, not with what anyone claims. False on a read error.
-bool ReadUpTo(int fd, std::size_t n, std::string& out);
+[[nodiscard]] bool ReadUpTo(int fd, std::size_t n, std::string& out);
 
 // The whole bytes of a regular file of at most `limit` bytes; nullopt for anything else (a
 // missing file, a folder, FIFO or device, a larger file, a read error), `error` saying why.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit = kMaxReadBytes,
                                          ReadError* error = nullptr);
 
 // A new file beside `path` (in its folder, named after it), open for writing, closed on exec (no
@@ -80,6 +68,6 @@ std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path, std:
 // is anything else but a regular file (a folder, device, FIFO, a link to one or to nothing) is
 // refused. On failure the old file is untouched, the temporary file is removed, and `error` (if
 // given) tells why.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
+[[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
 }  // namespace tmall::text

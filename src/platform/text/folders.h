@@ -13,7 +13,7 @@ std::string HomeFolder();
 
 // Makes `path` and any missing folders above it (new ones 0700: they hold the user's data). True
 // when the folder is there afterwards; otherwise `error` (if given) tells why.
-bool MakeFolders(const std::string& path, std::string* error = nullptr);
+[[nodiscard]] bool MakeFolders(const std::string& path, std::string* error = nullptr);
 
 // True when the process may make files in the folder `path`.
 bool CanWriteFolder(const std::string& path);

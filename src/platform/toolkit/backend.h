@@ -43,7 +43,7 @@ class Backend : public runtime::EventPump {
   virtual PixelRect ScreenBounds() const = 0;
   // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
   // window system cannot tell.
-  virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;
+  [[nodiscard]] virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;
   // Whether a window manager runs that maximises windows itself (and remembers their normal bounds).
   virtual bool WindowManagerMaximizes(const Form& form) const = 0;
 

@@ -14,25 +14,34 @@ class BrowserHost;
 // What the backend's engine (WebKit, or a fake in tests) does for the host.
 class BrowserEngine {
  public:
+  // For isa and dyn_cast (casting.h).
+  enum class Kind { WebKit, Fake };
+
+  explicit BrowserEngine(Kind kind) : kind_(kind) {}
   virtual ~BrowserEngine() = default;
+  Kind GetKind() const { return kind_; }
   virtual void Navigate(const std::string& url) = 0;  // starts loading and returns at once
   // Starts the engine's processes before the first page is known, so that page does not wait for
   // them. Nothing of it shows: no status text, and back never returns to it.
   virtual void PreStart() {}
-  virtual bool GoBack() = 0;                         // false when there is no page to go back to
-  virtual bool GoForward() = 0;
+  [[nodiscard]] virtual bool GoBack() = 0;                         // false when there is no page to go back to
+  [[nodiscard]] virtual bool GoForward() = 0;
   virtual void Stop() = 0;
   virtual void Refresh() = 0;
+
+ private:
+  Kind kind_;
 };
 
 class BrowserHost final : public Control {
  public:
   BrowserHost(std::string name, Control* parent);
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Browser; }
 
   void Navigate(const std::string& url);
   void PreStart();
-  bool GoBack();
-  bool GoForward();
+  [[nodiscard]] bool GoBack();
+  [[nodiscard]] bool GoForward();
   void Stop();
   void Refresh();
 

@@ -12,7 +12,7 @@ Control::~Control() = default;
 Form* Control::TopForm() {
   Control* c = this;
   while (c->parent_) c = c->parent_;
-  return c->kind_ == Kind::Form ? static_cast<Form*>(c) : nullptr;
+  return dyn_cast<Form>(c);
 }
 
 Control* Control::Find(const std::string& name) const {
@@ -44,8 +44,7 @@ bool Control::ApplyBounds(float left, float top, float width, float height, bool
   height_ = height;
   if (tellPeer && (sized || moved)) Notify(Aspect::Geometry);
   // A docked control that changes size moves its docked neighbours.
-  if (sized && align_ != kAlignNone && parent_ && parent_->kind_ == Kind::Form)
-    static_cast<Form*>(parent_)->ArrangeDocked();
+  if (Form* form = dyn_cast<Form>(parent_); sized && align_ != kAlignNone && form) form->ArrangeDocked();
   if (sized && raise) SizeChanged();
   return sized;
 }
@@ -58,7 +57,7 @@ void Control::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   Notify(Aspect::Visible);
-  if (align_ != kAlignNone && parent_ && parent_->kind_ == Kind::Form) static_cast<Form*>(parent_)->ArrangeDocked();
+  if (Form* form = dyn_cast<Form>(parent_); align_ != kAlignNone && form) form->ArrangeDocked();
 }
 
 void Control::SetBackColor(Color c) {
@@ -76,7 +75,7 @@ void Control::SetForeColor(Color c) {
 
 void Control::SetAlign(int a) {
   align_ = a;
-  if (parent_ && parent_->kind_ == Kind::Form) static_cast<Form*>(parent_)->ArrangeDocked();
+  if (Form* form = dyn_cast<Form>(parent_)) form->ArrangeDocked();
 }
 
 void Control::Notify(Aspect aspect) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/casting.h"
 #include "platform/toolkit/types.h"
 
 namespace tmall::toolkit {
@@ -28,8 +29,17 @@ enum class Aspect {
 // The backend's native counterpart of one control. The model calls Update after each change.
 class Peer {
  public:
+  // A form's window, a control's widget inside one, or a peer of no backend (a test's); for isa
+  // and dyn_cast (casting.h).
+  enum class Kind { Window, Widget, Other };
+
+  explicit Peer(Kind kind = Kind::Other) : kind_(kind) {}
   virtual ~Peer() = default;
   virtual void Update(Aspect aspect) = 0;
+  Kind GetKind() const { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 class Control {

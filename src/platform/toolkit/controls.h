@@ -16,6 +16,9 @@ namespace tmall::toolkit {
 class CaptionedControl : public Control {
  public:
   using Control::Control;
+  static bool classof(const Control* c) {
+    return c->GetKind() == Kind::Frame || c->GetKind() == Kind::Label || c->GetKind() == Kind::Button;
+  }
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
 
@@ -29,6 +32,7 @@ class CaptionedControl : public Control {
 class Frame final : public CaptionedControl {
  public:
   Frame(std::string name, Control* parent) : CaptionedControl(Kind::Frame, std::move(name), parent) {}
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Frame; }
 };
 
 // A label draws its text on a transparent background, over whatever its parent shows. With
@@ -38,6 +42,7 @@ class Label final : public CaptionedControl {
   using MouseHandler = std::function<void(const MouseEvent&)>;
 
   Label(std::string name, Control* parent) : CaptionedControl(Kind::Label, std::move(name), parent) {}
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Label; }
   const Font& GetFont() const { return font_; }
   void SetFont(Font font);
   bool AutoSize() const { return autoSize_; }
@@ -71,6 +76,7 @@ class CommandButton final : public CaptionedControl {
  public:
   CommandButton(std::string name, Control* parent)
       : CaptionedControl(Kind::Button, std::move(name), parent) {}
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Button; }
   std::function<void()> Click;
   void UserClicked() {
     if (Click) Click();
@@ -83,6 +89,7 @@ class TextBox final : public Control {
   TextBox(std::string name, Control* parent) : Control(Kind::TextBox, std::move(name), parent) {
     SetBackColor(Rgb(255, 255, 255));
   }
+  static bool classof(const Control* c) { return c->GetKind() == Kind::TextBox; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   std::function<void()> Click;
@@ -100,6 +107,7 @@ class ComboBox final : public Control {
   ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {
     SetBackColor(Rgb(255, 255, 255));
   }
+  static bool classof(const Control* c) { return c->GetKind() == Kind::ComboBox; }
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   // −1 when no item is selected or the user has typed into the field.
@@ -125,6 +133,7 @@ class ComboBox final : public Control {
 class PictureBox final : public Control {
  public:
   PictureBox(std::string name, Control* parent) : Control(Kind::PictureBox, std::move(name), parent) {}
+  static bool classof(const Control* c) { return c->GetKind() == Kind::PictureBox; }
   const Image& Picture() const { return picture_; }
   void SetPicture(Image picture);
   // Whether the picture is scaled to the box (else shown at its own size from the top left).
@@ -145,6 +154,7 @@ class PictureBox final : public Control {
 class ImageArea final : public Control {
  public:
   ImageArea(std::string name, Control* parent) : Control(Kind::ImageArea, std::move(name), parent) {}
+  static bool classof(const Control* c) { return c->GetKind() == Kind::ImageArea; }
   std::function<void()> Click;
   void UserClicked() {
     if (Click) Click();

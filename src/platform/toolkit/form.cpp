@@ -123,7 +123,7 @@ void Form::Close() {
 
 void Form::TerminateUserControls(Control& control) {
   for (const auto& child : control.Children()) {
-    if (child->GetKind() == Kind::UserControl) static_cast<UserControl&>(*child).Destroy();
+    if (auto* user = dyn_cast<UserControl>(child.get())) user->Destroy();
     TerminateUserControls(*child);
   }
 }

@@ -17,6 +17,7 @@ class Backend;
 class Form final : public Control {
  public:
   Form(std::string name, Backend& backend);
+  static bool classof(const Control* c) { return c->GetKind() == Kind::Form; }
   ~Form() override;
 
   Backend& GetBackend() const { return backend_; }
@@ -62,7 +63,7 @@ class Form final : public Control {
   void SetWindowState(int state);
   // The normal-state bounds a return to normal goes back to; nullopt before the form first left
   // the normal state.
-  std::optional<TwipsRect> RestoreBounds() const { return restore_; }
+  [[nodiscard]] std::optional<TwipsRect> RestoreBounds() const { return restore_; }
 
   // Runs Load once; Show asks the backend for the native window.
   std::function<void()> Load;

@@ -41,6 +41,7 @@ struct Ambient {
 class UserControl : public Control {
  public:
   UserControl(std::string name, Control* parent);
+  static bool classof(const Control* c) { return c->GetKind() == Kind::UserControl; }
   ~UserControl() override;
 
   // ---- host side ----

@@ -107,7 +107,7 @@ TEST(UrlTemplates, ConfigurationPages) {
   };
   for (const auto& c : cases) {
     UrlTemplates t(TestSettings());
-    t.ApplyConfiguration(c.page);
+    (void)t.ApplyConfiguration(c.page);  // valid or not, what counts here is the slots it leaves
     EXPECT_EQ(Slots(t), c.expected) << c.what << " page: " << c.page;
   }
 }

@@ -61,7 +61,7 @@ std::vector<PopupState> Popups(const BrowserHost& host);
 
 // The find field's count text ("共 3 项", "找不到", "" while nothing is searched); nullopt while
 // the field is closed.
-std::optional<std::string> FindStatus(const BrowserHost& host);
+[[nodiscard]] std::optional<std::string> FindStatus(const BrowserHost& host);
 
 // Whether the page (the web view) has the keyboard focus of its window.
 bool PageHasFocus(const BrowserHost& host);

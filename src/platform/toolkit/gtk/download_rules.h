@@ -30,7 +30,7 @@ bool PathTaken(const std::string& path);
 
 // The first of NumberedFileName(name, 0), (name, 1), ... that `taken` does not claim; nullopt
 // when every number up to a limit is taken.
-std::optional<std::string> FreeFileName(std::string_view name, const std::function<bool(const std::string&)>& taken,
+[[nodiscard]] std::optional<std::string> FreeFileName(std::string_view name, const std::function<bool(const std::string&)>& taken,
                                         std::size_t maxBytes);
 
 // The folder downloads go to: the desktop's download folder when it names one (absolute, and not

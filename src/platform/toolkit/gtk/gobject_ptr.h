@@ -5,17 +5,12 @@
 #include <glib-object.h>
 #include <pango/pango.h>
 
-#include <memory>
+#include "platform/unique_handle.h"
 
 namespace tmall::toolkit::gtk {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using GObjectPtr = UniquePtr<T, g_object_unref>;
 
 // Takes ownership of a new object, sinking a floating reference (widgets start floating).
 template <class T>
@@ -24,32 +19,9 @@ GObjectPtr<T> Own(T* object) {
   return GObjectPtr<T>(object);
 }
 
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* s) const {
-    if (s) cairo_surface_destroy(s);
-  }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
-
-struct CairoDestroy {
-  void operator()(cairo_t* cr) const {
-    if (cr) cairo_destroy(cr);
-  }
-};
-using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
-
-struct FontDescriptionFree {
-  void operator()(PangoFontDescription* d) const {
-    if (d) pango_font_description_free(d);
-  }
-};
-using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionFree>;
-
-struct AttrListUnref {
-  void operator()(PangoAttrList* list) const {
-    if (list) pango_attr_list_unref(list);
-  }
-};
-using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListUnref>;
+using SurfacePtr = UniquePtr<cairo_surface_t, cairo_surface_destroy>;
+using CairoPtr = UniquePtr<cairo_t, cairo_destroy>;
+using FontDescriptionPtr = UniquePtr<PangoFontDescription, pango_font_description_free>;
+using AttrListPtr = UniquePtr<PangoAttrList, pango_attr_list_unref>;
 
 }  // namespace tmall::toolkit::gtk

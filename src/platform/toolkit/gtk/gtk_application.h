@@ -21,7 +21,7 @@ class Application {
   // Registers the id on the session bus. True when another copy already holds it: that copy has
   // been asked to bring its window to the front. False when this copy is the first, or when there
   // is no session bus (then nothing keeps a second copy out).
-  bool HandOverToRunningCopy();
+  [[nodiscard]] bool HandOverToRunningCopy();
   // A window the running copy brings to the front when started again.
   void AddWindow(GtkWindow* window);
   // The event loop, until Quit; leaves the session bus at its end.

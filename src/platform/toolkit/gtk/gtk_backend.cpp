@@ -90,7 +90,7 @@ bool GtkBackend::WindowManagerMaximizes(const Form&) const {
 std::optional<PixelRect> GtkBackend::WorkArea(const Form& form) const {
   GdkDisplay* display = gdk_display_get_default();
   GdkMonitor* monitor = nullptr;
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer()))
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer()))
     if (gtk_widget_get_mapped(GTK_WIDGET(peer->Window())))
       monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(peer->Window())));
   if (!monitor) {
@@ -153,34 +153,34 @@ void GtkBackend::Show(Form& form) {
 }
 
 void GtkBackend::BeginMoveDrag(Form& form) {
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginMoveDrag();
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer())) peer->BeginMoveDrag();
 }
 
 void GtkBackend::BeginResizeDrag(Form& form, ResizeEdge edge) {
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginResizeDrag(edge);
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer())) peer->BeginResizeDrag(edge);
 }
 
 void GtkBackend::BeginKeyboardLoop(Form& form, KeyboardLoop loop) {
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->BeginKeyboardLoop(loop);
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer())) peer->BeginKeyboardLoop(loop);
 }
 
 WindowManagerAbilities GtkBackend::WindowManager(const Form& form) const {
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) return peer->Abilities();
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer())) return peer->Abilities();
   return {};  // no window yet: nothing to ask for
 }
 
 void GtkBackend::ShowWindowMenu(Form& form, std::vector<MenuItem> items, PixelPoint anchor) {
-  if (auto* peer = dynamic_cast<FormPeer*>(form.GetPeer())) peer->ShowWindowMenu(std::move(items), anchor);
+  if (auto* peer = dyn_cast<FormPeer>(form.GetPeer())) peer->ShowWindowMenu(std::move(items), anchor);
 }
 
 bool GtkBackend::OwnWindowMenuShown(const Form& form) const {
-  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  auto* peer = dyn_cast<FormPeer>(form.GetPeer());
   GtkWidget* menu = peer ? peer->OwnWindowMenu() : nullptr;
   return menu && gtk_widget_get_mapped(menu);
 }
 
 void GtkBackend::OnFirstPaint(const Form& form, std::function<void()> callback) {
-  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  auto* peer = dyn_cast<FormPeer>(form.GetPeer());
   if (!peer) {
     context_->firstPaints.emplace_back(&form, std::move(callback));
     return;
@@ -226,7 +226,7 @@ void GtkBackend::RunPending() {
 }
 
 std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const {
-  if (auto* form = dynamic_cast<FormPeer*>(control.GetPeer())) {
+  if (auto* form = dyn_cast<FormPeer>(control.GetPeer())) {
     GtkWidget* widget = GTK_WIDGET(form->Window());
     GdkWindow* window = gtk_widget_get_window(widget);
     if (!window || !gtk_widget_get_mapped(widget)) return std::nullopt;
@@ -234,7 +234,7 @@ std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const 
     gdk_window_get_origin(window, &x, &y);
     return PixelRect{x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
   }
-  auto* peer = dynamic_cast<WidgetPeer*>(control.GetPeer());
+  auto* peer = dyn_cast<WidgetPeer>(control.GetPeer());
   if (!peer || !gtk_widget_get_mapped(peer->Widget())) return std::nullopt;
   GtkWidget* toplevel = gtk_widget_get_toplevel(peer->Widget());
   int x = 0, y = 0;
@@ -245,7 +245,7 @@ std::optional<PixelRect> GtkBackend::NativeBounds(const Control& control) const 
 }
 
 std::optional<Color> GtkBackend::WindowPixel(const Form& form, int x, int y) const {
-  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  auto* peer = dyn_cast<FormPeer>(form.GetPeer());
   GdkWindow* window = peer ? gtk_widget_get_window(GTK_WIDGET(peer->Window())) : nullptr;
   if (!window || !gdk_window_is_viewable(window)) return std::nullopt;
   gtk::GObjectPtr<GdkPixbuf> pixel(gdk_pixbuf_get_from_window(window, x, y, 1, 1));
@@ -262,7 +262,7 @@ std::optional<Color> GtkBackend::ScreenPixel(int x, int y) const {
 }
 
 bool GtkBackend::OnMouseButton(const Control& control, std::function<void(int clicks)> handler) {
-  auto* peer = dynamic_cast<WidgetPeer*>(control.GetPeer());
+  auto* peer = dyn_cast<WidgetPeer>(control.GetPeer());
   if (!peer) return false;
   GtkWidget* widget = peer->Widget();
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON_MOTION_MASK);
@@ -283,18 +283,18 @@ bool GtkBackend::OnMouseButton(const Control& control, std::function<void(int cl
 }
 
 unsigned long GtkBackend::NativeWindowId(const Form& form) const {
-  auto* peer = dynamic_cast<FormPeer*>(form.GetPeer());
+  auto* peer = dyn_cast<FormPeer>(form.GetPeer());
   GdkWindow* window = peer ? gtk_widget_get_window(GTK_WIDGET(peer->Window())) : nullptr;
   return window ? gdk_x11_window_get_xid(window) : 0;
 }
 
 std::string GtkBackend::BrowserUri(const BrowserHost& host) const {
-  auto* engine = dynamic_cast<gtk::WebKitEngine*>(host.Engine());
+  auto* engine = dyn_cast<gtk::WebKitEngine>(host.Engine());
   return engine ? engine->Uri() : "";
 }
 
 std::string GtkBackend::BrowserTitle(const BrowserHost& host) const {
-  auto* engine = dynamic_cast<gtk::WebKitEngine*>(host.Engine());
+  auto* engine = dyn_cast<gtk::WebKitEngine>(host.Engine());
   return engine ? engine->Title() : "";
 }
 

@@ -28,7 +28,7 @@ class GtkBackend final : public Backend {
   float TwipsPerPixelX() const override { return twipsPerPixel_; }
   float TwipsPerPixelY() const override { return twipsPerPixel_; }
   PixelRect ScreenBounds() const override;
-  std::optional<PixelRect> WorkArea(const Form& form) const override;
+  [[nodiscard]] std::optional<PixelRect> WorkArea(const Form& form) const override;
   bool WindowManagerMaximizes(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;
@@ -50,7 +50,7 @@ class GtkBackend final : public Backend {
   // Claims the application id on the session bus. True when a copy of the program already runs
   // there: it has been asked to bring its window to the front, and this one should end. False
   // without an application id or a session bus, or when this copy is the first.
-  bool HandOverToRunningCopy();
+  [[nodiscard]] bool HandOverToRunningCopy();
   // The desktop's id of this launch (DESKTOP_STARTUP_ID, taken out of the environment before
   // GTK started): the first form shown carries it, so its showing ends the desktop's launch
   // feedback; a start that hands over to a running copy ends it there.
@@ -58,16 +58,16 @@ class GtkBackend final : public Backend {
 
   // What the window system shows, for tests: a control's widget relative to its window's
   // top-left corner, or a form's window on the screen; nullopt when not shown.
-  std::optional<PixelRect> NativeBounds(const Control& control) const;
+  [[nodiscard]] std::optional<PixelRect> NativeBounds(const Control& control) const;
   // The colour the screen shows at (x, y) of the form's window; nullopt when not shown.
-  std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
+  [[nodiscard]] std::optional<Color> WindowPixel(const Form& form, int x, int y) const;
   // The colour the screen shows at (x, y) of the screen, whichever window is there.
-  std::optional<Color> ScreenPixel(int x, int y) const;
+  [[nodiscard]] std::optional<Color> ScreenPixel(int x, int y) const;
   // For tests, in place of a chrome control's mouse handlers: runs `handler` inside every press
   // of a mouse button on the control's widget (with 1, or 2 for the second press of a
   // double-click) and every release (with 0), and lets motion and release go on to the window
   // as a chrome control does. False when the control is not shown.
-  bool OnMouseButton(const Control& control, std::function<void(int clicks)> handler);
+  [[nodiscard]] bool OnMouseButton(const Control& control, std::function<void(int clicks)> handler);
   // Runs `callback` once, right after the form's window has drawn for the first time (start-up
   // measurements); asked before the form shows, it waits for the window.
   void OnFirstPaint(const Form& form, std::function<void()> callback);

@@ -22,17 +22,8 @@ namespace {
 
 constexpr const char* kPeerKey = "tmall-form-peer";
 
-struct EventFree {
-  void operator()(GdkEvent* e) const {
-    if (e) gdk_event_free(e);
-  }
-};
-struct RegionDestroy {
-  void operator()(cairo_region_t* r) const {
-    if (r) cairo_region_destroy(r);
-  }
-};
-using RegionPtr = std::unique_ptr<cairo_region_t, RegionDestroy>;
+using EventPtr = UniquePtr<GdkEvent, gdk_event_free>;
+using RegionPtr = UniquePtr<cairo_region_t, cairo_region_destroy>;
 
 // Whether a window manager runs that lists the hint `name` among those it supports.
 bool WindowManagerSupports(GtkWidget* widget, const char* name) {
@@ -93,7 +84,7 @@ PixelRect SizedFrom(const PixelRect& start, ResizeEdge edge, int dx, int dy, Pix
 
 }  // namespace
 
-FormPeer::FormPeer(Form& form, Scale scale) : form_(form), scale_(scale) {
+FormPeer::FormPeer(Form& form, Scale scale) : Peer(Kind::Window), form_(form), scale_(scale) {
   window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   root_ = Own(gtk_layout_new(nullptr, nullptr));
   gtk_container_add(GTK_CONTAINER(window_.get()), root_.get());
@@ -164,9 +155,9 @@ void FormPeer::Close() {
 
 void FormPeer::DisconnectTree(Control& control) {
   for (const auto& child : control.Children()) {
-    if (auto* peer = dynamic_cast<WidgetPeer*>(child->GetPeer())) peer->Disconnect();
-    if (child->GetKind() == Control::Kind::Browser)
-      if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(*child).Engine())) engine->Disconnect();
+    if (auto* peer = dyn_cast<WidgetPeer>(child->GetPeer())) peer->Disconnect();
+    if (auto* browser = dyn_cast<BrowserHost>(child.get()))
+      if (auto* engine = dyn_cast<WebKitEngine>(browser->Engine())) engine->Disconnect();
     DisconnectTree(*child);
   }
 }
@@ -318,7 +309,7 @@ void FormPeer::OnRealize(GtkWidget*, gpointer self) {
 }
 
 std::optional<FormPeer::Press> FormPeer::CurrentPress() {
-  std::unique_ptr<GdkEvent, EventFree> event(gtk_get_current_event());
+  EventPtr event(gtk_get_current_event());
   if (!event) return std::nullopt;
   const GdkEventType type = event->type;
   if (type != GDK_BUTTON_PRESS && type != GDK_2BUTTON_PRESS && type != GDK_3BUTTON_PRESS) return std::nullopt;
@@ -349,7 +340,7 @@ void FormPeer::BeginResizeDrag(ResizeEdge edge) {
   // No window manager: GDK's stand-in loop lets a minimum size push the right edge away when the
   // left edge is dragged, so the window runs its own loop: the pointer is grabbed until the release.
   GdkWindow* window = gtk_widget_get_window(window_.get());
-  std::unique_ptr<GdkEvent, EventFree> event(gtk_get_current_event());
+  EventPtr event(gtk_get_current_event());
   if (!window || !event) return;
   GdkDisplay* display = gdk_window_get_display(window);
   GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(display, CursorName(edge)));
@@ -504,7 +495,7 @@ void FormPeer::BeginKeyboardLoop(KeyboardLoop loop) {
 void FormPeer::ShowWindowMenu(std::vector<MenuItem> items, PixelPoint anchor) {
   if (closed_) return;
   armed_.reset();  // the press opens the menu and moves nothing
-  std::unique_ptr<GdkEvent, EventFree> event(gtk_get_current_event());
+  EventPtr event(gtk_get_current_event());
   const bool rightPress = event && event->type == GDK_BUTTON_PRESS && event->button.button == GDK_BUTTON_SECONDARY;
   GdkWindow* window = gtk_widget_get_window(window_.get());
   // The desktop's own menu (mutter, not openbox) works with the window manager's commands.

@@ -19,6 +19,7 @@ class FormPeer final : public Peer {
  public:
   FormPeer(Form& form, Scale scale);
   ~FormPeer() override;
+  static bool classof(const Peer* p) { return p->GetKind() == Kind::Window; }
 
   void Update(Aspect aspect) override;
   // Builds the children's widgets, applies the window state and shows the window.
@@ -51,7 +52,7 @@ class FormPeer final : public Peer {
     double rootX = 0, rootY = 0;
     guint32 time = 0;
   };
-  static std::optional<Press> CurrentPress();
+  [[nodiscard]] static std::optional<Press> CurrentPress();
   static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
   static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean OnGrabBroken(GtkWidget* widget, GdkEventGrabBroken* event, gpointer self);

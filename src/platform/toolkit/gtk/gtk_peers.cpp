@@ -355,25 +355,25 @@ class ClickAreaPeer final : public WidgetPeer {
 std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
   switch (control.GetKind()) {
     case Control::Kind::Frame:
-      return std::make_unique<FramePeer>(static_cast<Frame&>(control), scale);
+      return std::make_unique<FramePeer>(cast<Frame>(control), scale);
     case Control::Kind::PictureBox:
-      return std::make_unique<PicturePeer>(static_cast<PictureBox&>(control), scale);
+      return std::make_unique<PicturePeer>(cast<PictureBox>(control), scale);
     case Control::Kind::TextBox:
-      return std::make_unique<TextPeer>(static_cast<TextBox&>(control), scale);
+      return std::make_unique<TextPeer>(cast<TextBox>(control), scale);
     case Control::Kind::ComboBox:
-      return std::make_unique<ComboPeer>(static_cast<ComboBox&>(control), scale);
+      return std::make_unique<ComboPeer>(cast<ComboBox>(control), scale);
     case Control::Kind::Button:
-      return std::make_unique<ButtonPeer>(static_cast<CommandButton&>(control), scale);
+      return std::make_unique<ButtonPeer>(cast<CommandButton>(control), scale);
     case Control::Kind::Label:
-      return std::make_unique<LabelPeer>(static_cast<Label&>(control), scale);
+      return std::make_unique<LabelPeer>(cast<Label>(control), scale);
     case Control::Kind::ImageArea:
-      return std::make_unique<ClickAreaPeer>(static_cast<ImageArea&>(control), scale);
+      return std::make_unique<ClickAreaPeer>(cast<ImageArea>(control), scale);
     case Control::Kind::Browser:
-      if (auto* engine = dynamic_cast<WebKitEngine*>(static_cast<BrowserHost&>(control).Engine()))
+      if (auto* engine = dyn_cast<WebKitEngine>(cast<BrowserHost>(control).Engine()))
         return std::make_unique<WidgetPeer>(control, engine->Widget(), scale);
       return nullptr;
     case Control::Kind::UserControl:
-      return MakeUserControlPeer(static_cast<UserControl&>(control), scale);
+      return MakeUserControlPeer(cast<UserControl>(control), scale);
     case Control::Kind::Form:
       break;
   }
@@ -393,7 +393,7 @@ void BuildChildren(Control& parent, GtkLayout* layout, Scale scale) {
 }
 
 WidgetPeer::WidgetPeer(Control& control, GtkWidget* widget, Scale scale)
-    : control_(control), scale_(scale), widget_(Own(widget)) {}
+    : Peer(Kind::Widget), control_(control), scale_(scale), widget_(Own(widget)) {}
 
 WidgetPeer::~WidgetPeer() { Disconnect(); }
 

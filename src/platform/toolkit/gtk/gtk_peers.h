@@ -31,6 +31,7 @@ class WidgetPeer : public Peer {
  public:
   WidgetPeer(Control& control, GtkWidget* widget, Scale scale);
   ~WidgetPeer() override;
+  static bool classof(const Peer* p) { return p->GetKind() == Kind::Widget; }
 
   void Update(Aspect aspect) override;
   // Puts the widget into `parent` and brings it up to date with the model.

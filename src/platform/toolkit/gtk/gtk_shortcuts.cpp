@@ -52,7 +52,7 @@ constexpr Key<WindowKey> kWindowKeys[] = {
 
 // What the key with these modifiers stands for in `keys`, if anything.
 template <class Action, std::size_t N>
-std::optional<Action> Lookup(const Key<Action> (&keys)[N], guint keyval, GdkModifierType state) {
+[[nodiscard]] std::optional<Action> Lookup(const Key<Action> (&keys)[N], guint keyval, GdkModifierType state) {
   const unsigned held = state & (kCtrl | kShift | kAlt);
   const guint key = gdk_keyval_to_lower(keyval);
   for (const Key<Action>& k : keys) {

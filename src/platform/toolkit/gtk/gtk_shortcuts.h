@@ -27,12 +27,12 @@ enum class Shortcut {
 };
 
 // The shortcut a key with these modifiers stands for, if any.
-std::optional<Shortcut> ShortcutFor(guint keyval, GdkModifierType state);
+[[nodiscard]] std::optional<Shortcut> ShortcutFor(guint keyval, GdkModifierType state);
 
 // The keys of the window itself, browser or not: what the window manager's keys would do where
 // none runs (Alt+F4 closes, Alt+Space opens the window menu).
 enum class WindowKey { Close, Menu };
-std::optional<WindowKey> WindowKeyFor(guint keyval, GdkModifierType state);
+[[nodiscard]] std::optional<WindowKey> WindowKeyFor(guint keyval, GdkModifierType state);
 
 // Follows `anchor` into whatever window it is put in and runs the shortcuts pressed there.
 // `run` says whether it used the shortcut; a key it did not use goes on as usual. A text field

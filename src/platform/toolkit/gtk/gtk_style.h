@@ -21,7 +21,7 @@ constexpr const char* kTextFamilies[] = {"WenQuanYi Zen Hei", "Noto Sans CJK SC"
 void InstallApplicationStyle();
 
 // "#rrggbb" for an RGB colour; nullopt for a system colour (the theme's colour stays).
-std::optional<std::string> CssColor(Color color);
+[[nodiscard]] std::optional<std::string> CssColor(Color color);
 
 // Replaces the widget's own style rules (colours) with `css`; `provider` keeps them per widget.
 void SetWidgetCss(GtkWidget* widget, GObjectPtr<GtkCssProvider>& provider, const std::string& css);

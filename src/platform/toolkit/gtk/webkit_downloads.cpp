@@ -10,6 +10,7 @@
 #include "platform/text/files.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 
 namespace tmall::toolkit::gtk {
@@ -71,11 +72,6 @@ std::string NameInAddress(WebKitDownload* download) {
   g_free(unescaped);
   return name;
 }
-
-struct MenuDownload {
-  GObjectPtr<WebKitWebView> view;
-  std::string uri;
-};
 
 }  // namespace
 
@@ -140,14 +136,22 @@ gboolean WebDownloads::OnDecideDestination(WebKitDownload* download, gchar* sugg
                       (uri && owner->startedByUser_ && owner->startedByUser_(uri));
   if (byUser) {
     owner->Place(*t);
-  } else if (owner->asking_) {
-    webkit_download_cancel(download);  // a page asking again and again gets one question at a time
   } else {
+    // One question at a time: a page that starts several downloads at once gets them asked in turn.
     const auto it =
         std::find_if(owner->transfers_.begin(), owner->transfers_.end(), [&](const auto& p) { return p.get() == t; });
-    owner->Ask(*it);
+    owner->waiting_.push_back(*it);
+    owner->AskNext();
   }
   return TRUE;
+}
+
+void WebDownloads::AskNext() {
+  while (!asking_ && !waiting_.empty()) {
+    const std::shared_ptr<Transfer> next = waiting_.front().lock();
+    waiting_.pop_front();
+    if (next) Ask(next);  // else it ended while it waited
+  }
 }
 
 void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
@@ -159,11 +163,13 @@ void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
     if (!t || t->answered) return;
     t->answered = true;
     ForgetQuestion(t->dialog);
-    t->owner->asking_ = false;
+    WebDownloads* owner = t->owner;
+    owner->asking_ = false;
     if (save)
-      t->owner->Place(*t);
+      owner->Place(*t);
     else
       webkit_download_cancel(t->download.get());
+    owner->AskNext();
   };
   if (question_) {
     question_(transfer->name, answer);
@@ -248,16 +254,15 @@ void WebDownloads::End(Transfer& t) {
   } else {
     Report("下载完成 " + t.name);
   }
-  // Last: this frees `t`.
+  // This frees `t`.
   std::erase_if(transfers_, [&](const auto& p) { return p.get() == &t; });
+  AskNext();
 }
 
 // The context menu's download items become ours, so their downloads count as the user's.
 gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                      gpointer) {
-  guint i = 0;
-  while (i < webkit_context_menu_get_n_items(menu)) {
-    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     const char* label = nullptr;
     const char* uri = nullptr;
     switch (webkit_context_menu_item_get_stock_action(item)) {
@@ -278,29 +283,16 @@ gboolean WebDownloads::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
         uri = webkit_hit_test_result_get_media_uri(hit);
         break;
       default:
-        ++i;
-        continue;
+        return std::nullopt;
     }
-    webkit_context_menu_remove(menu, item);
     // Only what came from the web: a page does not get local files copied into the folder.
-    if (!uri || !IsFrameAddress(uri) || g_str_has_prefix(uri, "about:")) continue;
-    GObjectPtr<GSimpleAction> action(g_simple_action_new("download", nullptr));
-    // Owned by the signal connection; its destroy notify frees it.
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-          auto* d = static_cast<MenuDownload*>(data);
-          GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(d->view.get(), d->uri.c_str()));
-          if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
-        }),
-        std::make_unique<MenuDownload>(
-            MenuDownload{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), uri})
-            .release(),
-        +[](gpointer data, GClosure*) { std::unique_ptr<MenuDownload>(static_cast<MenuDownload*>(data)); },
-        GConnectFlags(0));
-    webkit_context_menu_insert(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, nullptr),
-                               static_cast<gint>(i));
-    ++i;
-  }
+    if (!uri || !IsFrameAddress(uri) || g_str_has_prefix(uri, "about:")) return MenuReplacement{};
+    return MenuReplacement{label, uri};
+  };
+  ReplaceMenuItems(view, menu, "download", replace, [](WebKitWebView* from, const std::string& uri) {
+    GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(from, uri.c_str()));
+    if (download) g_object_set_qdata(G_OBJECT(download.get()), UserStartedQuark(), GINT_TO_POINTER(1));
+  });
   return FALSE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ class WebDownloads {
                                 gpointer self);
 
   void Ask(const std::shared_ptr<Transfer>& transfer);
+  // Asks about the next download that waits for a question, once none is open.
+  void AskNext();
   // Chooses the file and lets WebKit write it.
   void Place(Transfer& transfer);
   // Reports how the download ended, removes what a failed one left and forgets it.
@@ -55,6 +58,7 @@ class WebDownloads {
   DownloadQuestion question_;
   std::vector<std::shared_ptr<Transfer>> transfers_;
   bool asking_ = false;  // one question at a time
+  std::deque<std::weak_ptr<Transfer>> waiting_;  // for a question, oldest first
 };
 
 }  // namespace tmall::toolkit::gtk

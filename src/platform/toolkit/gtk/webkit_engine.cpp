@@ -10,6 +10,7 @@
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
+#include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_popups.h"
 
 namespace tmall::toolkit::gtk {
@@ -66,7 +67,7 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
 }
 
 WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context)
-    : ownShared_(std::make_unique<BrowserShared>()), shared_(ownShared_.get()) {
+    : BrowserEngine(BrowserEngine::Kind::WebKit), ownShared_(std::make_unique<BrowserShared>()), shared_(ownShared_.get()) {
   shared_->host = &host;
   shared_->main = this;
   view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context)));
@@ -77,7 +78,7 @@ WebKitEngine::WebKitEngine(BrowserHost& host, WebKitWebContext* context)
 }
 
 WebKitEngine::WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow)
-    : shared_(&shared), closeWindow_(std::move(closeWindow)) {
+    : BrowserEngine(BrowserEngine::Kind::WebKit), shared_(&shared), closeWindow_(std::move(closeWindow)) {
   view_ = Own(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(opener)));
   Connect();
 }
@@ -593,9 +594,7 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 // The context menu's items that would open a new window open in this view instead.
 gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
                                      gpointer) {
-  guint i = 0;
-  while (i < webkit_context_menu_get_n_items(menu)) {
-    WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, i);
+  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     const char* uri = nullptr;
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
@@ -611,37 +610,19 @@ gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
         break;  // no address to open: the item goes
       default:
-        ++i;
-        continue;
+        return std::nullopt;
     }
     // WebKit's own (translated) label for the item.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GtkAction* own = webkit_context_menu_item_get_action(item);
-    const std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
+    std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const std::string target = uri ? uri : "";
-    webkit_context_menu_remove(menu, item);
-    if (target.empty() || label.empty()) continue;
-    struct MenuLoad {
-      GObjectPtr<WebKitWebView> view;
-      std::string uri;
-    };
-    GObjectPtr<GSimpleAction> action(g_simple_action_new("open-here", nullptr));
-    // Owned by the signal connection; its destroy notify frees it.
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-          auto* load = static_cast<MenuLoad*>(data);
-          if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(load->view.get()), kEngineKey)))
-            engine->LoadForPage(load->uri, true);
-        }),
-        std::make_unique<MenuLoad>(MenuLoad{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))), target})
-            .release(),
-        +[](gpointer data, GClosure*) { std::unique_ptr<MenuLoad>(static_cast<MenuLoad*>(data)); }, GConnectFlags(0));
-    webkit_context_menu_insert(
-        menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label.c_str(), nullptr),
-        static_cast<gint>(i));
-    ++i;
-  }
+    return MenuReplacement{std::move(label), uri ? uri : ""};
+  };
+  ReplaceMenuItems(view, menu, "open-here", replace, [](WebKitWebView* from, const std::string& uri) {
+    if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(from), kEngineKey)))
+      engine->LoadForPage(uri, true);
+  });
   return FALSE;
 }
 
@@ -656,10 +637,10 @@ void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
 bool WebKitEngine::Run(Shortcut shortcut) {
   switch (shortcut) {
     case Shortcut::Back:
-      GoBack();
+      (void)GoBack();  // the key is the browser's even on the first page, where it does nothing
       return true;
     case Shortcut::Forward:
-      GoForward();
+      (void)GoForward();  // as Back, on the last page
       return true;
     case Shortcut::Reload:
       Refresh();
@@ -758,7 +739,7 @@ void WebKitEngine::ReportStatus() {
 
 namespace {
 
-WebKitEngine* EngineOf(const BrowserHost& host) { return dynamic_cast<WebKitEngine*>(host.Engine()); }
+WebKitEngine* EngineOf(const BrowserHost& host) { return dyn_cast<WebKitEngine>(host.Engine()); }
 
 }  // namespace
 
@@ -771,11 +752,11 @@ void SetDownloadQuestion(BrowserHost& host, DownloadQuestion question) {
 }
 
 void LoadPastTheProgram(BrowserHost& host, const std::string& uri) {
-  if (auto* engine = dynamic_cast<WebKitEngine*>(host.Engine())) webkit_web_view_load_uri(engine->View(), uri.c_str());
+  if (auto* engine = dyn_cast<WebKitEngine>(host.Engine())) webkit_web_view_load_uri(engine->View(), uri.c_str());
 }
 
 bool PreStartLoaded(const BrowserHost& host) {
-  auto* engine = dynamic_cast<WebKitEngine*>(host.Engine());
+  auto* engine = dyn_cast<WebKitEngine>(host.Engine());
   return engine && engine->PreStartLoaded();
 }
 

@@ -49,12 +49,13 @@ class WebKitEngine final : public BrowserEngine {
   // window that `closeWindow` closes.
   WebKitEngine(BrowserShared& shared, WebKitWebView* opener, std::function<void()> closeWindow);
   ~WebKitEngine() override;
+  static bool classof(const BrowserEngine* e) { return e->GetKind() == BrowserEngine::Kind::WebKit; }
 
   void Navigate(const std::string& url) override;
   // Loads an empty page into the view before its first page, which starts the web process.
   void PreStart() override;
-  bool GoBack() override;
-  bool GoForward() override;
+  [[nodiscard]] bool GoBack() override;
+  [[nodiscard]] bool GoForward() override;
   void Stop() override;
   void Refresh() override;
 

@@ -14,11 +14,13 @@ namespace tmall::toolkit {
 // A browser engine that keeps a history and records every call as text.
 class FakeBrowserEngine final : public BrowserEngine {
  public:
+  FakeBrowserEngine() : BrowserEngine(Kind::Fake) {}
+  static bool classof(const BrowserEngine* e) { return e->GetKind() == Kind::Fake; }
   void Navigate(const std::string& url) override;
   // Like the real engine: an empty page before the first one, which back never returns to.
   void PreStart() override;
-  bool GoBack() override;
-  bool GoForward() override;
+  [[nodiscard]] bool GoBack() override;
+  [[nodiscard]] bool GoForward() override;
   void Stop() override { calls.push_back("Stop"); }
   void Refresh() override { calls.push_back("Refresh"); }
 
@@ -38,7 +40,7 @@ class HeadlessBackend final : public Backend {
   float TwipsPerPixelX() const override { return twipsPerPixel; }
   float TwipsPerPixelY() const override { return twipsPerPixel; }
   PixelRect ScreenBounds() const override { return screen; }
-  std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
+  [[nodiscard]] std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
   bool WindowManagerMaximizes(const Form&) const override { return windowManagerMaximizes; }
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
   void MessageBox(const std::string& text, const std::string& title) override;

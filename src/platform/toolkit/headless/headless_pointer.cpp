@@ -11,8 +11,9 @@ namespace {
 enum { kMove, kDown, kUp, kDblClick };
 
 bool TakesMouse(const Control& c) {
-  if (c.GetKind() == Control::Kind::UserControl) return true;
-  return c.GetKind() == Control::Kind::Label && static_cast<const Label&>(c).TakesMouse();
+  if (isa<UserControl>(c)) return true;
+  const auto* label = dyn_cast<Label>(&c);
+  return label && label->TakesMouse();
 }
 
 // The control's top-left corner in the form's pixels.
@@ -42,7 +43,7 @@ Control* Deepest(const Control& parent, const Form& form, float x, float y) {
 // The user control a target is, or lies in.
 UserControl* OwnerOf(Control* c) {
   for (; c; c = c->Parent())
-    if (c->GetKind() == Control::Kind::UserControl) return static_cast<UserControl*>(c);
+    if (auto* user = dyn_cast<UserControl>(c)) return user;
   return nullptr;
 }
 
@@ -57,15 +58,14 @@ MouseEvent HeadlessPointer::EventFor(const Control& target, std::int16_t button)
 }
 
 void HeadlessPointer::Deliver(Control& target, const MouseEvent& e, int what) {
-  if (target.GetKind() == Control::Kind::Label) {
-    auto& label = static_cast<Label&>(target);
-    if (what == kMove) label.UserMouseMove(e);
-    if (what == kDown) label.UserMouseDown(e);
-    if (what == kUp) label.UserMouseUp(e);
-    if (what == kDblClick) label.UserDblClick(e);
+  if (auto* label = dyn_cast<Label>(&target)) {
+    if (what == kMove) label->UserMouseMove(e);
+    if (what == kDown) label->UserMouseDown(e);
+    if (what == kUp) label->UserMouseUp(e);
+    if (what == kDblClick) label->UserDblClick(e);
     return;
   }
-  auto& user = static_cast<UserControl&>(target);
+  auto& user = cast<UserControl>(target);
   if (what == kMove) user.UserMouseMove(e);
   if (what == kDown) user.UserMouseDown(e);
   if (what == kUp) user.UserMouseUp(e);
@@ -112,7 +112,7 @@ void HeadlessPointer::Release(std::int16_t button) {
   Control* target = std::exchange(grab_, nullptr);
   const MouseEvent e = EventFor(*target, button);
   Deliver(*target, e, kUp);
-  if (grabClicks_ && target->GetKind() == Control::Kind::UserControl) static_cast<UserControl*>(target)->UserClick(e);
+  if (auto* user = dyn_cast<UserControl>(target); grabClicks_ && user) user->UserClick(e);
   // The grab over, what lies under the pointer now hears of it.
   Control* under = TargetAt(x_, y_);
   if (OwnerOf(under) != inside_) {

@@ -44,8 +44,8 @@ TEST(GdiBitBlt, ClipsToDestinationAndSource) {
         EXPECT_EQ(dest.Pixel(x, y), copied ? source.At(fx, fy) : 0xFF112233u) << x << "," << y;
       }
   }
-  DeleteDC(src);
-  DeleteObject(bitmap);
+  EXPECT_TRUE(DeleteDC(src));
+  EXPECT_TRUE(DeleteObject(bitmap));
 }
 
 TEST(GdiBitBlt, OnlySourceCopyAndKnownDeviceContexts) {
@@ -57,8 +57,8 @@ TEST(GdiBitBlt, OnlySourceCopyAndKnownDeviceContexts) {
   const HBITMAP bitmap = CreateCompatibleBitmap(dest.Hdc(), 2, 2);
   EXPECT_FALSE(BitBlt(bitmap, 0, 0, 2, 2, src, 0, 0, SRCCOPY)) << "a bitmap is no device context";
   EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, bitmap, 0, 0, SRCCOPY));
-  DeleteObject(bitmap);
-  DeleteDC(src);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteDC(src));
   EXPECT_FALSE(BitBlt(dest.Hdc(), 0, 0, 2, 2, src, 0, 0, SRCCOPY));  // stale
   EXPECT_EQ(dest.Pixel(0, 0), 0xFF000000u);
 }

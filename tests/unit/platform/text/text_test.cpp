@@ -222,6 +222,20 @@ TEST(FileHandle, ClosesWhatItOwnsOnceAndNothingItGaveUp) {
   EXPECT_FALSE(IsOpen(fds[1]));
 }
 
+TEST(FileHandle, ResetClosesTheOldDescriptorAndTakesTheNew) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  FileHandle handle(fds[0]);
+  EXPECT_TRUE(handle);
+  handle.Reset(fds[1]);
+  EXPECT_FALSE(IsOpen(fds[0]));
+  EXPECT_TRUE(IsOpen(fds[1]));
+  EXPECT_EQ(handle.Get(), fds[1]);
+  handle.Reset();
+  EXPECT_FALSE(IsOpen(fds[1]));
+  EXPECT_FALSE(handle);
+}
+
 class AtomicWrite : public ::testing::Test {
  protected:
   testing::TempDir dir;

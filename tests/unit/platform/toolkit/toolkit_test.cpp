@@ -12,10 +12,37 @@ namespace tmall::toolkit {
 namespace {
 
 struct RecordingPeer : Peer {
-  explicit RecordingPeer(std::vector<Aspect>& log) : log(log) {}
+  using Log = std::vector<Aspect>;
+  explicit RecordingPeer(Log& log) : log(log) {}
   void Update(Aspect a) override { log.push_back(a); }
   std::vector<Aspect>& log;
 };
+
+TEST(Casting, EachClassTakesOnlyItsOwnKind) {
+  HeadlessBackend backend;
+  Form form("f", backend);
+  Control& frame = form.Add<Frame>("frame");
+  Control& label = form.Add<Label>("label");
+  Control& button = form.Add<CommandButton>("button");
+  Control& text = form.Add<TextBox>("text");
+  Control& browser = form.Add<BrowserHost>("browser");
+  EXPECT_EQ(dyn_cast<Label>(&label), &label);
+  EXPECT_EQ(dyn_cast<Label>(&frame), nullptr);
+  EXPECT_EQ(dyn_cast<Form>(frame.Parent()), &form);
+  EXPECT_EQ(dyn_cast<Form>(&frame), nullptr);
+  for (Control* c : {&frame, &label, &button}) EXPECT_TRUE(isa<CaptionedControl>(c)) << c->Name();
+  for (Control* c : {&text, &browser, static_cast<Control*>(&form)}) EXPECT_FALSE(isa<CaptionedControl>(c)) << c->Name();
+  EXPECT_FALSE(isa<Form>(form.Parent()));  // no parent: nothing at all
+  EXPECT_EQ(dyn_cast<TextBox>(static_cast<Control*>(nullptr)), nullptr);
+  const Control& constText = text;
+  const TextBox& box = cast<TextBox>(constText);
+  EXPECT_EQ(&box, &text);
+  // The engine the headless backend gives a browser is its fake.
+  auto* engine = cast<BrowserHost>(browser).Engine();
+  EXPECT_TRUE(isa<FakeBrowserEngine>(engine));
+  RecordingPeer::Log log;
+  EXPECT_EQ(RecordingPeer(log).GetKind(), Peer::Kind::Other);
+}
 
 TEST(Form, SizeAssignmentsRaiseResizeBeforeReturningAndNest) {
   HeadlessBackend backend;
