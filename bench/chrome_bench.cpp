@@ -26,18 +26,18 @@ struct Window {
   Window(int width, int height) {
     backend.screen = {0, 0, width, height + 40};
     backend.workArea = PixelRect{0, 0, width, height};
-    window = std::make_unique<app::TestOCX_new>(
+    window = std::make_unique<app::MainWindow>(
         app::MainWindowDeps{backend, app::Settings{}, kSkinFolder, [](const std::string&, int) { return std::string(); },
                             {}, {}, {}});
     window->Form().Show();
   }
   toolkit::HeadlessBackend backend;
-  std::unique_ptr<app::TestOCX_new> window;
+  std::unique_ptr<app::MainWindow> window;
 };
 
 void BM_PaintCaption(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)), 1040);
-  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
+  controls::CaptionBar& bar = *w.window->captionBar;
   bar.REDRAW();
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) bar.REDRAW();
@@ -49,9 +49,9 @@ BENCHMARK(BM_PaintCaption)->Arg(1920)->Unit(benchmark::kMicrosecond);
 // The pointer moving inside the close button: its hover image is read and drawn again.
 void BM_HoverSwap(benchmark::State& state) {
   Window w(1920, 1040);
-  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
-  const float x = static_cast<float>(bar.ScaleWidth() - bar.FROMRIGHT - bar.BmpClose().Width() / 2);
-  const float y = static_cast<float>(bar.FROMTOP + bar.BmpClose().Height() / 2);
+  controls::CaptionBar& bar = *w.window->captionBar;
+  const float x = static_cast<float>(bar.ScaleWidth() - bar.FROMRIGHT - bar.CloseImage().Width() / 2);
+  const float y = static_cast<float>(bar.FROMTOP + bar.CloseImage().Height() / 2);
   bar.UserMouseMove({0, 0, x, y});
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) bar.UserMouseMove({0, 0, x, y});
@@ -62,7 +62,7 @@ BENCHMARK(BM_HoverSwap)->Unit(benchmark::kMicrosecond);
 // The caption bar's maximise and restore, with every resize they cause.
 void BM_MaximiseRestore(benchmark::State& state) {
   Window w(1920, 1040);
-  controls::JSCAPTION& bar = *w.window->JSCAPTION1;
+  controls::CaptionBar& bar = *w.window->captionBar;
   bar.UserMouseMove({0, 0, 300, 2});
   bar.UserDblClick(kAway);
   bar.UserDblClick(kAway);
@@ -79,8 +79,8 @@ BENCHMARK(BM_MaximiseRestore)->Unit(benchmark::kMicrosecond);
 void BM_WindowResizeStep(benchmark::State& state) {
   Window w(1920, 1040);
   toolkit::Form& form = w.window->Form();
-  w.window->JSCAPTION1->UserMouseMove({0, 0, 300, 2});
-  w.window->JSCAPTION1->UserDblClick(kAway);  // restore to the normal state
+  w.window->captionBar->UserMouseMove({0, 0, 300, 2});
+  w.window->captionBar->UserDblClick(kAway);  // restore to the normal state
   const float tpp = form.TwipsPerPixelX();
   bool wide = false;
   const auto step = [&] {
@@ -91,7 +91,7 @@ void BM_WindowResizeStep(benchmark::State& state) {
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) step();
   state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
-  state.counters["style2"] = w.window->JSCAPTION1->Style2();
+  state.counters["style2"] = w.window->captionBar->Style2();
 }
 BENCHMARK(BM_WindowResizeStep)->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/http/curl_request.h"
 
 namespace {

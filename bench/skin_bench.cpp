@@ -30,7 +30,7 @@ BENCHMARK(BM_LoadSkinBag);
 // The caption bar's share of a paint: its seven pictures into holders.
 void BM_LoadCaptionPictures(benchmark::State& state) {
   const bag::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
-  std::array<skin::clsBitmap, 7> holders;
+  std::array<skin::SkinBitmap, 7> holders;
   constexpr std::array<const char*, 7> keys = {"TOPLEFT", "TOPMID", "TOPRIGHT", "CLOSE", "MAX", "MIN", "ONTOP1"};
   for (auto _ : state)
     for (std::size_t i = 0; i < keys.size(); ++i) skin::ReadSkinPicture(bag, keys[i], holders[i]);
@@ -40,7 +40,7 @@ BENCHMARK(BM_LoadCaptionPictures);
 // The middle tile copied across a caption bar of the given width.
 void BM_TileCaption(benchmark::State& state) {
   const bag::PropertyBag bag = skin::LoadSkinBag(TM_DEFAULT_SKIN);
-  skin::clsBitmap tile;
+  skin::SkinBitmap tile;
   skin::ReadSkinPicture(bag, "TOPMID", tile);
   const int width = static_cast<int>(state.range(0));
   gdi::Surface surface(width, tile.Height());
@@ -75,7 +75,7 @@ void BM_PaintEveryPiece(benchmark::State& state) {
   std::ostringstream errors;
   for (auto _ : state) {
     skin::SkinCache cache(errors);
-    std::array<skin::clsBitmap, skin::kSkinKeys.size()> holders;
+    std::array<skin::SkinBitmap, skin::kSkinKeys.size()> holders;
     const auto bag = cache.Load(path);
     for (std::size_t i = 0; i < holders.size(); ++i) skin::ReadSkinPicture(*bag, skin::kSkinKeys[i], holders[i]);
     benchmark::DoNotOptimize(holders);

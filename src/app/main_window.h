@@ -10,8 +10,8 @@
 #include "app/url_templates.h"
 #include "app/user_files.h"
 #include "controls/can_resize.h"
-#include "controls/border/js_border.h"
-#include "controls/caption/js_caption.h"
+#include "controls/border/border_strip.h"
+#include "controls/caption/caption_bar.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -37,50 +37,50 @@ struct MainWindowDeps {
   toolkit::Image icon;
 };
 
-class TestOCX_new {
+class MainWindow {
  public:
-  explicit TestOCX_new(MainWindowDeps deps);
-  ~TestOCX_new();
+  explicit MainWindow(MainWindowDeps deps);
+  ~MainWindow();
 
   toolkit::Form& Form() { return *form_; }
 
-  void Form_Load();
-  void Form_Resize();
-  void WebBrowser1_StatusTextChange(const std::string& text);
+  void OnLoad();
+  void OnResize();
+  void OnStatusTextChange(const std::string& text);
 
-  void Command5_Click();
-  void Command2_Click();
-  void Command7_Click();
-  void Command6_Click();
-  void Command3_Click();
-  void Image2_Click();
-  void Image7_Click();
-  void Image6_Click();
-  void Image3_Click();
-  void Image4_Click();
-  void Text2_Click();
-  void Text1_Click();
+  void OnProductSearch();
+  void OnBrandSearch();
+  void OnTopShops();
+  void OnBrandDirectory();
+  void OnHarvestCategories();
+  void OnHome();
+  void OnBack();
+  void OnForward();
+  void OnStop();
+  void OnRefresh();
+  void OnProductFieldClick();
+  void OnBrandFieldClick();
 
   UrlTemplates& Templates() { return urlTemplates_; }
   const std::vector<std::string>& CategoryCodes() const { return categoryCodes_; }
 
-  // The controls, by their instance names.
-  controls::JSCAPTION* JSCAPTION1 = nullptr;
-  controls::JSBORDER *JSBORDER1 = nullptr, *JSBORDER2 = nullptr, *JSBORDER3 = nullptr;
-  toolkit::Frame* Frame1 = nullptr;
-  toolkit::PictureBox* Picture2 = nullptr;
-  toolkit::ImageArea *Image7 = nullptr, *Image6 = nullptr, *Image3 = nullptr, *Image4 = nullptr, *Image2 = nullptr;
-  toolkit::Frame* Frame3 = nullptr;
-  toolkit::ComboBox* Combo1 = nullptr;
-  toolkit::TextBox* Text2 = nullptr;
-  toolkit::CommandButton *Command5 = nullptr, *Command7 = nullptr;
-  toolkit::Frame* Frame2 = nullptr;
-  toolkit::ComboBox* Combo4 = nullptr;
-  toolkit::TextBox* Text1 = nullptr;
-  toolkit::CommandButton *Command2 = nullptr, *Command6 = nullptr;
-  toolkit::BrowserHost* WebBrowser1 = nullptr;
-  toolkit::TextBox* Text3 = nullptr;
-  toolkit::CommandButton* Command3 = nullptr;
+  // The controls (their instance names, which the toolkit knows them by, stay the designed ones).
+  controls::CaptionBar* captionBar = nullptr;
+  controls::BorderStrip *leftStrip = nullptr, *rightStrip = nullptr, *bottomStrip = nullptr;
+  toolkit::Frame* toolbarFrame = nullptr;
+  toolkit::PictureBox* toolbarPicture = nullptr;
+  toolkit::ImageArea *backButton = nullptr, *forwardButton = nullptr, *stopButton = nullptr, *refreshButton = nullptr, *homeButton = nullptr;
+  toolkit::Frame* productSearchFrame = nullptr;
+  toolkit::ComboBox* categoryList = nullptr;
+  toolkit::TextBox* productSearchField = nullptr;
+  toolkit::CommandButton *productSearchButton = nullptr, *topShopsButton = nullptr;
+  toolkit::Frame* brandSearchFrame = nullptr;
+  toolkit::ComboBox* brandKindList = nullptr;
+  toolkit::TextBox* brandSearchField = nullptr;
+  toolkit::CommandButton *brandSearchButton = nullptr, *brandDirectoryButton = nullptr;
+  toolkit::BrowserHost* browser = nullptr;
+  toolkit::TextBox* statusLine = nullptr;
+  toolkit::CommandButton* harvestButton = nullptr;
 
  private:
   void BuildControls();

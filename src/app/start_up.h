@@ -22,7 +22,7 @@
 
 #include "app/settings.h"
 #include "app/user_files.h"
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/http/request.h"
 #include "platform/text/folders.h"
 

@@ -58,7 +58,7 @@ int RunWindow(StartUp& start) {
            configuration->Done();
   };
 
-  TestOCX_new window(MainWindowDeps{
+  MainWindow window(MainWindowDeps{
       *backend, start.settings, start.files, fetch, fetchDone,
       gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
       gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/address/address.h"
 #include "platform/text/codepage.h"
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/text/files.h"
 
 namespace tmall::net {

@@ -101,7 +101,7 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
   return std::move(*bag);
 }
 
-bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder) {
+bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder) {
   const PropertyValue value = bag.ReadProperty(key);
   // Nothing empties the holder. Only a picture becomes a handle: a number from the file must
   // never name some other holder's bitmap.

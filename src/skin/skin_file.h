@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/types.h"
-#include "skin/cls_bitmap.h"
+#include "skin/skin_bitmap.h"
 #include "platform/bag/property_bag.h"
 
 namespace tmall::skin {
@@ -54,7 +54,7 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why = nullptr);
 // One skin key into a holder: the picture becomes a new bitmap that the holder owns; a missing key
 // empties the holder. A value of another kind fails the read and leaves the holder as it was.
 // True when the holder now shows a bitmap.
-bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, clsBitmap& holder);
+bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder);
 
 // An offset (16 bits) or a colour (32 bits): a missing key gives 0; a value that does not convert
 // fails the read (false) and leaves `value` as it was.

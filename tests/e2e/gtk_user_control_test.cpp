@@ -52,7 +52,7 @@ class PaintedSurface final : public UserControl {
   int palette = 0;
 
  protected:
-  void UserControl_Paint() override {
+  void OnPaint() override {
     ++paints;
     const Palette& p = kPalettes[palette % 2];
     const int w = ScaleWidth(), h = ScaleHeight();
@@ -70,14 +70,14 @@ class PaintedSurface final : public UserControl {
     EXPECT_TRUE(gdi::DeleteDC(dc));
     EXPECT_TRUE(gdi::DeleteObject(bitmap));
   }
-  void UserControl_MouseDown(const MouseEvent& e) override { log.push_back(Event("Down", e)); }
-  void UserControl_MouseUp(const MouseEvent& e) override { log.push_back(Event("Up", e)); }
-  void UserControl_MouseMove(const MouseEvent& e) override {
+  void OnMouseDown(const MouseEvent& e) override { log.push_back(Event("Down", e)); }
+  void OnMouseUp(const MouseEvent& e) override { log.push_back(Event("Up", e)); }
+  void OnMouseMove(const MouseEvent& e) override {
     lastMove = PixelPoint{static_cast<int>(e.x), static_cast<int>(e.y)};
   }
-  void UserControl_MouseLeave() override { ++leaves; }
-  void UserControl_Click(const MouseEvent&) override { log.push_back("Click"); }
-  void UserControl_DblClick(const MouseEvent&) override { log.push_back("DblClick"); }
+  void OnMouseLeave() override { ++leaves; }
+  void OnClick(const MouseEvent&) override { log.push_back("Click"); }
+  void OnDoubleClick(const MouseEvent&) override { log.push_back("DblClick"); }
 
  public:
   static std::string Event(const char* what, const MouseEvent& e) {

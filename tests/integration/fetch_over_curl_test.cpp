@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/http/curl_request.h"
 #include "platform/text/codepage.h"
 #include "loopback_server.h"

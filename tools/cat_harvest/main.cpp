@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/categories.h"
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/http/curl_request.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/event_pump.h"

@@ -13,7 +13,7 @@
 //   with Style 4, whose close is inert.
 #include <utility>
 
-#include "controls/caption/js_caption.h"
+#include "controls/caption/caption_bar.h"
 
 namespace tmall::controls {
 
@@ -24,7 +24,7 @@ toolkit::MenuItem Line(const char* label, bool enabled, std::function<void()> ac
 }
 }  // namespace
 
-std::vector<toolkit::MenuItem> JSCAPTION::WindowMenuItems() {
+std::vector<toolkit::MenuItem> CaptionBar::WindowMenuItems() {
   toolkit::Form& parent = ParentForm();
   const toolkit::WindowManagerAbilities wm = parent.WindowManager();
   const bool buttons = ControlBox_ == kTrue;
@@ -47,7 +47,7 @@ std::vector<toolkit::MenuItem> JSCAPTION::WindowMenuItems() {
   return items;
 }
 
-void JSCAPTION::ShowWindowMenu() {
+void CaptionBar::ShowWindowMenu() {
   toolkit::Form& parent = ParentForm();
   // Under the bar's left end, where the window's icon is.
   const PixelPoint anchor{static_cast<int>(Left() / parent.TwipsPerPixelX()),

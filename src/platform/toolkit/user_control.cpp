@@ -14,17 +14,17 @@ UserControl::UserControl(std::string name, Control* parent)
 UserControl::~UserControl() = default;
 
 void UserControl::Create(const bag::PropertyBag* saved) {
-  UserControl_Initialize();
+  OnInitialize();
   if (saved)
-    UserControl_ReadProperties(*saved);
+    OnReadProperties(*saved);
   else
-    UserControl_InitProperties();
+    OnInitProperties();
 }
 
 void UserControl::Destroy() {
   if (terminated_) return;
   terminated_ = true;
-  UserControl_Terminate();
+  OnTerminate();
 }
 
 void UserControl::SetFont(Font font) {
@@ -56,7 +56,7 @@ void UserControl::RaisePaint() {
   // The window system erases to the back colour before every paint event.
   const std::uint32_t fill = ToPixel(BackColor());
   for (std::uint32_t& p : surface_.Pixels()) p = fill;
-  UserControl_Paint();
+  OnPaint();
 }
 
 void UserControl::SizeChanged() {
@@ -67,7 +67,7 @@ void UserControl::SizeChanged() {
     if (w != surface_.Width() || h != surface_.Height()) surface_.Resize(w, h, ToPixel(BackColor()));
   }
   Control::SizeChanged();
-  UserControl_Resize();
+  OnResize();
   RaisePaint();
   SurfaceDrawn();
 }
@@ -79,32 +79,32 @@ void UserControl::BackColorChanged() {
 }
 
 void UserControl::UserMouseDown(const MouseEvent& e) {
-  UserControl_MouseDown(e);
+  OnMouseDown(e);
   SurfaceDrawn();
 }
 
 void UserControl::UserMouseMove(const MouseEvent& e) {
-  UserControl_MouseMove(e);
+  OnMouseMove(e);
   SurfaceDrawn();
 }
 
 void UserControl::UserMouseUp(const MouseEvent& e) {
-  UserControl_MouseUp(e);
+  OnMouseUp(e);
   SurfaceDrawn();
 }
 
 void UserControl::UserMouseLeave() {
-  UserControl_MouseLeave();
+  OnMouseLeave();
   SurfaceDrawn();
 }
 
 void UserControl::UserClick(const MouseEvent& release) {
-  UserControl_Click(release);
+  OnClick(release);
   SurfaceDrawn();
 }
 
 void UserControl::UserDblClick(const MouseEvent& press) {
-  UserControl_DblClick(press);
+  OnDoubleClick(press);
   SurfaceDrawn();
 }
 

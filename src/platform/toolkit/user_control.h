@@ -2,12 +2,12 @@
 // drawing layer, sized in pixels to the control), whose paint, resize, mouse and life-cycle
 // events are virtual methods of one class. A chrome control derives from UserControl and
 // overrides the events it handles; the host (the form it sits on) raises them in its order:
-//   Create(saved)  -> UserControl_Initialize, then UserControl_ReadProperties(bag) for saved
-//                     settings or UserControl_InitProperties for a new instance
-//   size changes   -> UserControl_Resize, then UserControl_Paint
-//   Refresh()      -> UserControl_Paint at once
-//   Save(bag)      -> UserControl_WriteProperties(bag)
-//   Destroy()      -> UserControl_Terminate (once; the form's Close does it)
+//   Create(saved)  -> OnInitialize, then OnReadProperties(bag) for saved
+//                     settings or OnInitProperties for a new instance
+//   size changes   -> OnResize, then OnPaint
+//   Refresh()      -> OnPaint at once
+//   Save(bag)      -> OnWriteProperties(bag)
+//   Destroy()      -> OnTerminate (once; the form's Close does it)
 // Inside the control everything is pixels: ScaleWidth, ScaleHeight, mouse coordinates, Print.
 #pragma once
 
@@ -46,7 +46,7 @@ class UserControl : public Control {
 
   // ---- host side ----
   void Create(const bag::PropertyBag* saved);
-  void Save(bag::PropertyBag& bag) { UserControl_WriteProperties(bag); }
+  void Save(bag::PropertyBag& bag) { OnWriteProperties(bag); }
   void Destroy();
   const Ambient& GetAmbient() const { return ambient_; }
   void SetAmbient(Ambient ambient) { ambient_ = std::move(ambient); }
@@ -87,19 +87,19 @@ class UserControl : public Control {
   void UserExposed() { Refresh(); }
 
  protected:
-  virtual void UserControl_Initialize() {}
-  virtual void UserControl_InitProperties() {}
-  virtual void UserControl_ReadProperties(const bag::PropertyBag&) {}
-  virtual void UserControl_WriteProperties(bag::PropertyBag&) {}
-  virtual void UserControl_Resize() {}
-  virtual void UserControl_Paint() {}
-  virtual void UserControl_MouseDown(const MouseEvent&) {}
-  virtual void UserControl_MouseMove(const MouseEvent&) {}
-  virtual void UserControl_MouseUp(const MouseEvent&) {}
-  virtual void UserControl_MouseLeave() {}
-  virtual void UserControl_Click(const MouseEvent&) {}
-  virtual void UserControl_DblClick(const MouseEvent&) {}
-  virtual void UserControl_Terminate() {}
+  virtual void OnInitialize() {}
+  virtual void OnInitProperties() {}
+  virtual void OnReadProperties(const bag::PropertyBag&) {}
+  virtual void OnWriteProperties(bag::PropertyBag&) {}
+  virtual void OnResize() {}
+  virtual void OnPaint() {}
+  virtual void OnMouseDown(const MouseEvent&) {}
+  virtual void OnMouseMove(const MouseEvent&) {}
+  virtual void OnMouseUp(const MouseEvent&) {}
+  virtual void OnMouseLeave() {}
+  virtual void OnClick(const MouseEvent&) {}
+  virtual void OnDoubleClick(const MouseEvent&) {}
+  virtual void OnTerminate() {}
 
   // Tells the host that the property `name` changed.
   void PropertyChanged(const std::string& name) {

@@ -51,8 +51,8 @@ struct Harness {
     settings.makerHost = "maker.test";
     settings.channelHost = "channel.test";
   }
-  TestOCX_new& Start() {
-    window = std::make_unique<TestOCX_new>(MainWindowDeps{
+  MainWindow& Start() {
+    window = std::make_unique<MainWindow>(MainWindowDeps{
         backend, settings, files ? *files : ProgramFiles(folder), [this](const std::string& url, int mode) {
           fetches.push_back(url + " mode " + std::to_string(mode));
           if (duringFetch) duringFetch();
@@ -72,7 +72,7 @@ struct Harness {
   std::vector<std::string> fetches;
   std::function<void()> duringFetch;  // what happens while a download waits (window events)
   bool downloadDone = false;          // every download has ended before the window is made
-  std::unique_ptr<TestOCX_new> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 TEST(MainWindow, StartsMaximisedOnTheConfiguredHomePage) {
@@ -82,24 +82,24 @@ TEST(MainWindow, StartsMaximisedOnTheConfiguredHomePage) {
   EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
   // The caption bar turns the start-up maximise into its own: a normal window over the work area.
   EXPECT_EQ(w.Form().GetWindowState(), toolkit::kNormal);
-  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
+  EXPECT_EQ(w.captionBar->Style2(), 1);
   EXPECT_EQ(w.Form().Left(), 0);
   EXPECT_EQ(w.Form().Top(), 0);
   EXPECT_EQ(w.Form().Width(), 1280 * 15);
   EXPECT_EQ(w.Form().Height(), 770 * 15);
   // The bar carries the program folder's skin, docked across the top at the skin's height.
-  EXPECT_EQ(w.JSCAPTION1->Path(), h.folder + "/skin.jss");
-  EXPECT_EQ(w.JSCAPTION1->Top(), 0);
-  EXPECT_EQ(w.JSCAPTION1->Width(), 1280 * 15);
-  EXPECT_GT(w.JSCAPTION1->Height(), 0);
-  EXPECT_EQ(w.JSCAPTION1->Label1->Caption(), kProductTitle);
+  EXPECT_EQ(w.captionBar->Path(), h.folder + "/skin.jss");
+  EXPECT_EQ(w.captionBar->Top(), 0);
+  EXPECT_EQ(w.captionBar->Width(), 1280 * 15);
+  EXPECT_GT(w.captionBar->Height(), 0);
+  EXPECT_EQ(w.captionBar->captionLabel->Caption(), kProductTitle);
   EXPECT_EQ(h.backend.LastBrowser()->navigations, std::vector<std::string>{"http://maker.test/home"});
-  EXPECT_EQ(w.WebBrowser1->Width(), 1280 * 15 - 210);
-  EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
-  EXPECT_EQ(w.Text3->Top(), 770 * 15 - 330);
-  EXPECT_EQ(w.Text3->Width(), 1280 * 15 - 210);
-  EXPECT_EQ(w.WebBrowser1->Left(), 120);
-  EXPECT_EQ(w.Text3->Height(), 270);
+  EXPECT_EQ(w.browser->Width(), 1280 * 15 - 210);
+  EXPECT_EQ(w.browser->Height(), 770 * 15 - 1800);
+  EXPECT_EQ(w.statusLine->Top(), 770 * 15 - 330);
+  EXPECT_EQ(w.statusLine->Width(), 1280 * 15 - 210);
+  EXPECT_EQ(w.browser->Left(), 120);
+  EXPECT_EQ(w.statusLine->Height(), 270);
   ASSERT_EQ(h.backend.shownForms.size(), 1u);
 }
 
@@ -115,21 +115,21 @@ TEST(MainWindow, ResizeRelaysOutTheBrowserAndStatusField) {
   auto& w = h.Start();
   w.Form().SetWindowState(toolkit::kNormal);
   w.Form().NativeBoundsChanged(0, 0, 9000, 6000);  // the user's sizing loop
-  EXPECT_EQ(w.WebBrowser1->Width(), 8790);
-  EXPECT_EQ(w.WebBrowser1->Height(), 4200);
-  EXPECT_EQ(w.Text3->Top(), 5670);
+  EXPECT_EQ(w.browser->Width(), 8790);
+  EXPECT_EQ(w.browser->Height(), 4200);
+  EXPECT_EQ(w.statusLine->Top(), 5670);
   w.Form().SetWidth(200);
-  EXPECT_EQ(w.WebBrowser1->Width(), 200);
-  EXPECT_EQ(w.Text3->Width(), 200);
+  EXPECT_EQ(w.browser->Width(), 200);
+  EXPECT_EQ(w.statusLine->Width(), 200);
 }
 
 TEST(MainWindow, StatusFieldShowsExactlyTheLastStatusText) {
   Harness h;
   auto& w = h.Start();
   h.backend.LastBrowserHost()->RaiseStatusTextChange("正在打开网页 http://a/...");
-  EXPECT_EQ(w.Text3->Text(), "正在打开网页 http://a/...");
+  EXPECT_EQ(w.statusLine->Text(), "正在打开网页 http://a/...");
   h.backend.LastBrowserHost()->RaiseStatusTextChange("");
-  EXPECT_EQ(w.Text3->Text(), "");
+  EXPECT_EQ(w.statusLine->Text(), "");
 }
 
 TEST(MainWindow, ControlTreeAsDesigned) {
@@ -139,12 +139,12 @@ TEST(MainWindow, ControlTreeAsDesigned) {
     toolkit::Control* c;
     float l, t, wd, ht;
   } cases[] = {
-      {w.Frame1, 120, 480, 15135, 855},  {w.Picture2, 120, 240, 2415, 495}, {w.Image7, 0, 0, 495, 495},
-      {w.Image6, 480, 0, 495, 495},      {w.Image3, 960, 0, 495, 495},      {w.Image4, 1440, 0, 495, 495},
-      {w.Image2, 1920, 0, 495, 495},     {w.Frame3, 2640, 120, 6615, 735},  {w.Combo1, 120, 240, 1935, 300},
-      {w.Text2, 2160, 240, 2415, 375},   {w.Command5, 4680, 240, 735, 375}, {w.Command7, 5520, 240, 975, 375},
-      {w.Frame2, 9360, 120, 5655, 735},  {w.Combo4, 120, 240, 855, 300},    {w.Text1, 1080, 240, 2175, 390},
-      {w.Command2, 3360, 240, 615, 375}, {w.Command6, 4080, 240, 1335, 375}, {w.Command3, 7440, 7800, 1935, 615},
+      {w.toolbarFrame, 120, 480, 15135, 855},  {w.toolbarPicture, 120, 240, 2415, 495}, {w.backButton, 0, 0, 495, 495},
+      {w.forwardButton, 480, 0, 495, 495},      {w.stopButton, 960, 0, 495, 495},      {w.refreshButton, 1440, 0, 495, 495},
+      {w.homeButton, 1920, 0, 495, 495},     {w.productSearchFrame, 2640, 120, 6615, 735},  {w.categoryList, 120, 240, 1935, 300},
+      {w.productSearchField, 2160, 240, 2415, 375},   {w.productSearchButton, 4680, 240, 735, 375}, {w.topShopsButton, 5520, 240, 975, 375},
+      {w.brandSearchFrame, 9360, 120, 5655, 735},  {w.brandKindList, 120, 240, 855, 300},    {w.brandSearchField, 1080, 240, 2175, 390},
+      {w.brandSearchButton, 3360, 240, 615, 375}, {w.brandDirectoryButton, 4080, 240, 1335, 375}, {w.harvestButton, 7440, 7800, 1935, 615},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.c->Left(), c.l) << c.c->Name();
@@ -152,14 +152,14 @@ TEST(MainWindow, ControlTreeAsDesigned) {
     EXPECT_EQ(c.c->Width(), c.wd) << c.c->Name();
     EXPECT_EQ(c.c->Height(), c.ht) << c.c->Name();
   }
-  EXPECT_EQ(w.Picture2->Parent(), w.Frame1);
-  EXPECT_EQ(w.Combo1->Parent(), w.Frame3);
-  EXPECT_EQ(w.Text1->Parent(), w.Frame2);
-  EXPECT_FALSE(w.Command3->Visible());
-  EXPECT_EQ(w.Combo1->Text(), "全部");
-  EXPECT_EQ(w.Combo4->Text(), "品牌");
-  EXPECT_EQ(w.Text2->Text(), "输入商品名");
-  EXPECT_EQ(w.Text1->Text(), "输入品牌名称");
+  EXPECT_EQ(w.toolbarPicture->Parent(), w.toolbarFrame);
+  EXPECT_EQ(w.categoryList->Parent(), w.productSearchFrame);
+  EXPECT_EQ(w.brandSearchField->Parent(), w.brandSearchFrame);
+  EXPECT_FALSE(w.harvestButton->Visible());
+  EXPECT_EQ(w.categoryList->Text(), "全部");
+  EXPECT_EQ(w.brandKindList->Text(), "品牌");
+  EXPECT_EQ(w.productSearchField->Text(), "输入商品名");
+  EXPECT_EQ(w.brandSearchField->Text(), "输入品牌名称");
   EXPECT_EQ(w.Form().BackColor(), toolkit::Rgb(236, 233, 216));
   EXPECT_FALSE(w.Form().Decorated());
 }
@@ -179,9 +179,9 @@ class WindowWithFolder : public ::testing::Test {
 
 TEST_F(WindowWithFolder, StartUpFillsTheCategoryList) {
   auto& w = h.Start();
-  EXPECT_EQ(w.Combo1->Items(), (std::vector<std::string>{"女装", "男装", "手机"}));
+  EXPECT_EQ(w.categoryList->Items(), (std::vector<std::string>{"女装", "男装", "手机"}));
   EXPECT_EQ(w.CategoryCodes(), (std::vector<std::string>{"16", "30", "1512"}));
-  EXPECT_EQ(w.Combo1->Text(), "全部");
+  EXPECT_EQ(w.categoryList->Text(), "全部");
 }
 
 // Counts the list changes the model hands to a control's native peer.
@@ -199,13 +199,13 @@ TEST_F(WindowWithFolder, ALongCategoryListReachesTheScreenInOneStep) {
   std::string lines;
   for (int i = 0; i < 5000; ++i) lines += "c" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
   dir.Write("cat.txt", lines);
-  h.window = std::make_unique<TestOCX_new>(
+  h.window = std::make_unique<MainWindow>(
       MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, int) { return std::string(); }, {}, {}, {}});
   int notices = 0;
-  h.window->Combo1->AttachPeer(std::make_unique<ItemNotices>(notices));
+  h.window->categoryList->AttachPeer(std::make_unique<ItemNotices>(notices));
   h.window->Form().Show();
-  EXPECT_EQ(h.window->Combo1->ListCount(), 5000);
-  EXPECT_EQ(h.window->Combo1->Items().back(), "c4999");
+  EXPECT_EQ(h.window->categoryList->ListCount(), 5000);
+  EXPECT_EQ(h.window->categoryList->Items().back(), "c4999");
   EXPECT_EQ(notices, 1);
 }
 
@@ -214,47 +214,47 @@ TEST_F(WindowWithFolder, CommandsNavigateTheBrowser) {
   const std::string search =
       "http://s.taobao.com/search?q=&cat=1512&user_type=1&isprepay=1&promoted_service4=4&tab=mall&isrse=yes"
       "&unid=0&mode=63&pid=&p4p_str=&ppath=&cps=yes&from=compass";
-  w.Command5_Click();  // hint still there, no category: home page, hint cleared
-  EXPECT_EQ(w.Text2->Text(), "");
+  w.OnProductSearch();  // hint still there, no category: home page, hint cleared
+  EXPECT_EQ(w.productSearchField->Text(), "");
   EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
-  w.Combo1->UserSelected(2);
-  w.Command5->UserClicked();
+  w.categoryList->UserSelected(2);
+  w.productSearchButton->UserClicked();
   EXPECT_EQ(Navigations().back(), search);
-  w.Text1->UserEdited("  M&M ");
-  w.Command2->UserClicked();
+  w.brandSearchField->UserEdited("  M&M ");
+  w.brandSearchButton->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/f_pp.asp?zg=M%26M");
-  w.Combo4->UserSelected(1);
-  w.Command2->UserClicked();
+  w.brandKindList->UserSelected(1);
+  w.brandSearchButton->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/enterwd.asp?zg=M%26M");
-  w.Command7->UserClicked();
+  w.topShopsButton->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/topdp.asp");
-  w.Command6->UserClicked();
+  w.brandDirectoryButton->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/pinpai.asp");
   h.backend.LastBrowserHost()->RaiseHomeRequest();  // Alt+Home in the browser
   EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
-  w.Command6->UserClicked();
-  w.Image2->UserClicked();
+  w.brandDirectoryButton->UserClicked();
+  w.homeButton->UserClicked();
   EXPECT_EQ(Navigations().back(), "http://maker.test/soft/tmall_index.htm");
-  w.Text1->UserClicked();
-  EXPECT_EQ(w.Text1->Text(), "");
-  w.Text2->UserEdited("typed");
-  w.Text2->UserClicked();
-  EXPECT_EQ(w.Text2->Text(), "");
+  w.brandSearchField->UserClicked();
+  EXPECT_EQ(w.brandSearchField->Text(), "");
+  w.productSearchField->UserEdited("typed");
+  w.productSearchField->UserClicked();
+  EXPECT_EQ(w.productSearchField->Text(), "");
 }
 
 TEST_F(WindowWithFolder, ToolbarActsOnTheBrowserAndBackWithoutHistoryDoesNothing) {
   auto& w = h.Start();
   auto& calls = h.backend.LastBrowser()->calls;
   calls.clear();
-  w.Image7->UserClicked();  // only the start page: nothing to go back to
-  w.Image6->UserClicked();
-  w.Image3->UserClicked();
-  w.Image4->UserClicked();
+  w.backButton->UserClicked();  // only the start page: nothing to go back to
+  w.forwardButton->UserClicked();
+  w.stopButton->UserClicked();
+  w.refreshButton->UserClicked();
   EXPECT_EQ(calls, (std::vector<std::string>{"GoBack failed", "GoForward failed", "Stop", "Refresh"}));
-  w.Command7_Click();
-  w.Image7_Click();
+  w.OnTopShops();
+  w.OnBack();
   EXPECT_EQ(calls.back(), "GoBack");
-  w.Image7_Click();  // the start page again: the engine's pre-start page is never gone back to
+  w.OnBack();  // the start page again: the engine's pre-start page is never gone back to
   EXPECT_EQ(calls.back(), "GoBack failed");
 }
 
@@ -267,14 +267,14 @@ TEST_F(WindowWithFolder, WhileTheConfigurationDownloadsTheWindowShowsAsItWillSta
   bool downloaded = false;
   h.duringFetch = [&] {
     downloaded = true;
-    const TestOCX_new& w = *h.window;
+    const MainWindow& w = *h.window;
     EXPECT_EQ(h.backend.shownForms.size(), 1u);
-    EXPECT_EQ(w.JSCAPTION1->Style2(), 1);  // the bar's own maximise, over the work area
+    EXPECT_EQ(w.captionBar->Style2(), 1);  // the bar's own maximise, over the work area
     EXPECT_EQ(h.window->Form().Width(), 1280 * 15);
     EXPECT_EQ(h.window->Form().Height(), 770 * 15);
-    EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
-    EXPECT_EQ(w.Text3->Top(), 770 * 15 - 330);
-    EXPECT_EQ(w.Combo1->Items().size(), 3u);
+    EXPECT_EQ(w.browser->Height(), 770 * 15 - 1800);
+    EXPECT_EQ(w.statusLine->Top(), 770 * 15 - 330);
+    EXPECT_EQ(w.categoryList->Items().size(), 3u);
     EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
   };
   h.Start();
@@ -285,11 +285,11 @@ TEST_F(WindowWithFolder, WhileTheConfigurationDownloadsTheWindowShowsAsItWillSta
 TEST_F(WindowWithFolder, CommandsGivenWhileTheConfigurationDownloadsWaitForTheTemplates) {
   h.pages[kConfigurationUrl] = "http://maker.test/home#0#http://maker.test/top#1#http://maker.test/f?zg={zg}#4#淘宝商城";
   h.duringFetch = [&] {
-    TestOCX_new& w = *h.window;
-    w.Image7->UserClicked();  // back, before any page
-    w.Command7->UserClicked();
-    w.Text1->UserEdited("耐克");
-    w.Command2->UserClicked();
+    MainWindow& w = *h.window;
+    w.backButton->UserClicked();  // back, before any page
+    w.topShopsButton->UserClicked();
+    w.brandSearchField->UserEdited("耐克");
+    w.brandSearchButton->UserClicked();
     EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
   };
   h.Start();
@@ -305,13 +305,13 @@ TEST_F(WindowWithFolder, AConfigurationAnsweredBeforeTheWindowOpensItsHomePageAt
   h.downloadDone = true;
   bool navigatedBeforeShown = false;
   h.duringFetch = [&] { navigatedBeforeShown = h.backend.shownForms.empty(); };
-  TestOCX_new& w = h.Start();
+  MainWindow& w = h.Start();
   EXPECT_TRUE(navigatedBeforeShown);
   EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
   EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"Navigate http://maker.test/home"});
-  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
-  EXPECT_EQ(w.WebBrowser1->Height(), 770 * 15 - 1800);
-  w.Command7->UserClicked();
+  EXPECT_EQ(w.captionBar->Style2(), 1);
+  EXPECT_EQ(w.browser->Height(), 770 * 15 - 1800);
+  w.topShopsButton->UserClicked();
   EXPECT_EQ(Navigations(), (std::vector<std::string>{"http://maker.test/home", "http://maker.test/top"}));
 }
 
@@ -319,7 +319,7 @@ TEST(MainWindow, ClosedWhileTheConfigurationDownloadsOpensNothing) {
   Harness h("http://maker.test/home#0#淘宝商城");
   h.duringFetch = [&] {
     h.window->Form().Close();
-    h.window->Command7->UserClicked();
+    h.window->topShopsButton->UserClicked();
   };
   h.Start();
   EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"PreStart"});
@@ -329,7 +329,7 @@ TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
   auto& w = h.Start();
   const std::string catUrl = "http://maker.test/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm";
   const auto before = std::filesystem::file_size(dir.File("cat.txt"));
-  w.Command3_Click();  // nothing fetched
+  w.OnHarvestCategories();  // nothing fetched
   ASSERT_EQ(h.backend.messages.size(), 1u);
   EXPECT_NE(h.backend.messages[0].text, "OK");
   EXPECT_EQ(h.backend.messages[0].title, kProductTitle);
@@ -337,13 +337,13 @@ TEST_F(WindowWithFolder, HarvestReplacesTheFileOnlyWhenItGotEntries) {
   EXPECT_EQ(h.fetches.back(), catUrl + " mode 1");
 
   h.pages[catUrl] = "<select><option value=\"0\">所有</option><option value=\"50\">&nbsp;鞋</option></select>";
-  w.Command3_Click();
+  w.OnHarvestCategories();
   ASSERT_EQ(h.backend.messages.size(), 2u);
   EXPECT_EQ(h.backend.messages[1].text, "OK");
   std::ifstream in(dir.File("cat.txt"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, "\xD0\xAC#50\r\n");
-  EXPECT_EQ(w.Combo1->ListCount(), 3);  // the list shown stays until the next start
+  EXPECT_EQ(w.categoryList->ListCount(), 3);  // the list shown stays until the next start
 }
 
 // An installed copy: the list read from the program folder, the harvest's new list in the user's
@@ -354,11 +354,11 @@ TEST_F(WindowWithFolder, HarvestWritesTheUsersCopyWhereTheFilesSaySo) {
   h.files = ProgramFiles(h.folder);
   h.files->catWrite = userCat;
   auto& w = h.Start();
-  EXPECT_EQ(w.Combo1->ListCount(), 3);  // read from the program folder
+  EXPECT_EQ(w.categoryList->ListCount(), 3);  // read from the program folder
   const auto before = std::filesystem::file_size(dir.File("cat.txt"));
   h.pages["http://maker.test/settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm"] =
       "<select><option value=\"0\">所有</option><option value=\"50\">&nbsp;鞋</option></select>";
-  w.Command3_Click();
+  w.OnHarvestCategories();
   ASSERT_EQ(h.backend.messages.size(), 1u);
   EXPECT_EQ(h.backend.messages[0].text, "OK");
   std::ifstream in(userCat, std::ios::binary);
@@ -379,27 +379,27 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   auto& w = h.Start();
   toolkit::Form& f = w.Form();
   const std::string skin = h.folder + "/skin.jss";
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_EQ(s->Path(), skin);
-  EXPECT_EQ(w.JSBORDER1->BORDERTYPE(), 1);
-  EXPECT_EQ(w.JSBORDER2->BORDERTYPE(), 2);
-  EXPECT_EQ(w.JSBORDER3->BORDERTYPE(), 3);
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_EQ(s->Path(), skin);
+  EXPECT_EQ(w.leftStrip->BORDERTYPE(), 1);
+  EXPECT_EQ(w.rightStrip->BORDERTYPE(), 2);
+  EXPECT_EQ(w.bottomStrip->BORDERTYPE(), 3);
 
   // Maximised by the bar at start-up: no strips, a plain rectangle.
-  EXPECT_EQ(w.JSCAPTION1->Style2(), 1);
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_FALSE(s->Visible());
+  EXPECT_EQ(w.captionBar->Style2(), 1);
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_FALSE(s->Visible());
   EXPECT_FALSE(f.Region().has_value());
 
   // Restored: strips along the edges, top corners cut, the minimum size known to the sizing loop.
-  w.JSCAPTION1->UserMouseMove({0, 0, 300, 10});
-  w.JSCAPTION1->UserDblClick(kAway);
-  ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
-  EXPECT_EQ(w.JSBORDER1->Left(), 0);
-  EXPECT_EQ(w.JSBORDER1->Top(), w.JSCAPTION1->Height());
-  EXPECT_EQ(w.JSBORDER2->Left() + w.JSBORDER2->Width(), f.Width());
-  EXPECT_EQ(w.JSBORDER3->Top() + w.JSBORDER3->Height(), f.Height());
-  EXPECT_EQ(w.JSBORDER1->Top() + w.JSBORDER1->Height(), w.JSBORDER3->Top());
-  EXPECT_GT(w.JSBORDER1->Width(), 0);  // the skin's thickness
+  w.captionBar->UserMouseMove({0, 0, 300, 10});
+  w.captionBar->UserDblClick(kAway);
+  ASSERT_EQ(w.captionBar->Style2(), 2);
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
+  EXPECT_EQ(w.leftStrip->Left(), 0);
+  EXPECT_EQ(w.leftStrip->Top(), w.captionBar->Height());
+  EXPECT_EQ(w.rightStrip->Left() + w.rightStrip->Width(), f.Width());
+  EXPECT_EQ(w.bottomStrip->Top() + w.bottomStrip->Height(), f.Height());
+  EXPECT_EQ(w.leftStrip->Top() + w.leftStrip->Height(), w.bottomStrip->Top());
+  EXPECT_GT(w.leftStrip->Width(), 0);  // the skin's thickness
   EXPECT_EQ(f.MinimumSize(), (PixelSize{297, 149}));
 
   f.Move(0, 0, 800 * 15, 600 * 15);
@@ -415,11 +415,11 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   EXPECT_EQ(f.Height(), 2222);
 
   // Minimised: strips stay marked visible, no region, no minimum.
-  w.JSCAPTION1->UserMouseMove({0, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
-  w.JSCAPTION1->UserMouseDown({1, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
-  w.JSCAPTION1->UserMouseUp({1, 0, static_cast<float>(w.JSCAPTION1->ScaleWidth() - 60), 10});
+  w.captionBar->UserMouseMove({0, 0, static_cast<float>(w.captionBar->ScaleWidth() - 60), 10});
+  w.captionBar->UserMouseDown({1, 0, static_cast<float>(w.captionBar->ScaleWidth() - 60), 10});
+  w.captionBar->UserMouseUp({1, 0, static_cast<float>(w.captionBar->ScaleWidth() - 60), 10});
   ASSERT_EQ(f.GetWindowState(), toolkit::kMinimized);
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
   f.Move(0, 0, 9000, 6000);  // a resize while minimised
   EXPECT_FALSE(f.Region().has_value());
 }
@@ -440,11 +440,11 @@ TEST(ChromeHosting, ARefusedUserSkinGivesWayToTheProgramFolders) {
   auto& w = h.Start();
   w.Form().SetWindowState(toolkit::kNormal);
   w.Form().NativeBoundsChanged(0, 0, 9000, 6000);
-  w.JSCAPTION1->REDRAW();
-  EXPECT_EQ(w.JSCAPTION1->Path(), mine);
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_EQ(s->Path(), mine);
-  EXPECT_GT(w.JSCAPTION1->Height(), 0);
-  EXPECT_GT(w.JSBORDER1->Width(), 0);
+  w.captionBar->REDRAW();
+  EXPECT_EQ(w.captionBar->Path(), mine);
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_EQ(s->Path(), mine);
+  EXPECT_GT(w.captionBar->Height(), 0);
+  EXPECT_GT(w.leftStrip->Width(), 0);
   const std::string told = errors.str();
   const std::string line = mine + ": skin not used: an empty file (using " + program + ")\n";
   EXPECT_NE(told.find(line), std::string::npos) << told;
@@ -455,13 +455,13 @@ TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {
   Harness h;
   auto& w = h.Start();
   toolkit::Form& f = w.Form();
-  w.JSCAPTION1->UserMouseMove({0, 0, 300, 10});
-  w.JSCAPTION1->UserDblClick(kAway);
-  ASSERT_EQ(w.JSCAPTION1->Style2(), 2);
+  w.captionBar->UserMouseMove({0, 0, 300, 10});
+  w.captionBar->UserDblClick(kAway);
+  ASSERT_EQ(w.captionBar->Style2(), 2);
   f.NativeBoundsChanged(0, 0, 3000, 2000);
   // The nested passes laid out the browser and the region for the corrected size.
-  EXPECT_EQ(w.WebBrowser1->Width(), 4444 - 210);
-  EXPECT_EQ(w.WebBrowser1->Height(), 2222 - 1800);
+  EXPECT_EQ(w.browser->Width(), 4444 - 210);
+  EXPECT_EQ(w.browser->Height(), 2222 - 1800);
   ASSERT_TRUE(f.Region().has_value());
   EXPECT_EQ((*f.Region())[4], (PixelPoint{296, 4}));  // 4444 / 15 = 296.27
 }
@@ -474,12 +474,12 @@ TEST(ChromeHosting, OnASmallScreenTheRestoreStillRestores) {
   h.backend.workArea = PixelRect{0, 0, 800, 600};
   auto& w = h.Start();
   toolkit::Form& f = w.Form();
-  ASSERT_EQ(w.JSCAPTION1->Style2(), 1);
-  w.JSCAPTION1->UserDblClick(kAway);
+  ASSERT_EQ(w.captionBar->Style2(), 1);
+  w.captionBar->UserDblClick(kAway);
   EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), (TwipsRect{0, 0, 800 * 15, 600 * 15}));
-  EXPECT_EQ(w.JSCAPTION1->Maximized, 0);
-  EXPECT_EQ(w.JSCAPTION1->Style2(), 2);
-  for (const auto* s : {w.JSBORDER1, w.JSBORDER2, w.JSBORDER3}) EXPECT_TRUE(s->Visible());
+  EXPECT_EQ(w.captionBar->Maximized, 0);
+  EXPECT_EQ(w.captionBar->Style2(), 2);
+  for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
   EXPECT_TRUE(f.Region().has_value());
 }
 

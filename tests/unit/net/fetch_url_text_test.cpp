@@ -4,7 +4,7 @@
 #include <optional>
 #include <set>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "platform/text/codepage.h"
 #include "fetch_fakes.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "net/module1.h"
+#include "net/fetch.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
 

@@ -136,7 +136,7 @@ TEST_F(SkinFile, MissingKeyReadsAsZero) {
   EXPECT_EQ(offset, 0);
   EXPECT_TRUE(ReadSkinColor(bag, "FORECOLOR", color));
   EXPECT_EQ(color, 0u);
-  clsBitmap holder;
+  SkinBitmap holder;
   holder.LoadResource(gdi::CreateBitmapFromImage(testing::Pattern(20, 16)));
   EXPECT_FALSE(ReadSkinPicture(bag, "TOPLEFT", holder));
   EXPECT_EQ(holder.hdc(), 0);
@@ -165,7 +165,7 @@ TEST_F(SkinFile, NumberUnderAPictureKeyNamesNoBitmap) {
   PropertyBag bag;
   bag.WriteProperty("TOPLEFT", PropertyValue(std::int32_t{someoneElses}));
   {
-    clsBitmap holder;
+    SkinBitmap holder;
     EXPECT_FALSE(ReadSkinPicture(bag, "TOPLEFT", holder));
     EXPECT_EQ(holder.hdc(), 0);
   }
@@ -220,7 +220,7 @@ TEST(DefaultSkin, HoldsEveryKey) {
   EXPECT_EQ(bag.ReadProperty("BackColor").ToColor(), Rgb(90, 126, 220));
   EXPECT_EQ(bag.ReadProperty("PARENTBACKCOLOR").ToColor(), Rgb(236, 233, 216));
   EXPECT_EQ(bag.ReadProperty("FORECOLOR").ToColor(), Rgb(255, 255, 255));
-  clsBitmap left;
+  SkinBitmap left;
   ASSERT_TRUE(ReadSkinPicture(bag, "TOPLEFT", left));
   EXPECT_EQ(left.Height(), 28);
 }

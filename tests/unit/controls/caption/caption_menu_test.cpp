@@ -9,7 +9,7 @@
 
 #include "caption_test_host.h"
 #include "caption_test_skin.h"
-#include "controls/caption/js_caption.h"
+#include "controls/caption/caption_bar.h"
 
 namespace tmall::controls {
 namespace {
@@ -41,7 +41,7 @@ struct Window : testing::CaptionHost {
     saved.WriteProperty("Movable", Bool16{s.movable});
     saved.WriteProperty("ONTOP", Bool16{s.onTop});
     saved.WriteProperty("SHOWONTOP", Bool16{s.showOnTop});
-    bar = &form.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    bar = &form.Add<CaptionBar>("JSCAPTION1", skins, canResize);
     bar->Create(&saved);
     bar->SetAlign(toolkit::kAlignTop);
     bar->SetPath(WriteSkin(dir, CaptionSkin()));
@@ -225,11 +225,11 @@ TEST(CaptionMenu, ARightPressOnTheBarOrItsTextOpensTheMenu) {
   EXPECT_EQ(w.backend.windowMenus.back().anchor, (PixelPoint{0, barHeight}));
   w.bar->UserMouseMove({0, 0, 480, 10});  // over the close button
   EXPECT_TRUE(opened([&] { w.bar->UserMouseDown({toolkit::kRightButton, 0, 480, 10}); }));
-  EXPECT_TRUE(opened([&] { w.bar->Label1->UserMouseDown({toolkit::kRightButton, 0, 50, 7}); }));
+  EXPECT_TRUE(opened([&] { w.bar->captionLabel->UserMouseDown({toolkit::kRightButton, 0, 50, 7}); }));
   EXPECT_EQ(w.backend.quitCount, 0);
   w.bar->UserMouseMove({0, 0, 300, 10});
   w.bar->UserMouseDown({toolkit::kLeftButton, 0, 300, 10});
-  w.bar->Label1->UserMouseDown({toolkit::kMiddleButton, 0, 50, 7});  // only the left button drags
+  w.bar->captionLabel->UserMouseDown({toolkit::kMiddleButton, 0, 50, 7});  // only the left button drags
   EXPECT_EQ(w.backend.moveDrags, 1);
   EXPECT_EQ(w.backend.windowMenus.size(), 3u);
 }

@@ -1,4 +1,4 @@
-#include "controls/caption/js_caption.h"
+#include "controls/caption/caption_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ class Caption : public ::testing::Test, protected testing::CaptionHost {
     form.SetIcon(testing::Solid(16, 16, 0xFFABCDEF));
     form.Move(1500, 1500, 7500, 6000);
   }
-  JSCAPTION& Make(const bag::PropertyBag* saved = &noSettings, bool userMode = true) {
-    bar = &form.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+  CaptionBar& Make(const bag::PropertyBag* saved = &noSettings, bool userMode = true) {
+    bar = &form.Add<CaptionBar>("JSCAPTION1", skins, canResize);
     toolkit::Ambient ambient;
     ambient.userMode = userMode;
     bar->SetAmbient(ambient);
@@ -48,7 +48,7 @@ class Caption : public ::testing::Test, protected testing::CaptionHost {
     return *bar;
   }
   // A bar showing the full test skin.
-  JSCAPTION& Skinned(const bag::PropertyBag& skin = CaptionSkin()) {
+  CaptionBar& Skinned(const bag::PropertyBag& skin = CaptionSkin()) {
     Make();
     bar->SetPath(WriteSkin(dir, skin));
     return *bar;
@@ -65,7 +65,7 @@ class Caption : public ::testing::Test, protected testing::CaptionHost {
 TEST_F(Caption, AnEmptyBagRestoresEveryDefault) {
   canResize.value = kTrue;
   dock = false;
-  JSCAPTION& b = Make();
+  CaptionBar& b = Make();
   EXPECT_EQ(b.Path(), "");
   EXPECT_EQ(b.Movable(), kTrue);
   EXPECT_EQ(b.Style(), 1);
@@ -82,12 +82,12 @@ TEST_F(Caption, AnEmptyBagRestoresEveryDefault) {
   // Restoring neither loads the skin nor draws.
   EXPECT_EQ(b.Style2(), 0);
   EXPECT_EQ(b.Height(), 465);
-  EXPECT_EQ(b.Label1->Caption(), "酷毙了的 XP 窗体控件 (支持换皮肤)");
+  EXPECT_EQ(b.captionLabel->Caption(), "酷毙了的 XP 窗体控件 (支持换皮肤)");
 }
 
 TEST_F(Caption, DefaultsAreNotStoredAndStyle2NeverIs) {
   dock = false;  // a paint would give the labels the surface's colours
-  JSCAPTION& b = Make();
+  CaptionBar& b = Make();
   b.SetStyle2(1);
   bag::PropertyBag saved;
   b.Save(saved);
@@ -96,7 +96,7 @@ TEST_F(Caption, DefaultsAreNotStoredAndStyle2NeverIs) {
 }
 
 TEST_F(Caption, ChangedSettingsSurviveSaveAndRestore) {
-  JSCAPTION& b = Make();
+  CaptionBar& b = Make();
   b.SetPath("/x/skin.jss");
   b.SetMovable(kFalse);
   b.SetStyle(3);
@@ -118,7 +118,7 @@ TEST_F(Caption, ChangedSettingsSurviveSaveAndRestore) {
                                             "Font", "BackColor", "ForeColor"}));
 
   form.SetKeepAbove(false);
-  JSCAPTION& again = form.Add<JSCAPTION>("Again", skins, canResize);
+  CaptionBar& again = form.Add<CaptionBar>("Again", skins, canResize);
   again.Create(&saved);
   EXPECT_EQ(again.Path(), "/x/skin.jss");
   EXPECT_EQ(again.Movable(), kFalse);
@@ -136,7 +136,7 @@ TEST_F(Caption, ChangedSettingsSurviveSaveAndRestore) {
 }
 
 TEST_F(Caption, ANewInstanceDocksToTheTopWithEverythingOff) {
-  JSCAPTION& b = Make(nullptr);
+  CaptionBar& b = Make(nullptr);
   EXPECT_EQ(b.GetAlign(), toolkit::kAlignTop);
   EXPECT_EQ(b.Style(), 0);
   EXPECT_EQ(b.Movable(), kFalse);
@@ -185,17 +185,17 @@ TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
   EXPECT_EQ(bar->BackColor(), testing::kSkinBack);
   // Labels and icon after the paint and the resize: (27, 3), (26, 2), (6, 5) px.
   bar->REDRAW();
-  EXPECT_EQ(bar->Label1->Left(), 27 * 15);
-  EXPECT_EQ(bar->Label1->Top(), 3 * 15);
-  EXPECT_EQ(bar->Label2->Left(), 26 * 15);
-  EXPECT_EQ(bar->Label2->Top(), 2 * 15);
-  EXPECT_EQ(bar->Image1->Left(), 6 * 15);
-  EXPECT_EQ(bar->Image1->Top(), 5 * 15);
-  EXPECT_EQ(bar->Label1->Caption(), "天猫商城 桌面购物客户端");
-  EXPECT_EQ(bar->Label2->Caption(), "天猫商城 桌面购物客户端");
-  EXPECT_EQ(bar->Label1->ForeColor(), testing::kSkinFore);
-  EXPECT_EQ(bar->Label2->ForeColor(), testing::kSkinBack);
-  EXPECT_EQ(bar->Image1->Picture().pixels, form.Icon().pixels);
+  EXPECT_EQ(bar->captionLabel->Left(), 27 * 15);
+  EXPECT_EQ(bar->captionLabel->Top(), 3 * 15);
+  EXPECT_EQ(bar->captionShadow->Left(), 26 * 15);
+  EXPECT_EQ(bar->captionShadow->Top(), 2 * 15);
+  EXPECT_EQ(bar->iconPicture->Left(), 6 * 15);
+  EXPECT_EQ(bar->iconPicture->Top(), 5 * 15);
+  EXPECT_EQ(bar->captionLabel->Caption(), "天猫商城 桌面购物客户端");
+  EXPECT_EQ(bar->captionShadow->Caption(), "天猫商城 桌面购物客户端");
+  EXPECT_EQ(bar->captionLabel->ForeColor(), testing::kSkinFore);
+  EXPECT_EQ(bar->captionShadow->ForeColor(), testing::kSkinBack);
+  EXPECT_EQ(bar->iconPicture->Picture().pixels, form.Icon().pixels);
 }
 
 // Each end stands by its own width: a right end wider than the left one starts further in.
@@ -227,7 +227,7 @@ TEST_F(Caption, WhichButtonsAreDrawn) {
     saved.WriteProperty("ControlBox", Bool16{c.controlBox});
     saved.WriteProperty("SHOWONTOP", Bool16{c.showOnTop});
     saved.WriteProperty("Style", c.style);
-    JSCAPTION& b = form.Add<JSCAPTION>("Bar" + std::to_string(&c - cases), skins, canResize);
+    CaptionBar& b = form.Add<CaptionBar>("Bar" + std::to_string(&c - cases), skins, canResize);
     b.Create(&saved);
     b.Move(0, 0, 7500, 450);
     b.SetPath(WriteSkin(dir, CaptionSkin()));
@@ -250,18 +250,18 @@ TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
   EXPECT_EQ(form.BackColor(), 0u);
   EXPECT_EQ(bar->Style2(), 2);
   EXPECT_EQ(bar->FROMTOP, 0);
-  EXPECT_FALSE(bar->Image1->Visible());  // no bar to stand on: no icon
+  EXPECT_FALSE(bar->iconPicture->Visible());  // no bar to stand on: no icon
 
   // No middle tile: the surface's back colour shows between the ends.
   bar->SetPath(WriteSkin(dir, CaptionSkin("TOPMID"), "nomid.jss"));
-  EXPECT_TRUE(bar->Image1->Visible());
+  EXPECT_TRUE(bar->iconPicture->Visible());
   EXPECT_EQ(At(300, 1), toolkit::ToPixel(testing::kSkinBack));
   EXPECT_EQ(At(0, 0), PieceColor("TOPLEFT"));
   EXPECT_EQ(At(476, 5), PieceColor("CLOSE"));
 
   // A number under a picture key is no bitmap: that button is not drawn and counts 0 wide.
   bar->SetPath(WriteSkin(dir, CaptionSkin("", "CLOSE"), "number.jss"));
-  EXPECT_EQ(bar->BmpClose().Width(), 0);
+  EXPECT_EQ(bar->CloseImage().Width(), 0);
   EXPECT_EQ(At(474, 5), PieceColor("MAX"));  // 500 - 0 - 2 - 20 - 4
   // A missing offset reads 0: the buttons stand at the very top.
   bar->SetPath(WriteSkin(dir, CaptionSkin("FROMTOP"), "notop.jss"));
@@ -287,8 +287,8 @@ TEST_F(Caption, DesignModeDrawsNothingAndKeepsTheHeight) {
   EXPECT_EQ(At(0, 0), toolkit::ToPixel(0x00DC7E5A));
   EXPECT_TRUE(bar->SkinBag().Empty());
   bar->REDRAW();
-  EXPECT_EQ(bar->Label1->Left(), 17 * 15);
-  EXPECT_EQ(bar->Label2->Top(), -15);
+  EXPECT_EQ(bar->captionLabel->Left(), 17 * 15);
+  EXPECT_EQ(bar->captionShadow->Top(), -15);
 }
 
 // ---- the start-up maximise ----
@@ -335,7 +335,7 @@ TEST_F(Caption, WorkAreaPlacement) {
     backend.workArea = a;
     Form f("f", backend);
     f.Move(normal.left, normal.top, normal.width, normal.height);
-    JSCAPTION& b = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    CaptionBar& b = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
     b.SetAlign(toolkit::kAlignTop);
     b.Create(&noSettings);
     b.SetPath(WriteSkin(dir, CaptionSkin()));
@@ -474,7 +474,7 @@ TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
     HeadlessBackend b;
     Form f("TestOCX_new", b);
     f.Move(1500, 1500, 7500, 6000);
-    JSCAPTION& caption = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    CaptionBar& caption = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
     caption.Create(&noSettings);
     caption.SetAlign(toolkit::kAlignTop);
     caption.SetPath(WriteSkin(dir, CaptionSkin()));
@@ -504,7 +504,7 @@ TEST_F(Caption, StyleAndControlBoxDecideWhatReacts) {
     bag::PropertyBag saved;
     saved.WriteProperty("Style", c.style);
     saved.WriteProperty("ControlBox", Bool16{c.controlBox});
-    JSCAPTION& b = f.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+    CaptionBar& b = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
     b.SetAlign(toolkit::kAlignTop);
     b.Create(&saved);
     b.SetPath(WriteSkin(dir, CaptionSkin()));
@@ -580,7 +580,7 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
 TEST_F(Caption, TheCaptionTextPassesTheMouseOnAtItsPlaceOnTheBar) {
   Skinned();
   toolkit::HeadlessPointer pointer(form);
-  const float x = bar->Label1->Left() / 15 + 5, y = bar->Label1->Top() / 15 + 5;
+  const float x = bar->captionLabel->Left() / 15 + 5, y = bar->captionLabel->Top() / 15 + 5;
   pointer.MoveTo(x, y);
   pointer.Click(toolkit::kMiddleButton);  // (the right one opens the window menu)
   EXPECT_EQ(backend.moveDrags, 0);

@@ -2,7 +2,7 @@
 // resize flag it shares with the strips, and a folder for skin files.
 #pragma once
 
-#include "controls/caption/js_caption.h"
+#include "controls/caption/caption_bar.h"
 #include "platform/toolkit/headless/headless_backend.h"
 #include "temp_dir.h"
 
@@ -17,7 +17,7 @@ struct CaptionHost {
   skin::SkinCache skins;
   CanResizeFlag canResize;
   tmall::testing::TempDir dir;
-  JSCAPTION* bar = nullptr;
+  CaptionBar* bar = nullptr;
 };
 
 }  // namespace tmall::controls::testing

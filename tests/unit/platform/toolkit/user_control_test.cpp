@@ -24,27 +24,27 @@ class Probe final : public UserControl {
            std::to_string(static_cast<int>(e.y));
   }
  protected:
-  void UserControl_Initialize() override { log.push_back("Initialize"); }
-  void UserControl_InitProperties() override { log.push_back("InitProperties"); }
-  void UserControl_ReadProperties(const bag::PropertyBag& bag) override {
+  void OnInitialize() override { log.push_back("Initialize"); }
+  void OnInitProperties() override { log.push_back("InitProperties"); }
+  void OnReadProperties(const bag::PropertyBag& bag) override {
     log.push_back("ReadProperties " + std::to_string(*bag.ReadProperty("N").ToInt32()));
   }
-  void UserControl_WriteProperties(bag::PropertyBag& bag) override {
+  void OnWriteProperties(bag::PropertyBag& bag) override {
     bag.WriteProperty("N", std::int32_t{7}, std::int32_t{0});
     log.push_back("WriteProperties");
   }
-  void UserControl_Resize() override {
+  void OnResize() override {
     log.push_back("Resize " + std::to_string(ScaleWidth()) + "x" + std::to_string(ScaleHeight()));
   }
-  void UserControl_Paint() override { log.push_back("Paint"); }
+  void OnPaint() override { log.push_back("Paint"); }
 
-  void UserControl_MouseDown(const MouseEvent& e) override { log.push_back(Text("MouseDown", e)); }
-  void UserControl_MouseMove(const MouseEvent& e) override { log.push_back(Text("MouseMove", e)); }
-  void UserControl_MouseUp(const MouseEvent& e) override { log.push_back(Text("MouseUp", e)); }
-  void UserControl_MouseLeave() override { log.push_back("MouseLeave"); }
-  void UserControl_Click(const MouseEvent& e) override { log.push_back(Text("Click", e)); }
-  void UserControl_DblClick(const MouseEvent& e) override { log.push_back(Text("DblClick", e)); }
-  void UserControl_Terminate() override { log.push_back("Terminate"); }
+  void OnMouseDown(const MouseEvent& e) override { log.push_back(Text("MouseDown", e)); }
+  void OnMouseMove(const MouseEvent& e) override { log.push_back(Text("MouseMove", e)); }
+  void OnMouseUp(const MouseEvent& e) override { log.push_back(Text("MouseUp", e)); }
+  void OnMouseLeave() override { log.push_back("MouseLeave"); }
+  void OnClick(const MouseEvent& e) override { log.push_back(Text("Click", e)); }
+  void OnDoubleClick(const MouseEvent& e) override { log.push_back(Text("DblClick", e)); }
+  void OnTerminate() override { log.push_back("Terminate"); }
 };
 
 TEST(UserControl, HostRaisesEventsInItsOrder) {

@@ -1,4 +1,4 @@
-#include "controls/border/js_border.h"
+#include "controls/border/border_strip.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ class Host {
   explicit Host(int width = 800, int height = 600) {
     form.Move(0, 0, width * 15.0f, height * 15.0f);
   }
-  JSBORDER& Strip(std::int32_t type, const bag::PropertyBag* saved = nullptr, bool userMode = true) {
-    JSBORDER& strip = form.Add<JSBORDER>("JSBORDER1", skins, canResizeFlag);
+  BorderStrip& Strip(std::int32_t type, const bag::PropertyBag* saved = nullptr, bool userMode = true) {
+    BorderStrip& strip = form.Add<BorderStrip>("JSBORDER1", skins, canResizeFlag);
     strip.SetAmbient(toolkit::Ambient{userMode, "", {}});
     strip.PropertyChangedHandler = [this](const std::string& name) { changed.push_back(name); };
     strip.Create(saved);
@@ -120,7 +120,7 @@ TEST(BorderMouse, ZonesUnderThePointerPickCursorAndSizingEdge) {
   for (const auto& c : cases) {
     Host host(c.formWidth, 600);
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(c.type);
+    BorderStrip& strip = host.Strip(c.type);
     if (c.type == 0 || c.type == 5) strip.Move(0, 0, 120, 600 * 15.0f);  // no docking for these
     strip.SetPath(host.dir.File("skin.jss"));
     const std::string what = std::to_string(c.type) + " at " + std::to_string(c.x) + "," + std::to_string(c.y);
@@ -154,7 +154,7 @@ TEST(BorderMouse, APressSizesFromTheZoneUnderIt) {
   for (const auto& c : cases) {
     Host host;
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(c.type);
+    BorderStrip& strip = host.Strip(c.type);
     if (c.type == 0) strip.Move(0, 0, 120, 600 * 15.0f);
     strip.SetPath(host.dir.File("skin.jss"));
     if (c.moved) strip.UserMouseMove({0, 0, static_cast<float>(c.moved->x), static_cast<float>(c.moved->y)});
@@ -167,7 +167,7 @@ TEST(BorderMouse, OnlyTrueLetsTheStripsResize) {
   for (const std::int16_t flag : {kFalse, std::int16_t{1}}) {
     Host host;
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(3);
+    BorderStrip& strip = host.Strip(3);
     strip.SetPath(host.dir.File("skin.jss"));
     strip.UserMouseMove({0, 0, 795, 2});  // the bottom-right corner while resizing is allowed
     ASSERT_EQ(strip.GetMousePointer(), toolkit::kPointerSizeNWSE);
@@ -192,7 +192,7 @@ TEST(BorderPaint, SideStripsTileDownwardUnderTheirTopPiece) {
   for (const auto& c : cases) {
     Host host;
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(c.type);
+    BorderStrip& strip = host.Strip(c.type);
     strip.SetPath(host.dir.File("skin.jss"));
     const Image top = PictureOf(c.top), mid = PictureOf(c.mid);
     ASSERT_EQ(strip.ScaleWidth(), top.width) << c.top;
@@ -213,7 +213,7 @@ TEST(BorderPaint, BottomStripTilesRightwardBetweenItsEndPieces) {
   for (const int width : {800, 33}) {
     Host host(width, 600);
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(3);
+    BorderStrip& strip = host.Strip(3);
     strip.SetPath(host.dir.File("skin.jss"));
     ASSERT_EQ(strip.ScaleWidth(), width);
     ASSERT_EQ(strip.ScaleHeight(), tile.height);
@@ -243,7 +243,7 @@ TEST(BorderPaint, ThicknessComesFromTheSkinAtEveryPaint) {
   for (const auto& c : cases) {
     Host host;
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(c.type);
+    BorderStrip& strip = host.Strip(c.type);
     strip.SetPath(host.dir.File("skin.jss"));
     const auto thickness = [&] { return c.type == 3 ? strip.Height() : strip.Width(); };
     ASSERT_GT(thickness(), 0) << c.without;
@@ -253,7 +253,7 @@ TEST(BorderPaint, ThicknessComesFromTheSkinAtEveryPaint) {
   }
   Host host;
   host.WriteSkin();
-  JSBORDER& strip = host.Strip(1);
+  BorderStrip& strip = host.Strip(1);
   strip.SetPath(host.dir.File("skin.jss"));
   bag::PropertyBag numbers;
   numbers.WriteProperty("LEFTTOP", std::int32_t{1});
@@ -269,7 +269,7 @@ TEST(BorderPaint, ThicknessComesFromTheSkinAtEveryPaint) {
 TEST(BorderPaint, AMissingTileLeavesTheBackgroundBelowTheEndPiece) {
   Host host;
   host.WriteSkin("LEFTMID");
-  JSBORDER& strip = host.Strip(1);
+  BorderStrip& strip = host.Strip(1);
   strip.SetPath(host.dir.File("skin.jss"));
   ASSERT_EQ(strip.ScaleWidth(), 8);
   EXPECT_EQ(strip.Surface().Pixel(0, 0), PictureOf("LEFTTOP").At(0, 0));
@@ -280,7 +280,7 @@ TEST(BorderPaint, AMissingTileLeavesTheBackgroundBelowTheEndPiece) {
 TEST(BorderPaint, AReplacedSkinShowsAtTheNextPaint) {
   Host host;
   host.WriteSkin();
-  JSBORDER& strip = host.Strip(1);
+  BorderStrip& strip = host.Strip(1);
   strip.SetPath(host.dir.File("skin.jss"));
   ASSERT_EQ(strip.Surface().Pixel(0, 100), PictureOf("LEFTMID").At(0, 0));
   host.WriteSkin("", 0x80);
@@ -292,7 +292,7 @@ TEST(BorderPaint, AReplacedSkinShowsAtTheNextPaint) {
 TEST(BorderPaint, NothingLeaksOverManyPaints) {
   Host host;
   host.WriteSkin();
-  JSBORDER& strip = host.Strip(3);
+  BorderStrip& strip = host.Strip(3);
   strip.SetPath(host.dir.File("skin.jss"));
   const std::size_t afterFirst = gdi::LiveObjectCount();
   for (int i = 1; i < 10000; ++i) strip.REDRAW();
@@ -310,7 +310,7 @@ TEST(BorderProperties, BorderTypeDocksTheStripAndNotifies) {
   };
   for (const auto& c : cases) {
     Host host;
-    JSBORDER& strip = host.Strip(1);  // docked left
+    BorderStrip& strip = host.Strip(1);  // docked left
     host.changed.clear();
     strip.SetBORDERTYPE(c.value);
     EXPECT_EQ(strip.BORDERTYPE(), c.value);
@@ -323,7 +323,7 @@ TEST(BorderProperties, BorderTypeDocksTheStripAndNotifies) {
 TEST(BorderProperties, AnUnknownBorderTypeDrawsNothingFromTheNextPaint) {
   Host host;
   host.WriteSkin();
-  JSBORDER& strip = host.Strip(1);
+  BorderStrip& strip = host.Strip(1);
   strip.SetPath(host.dir.File("skin.jss"));
   ASSERT_EQ(strip.Width(), 120);
   strip.SetBORDERTYPE(5);
@@ -337,7 +337,7 @@ TEST(BorderProperties, AnUnknownBorderTypeDrawsNothingFromTheNextPaint) {
 TEST(BorderProperties, PathWriteNotifiesAndPaints) {
   Host host;
   host.WriteSkin();
-  JSBORDER& strip = host.Strip(1);
+  BorderStrip& strip = host.Strip(1);
   host.changed.clear();
   strip.SetPath(host.dir.File("skin.jss"));
   EXPECT_EQ(strip.Path(), host.dir.File("skin.jss"));
@@ -363,7 +363,7 @@ TEST(BorderProperties, ReadPropertiesSetsTheMembersOnly) {
     bag::PropertyBag saved;
     if (!c.type.IsEmpty()) saved.WriteProperty("bordertype", c.type);
     if (!c.path.IsEmpty()) saved.WriteProperty("Path", c.path);
-    JSBORDER& strip = host.Strip(0, &saved);
+    BorderStrip& strip = host.Strip(0, &saved);
     EXPECT_EQ(strip.BORDERTYPE(), c.wantType) << c.what;
     EXPECT_EQ(strip.Path(), c.wantPath) << c.what;
     EXPECT_EQ(strip.GetAlign(), toolkit::kAlignNone) << c.what;
@@ -374,7 +374,7 @@ TEST(BorderProperties, ReadPropertiesSetsTheMembersOnly) {
 
 TEST(BorderProperties, WritePropertiesStoresOnlyWhatDiffersFromTheDefaults) {
   Host host;
-  JSBORDER& strip = host.Strip(0);
+  BorderStrip& strip = host.Strip(0);
   bag::PropertyBag defaults;
   strip.Save(defaults);
   EXPECT_TRUE(defaults.Empty());
@@ -388,7 +388,7 @@ TEST(BorderProperties, WritePropertiesStoresOnlyWhatDiffersFromTheDefaults) {
   ASSERT_NE(saved.ReadProperty("Path").As<std::string>(), nullptr);
   EXPECT_EQ(*saved.ReadProperty("Path").As<std::string>(), host.dir.File("skin.jss"));
   Host again;
-  JSBORDER& restored = again.Strip(0, &saved);
+  BorderStrip& restored = again.Strip(0, &saved);
   EXPECT_EQ(restored.BORDERTYPE(), 3);
   EXPECT_EQ(restored.Path(), host.dir.File("skin.jss"));
 }
@@ -398,7 +398,7 @@ TEST(BorderDesignMode, KeepsOneHundredTwipsAndDrawsNothing) {
   for (const std::int32_t type : {1, 2, 3}) {
     Host host;
     host.WriteSkin();
-    JSBORDER& strip = host.Strip(type, nullptr, false);
+    BorderStrip& strip = host.Strip(type, nullptr, false);
     strip.SetPath(host.dir.File("skin.jss"));
     strip.REDRAW();
     const float thickness = type == 3 ? strip.Height() : strip.Width();

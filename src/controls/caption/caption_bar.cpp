@@ -1,4 +1,4 @@
-#include "controls/caption/js_caption.h"
+#include "controls/caption/caption_bar.h"
 
 #include <array>
 #include <bit>
@@ -12,7 +12,7 @@
 
 namespace tmall::controls {
 
-using skin::clsBitmap;
+using skin::SkinBitmap;
 using toolkit::Form;
 
 namespace {
@@ -23,13 +23,13 @@ constexpr const char* kDesignText = "酷毙了的 XP 窗体控件 (支持换皮�
 constexpr const char* kWorkAreaFailure = "调用 SystemParametersInfo 失败";
 const Font kLabelFont{"Trebuchet MS", 11.25, 700, 0, 0};
 
-std::int32_t PicWidth(const std::unique_ptr<clsBitmap>& h) { return h ? h->Width() : 0; }
-std::int32_t PicHeight(const std::unique_ptr<clsBitmap>& h) { return h ? h->Height() : 0; }
-gdi::HDC Dc(const std::unique_ptr<clsBitmap>& h) { return h ? h->hdc() : 0; }
+std::int32_t PicWidth(const std::unique_ptr<SkinBitmap>& h) { return h ? h->Width() : 0; }
+std::int32_t PicHeight(const std::unique_ptr<SkinBitmap>& h) { return h ? h->Height() : 0; }
+gdi::HDC Dc(const std::unique_ptr<SkinBitmap>& h) { return h ? h->hdc() : 0; }
 
 // A whole bitmap copied to (x, y) of `dest`; an empty or released holder copies nothing (the copy
 // fails, and the paint goes on without it).
-void Copy(gdi::HDC dest, double x, double y, const std::unique_ptr<clsBitmap>& h) {
+void Copy(gdi::HDC dest, double x, double y, const std::unique_ptr<SkinBitmap>& h) {
   (void)gdi::BitBlt(dest, static_cast<int>(text::RoundHalfEven(x)), static_cast<int>(text::RoundHalfEven(y)), PicWidth(h),
               PicHeight(h), Dc(h), 0, 0, gdi::SRCCOPY);
 }
@@ -46,7 +46,7 @@ std::int16_t ReadBool(const bag::PropertyBag& bag, const char* key, std::int16_t
 
 }  // namespace
 
-JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize)
+CaptionBar::CaptionBar(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize)
     : UserControl(std::move(name), parent),
       skins_(skins),
       CanResize(canResize),
@@ -54,115 +54,115 @@ JSCAPTION::JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache
   SetBackColor(kDesignBackColor);
   SetForeColor(kWhite);
   UserControl::SetFont(Font{"宋体", 8.25, 400, 0, 134});
-  for (Holder* h : {&BmpTopLeft_, &BmpTopMid_, &BmpTopRight_, &BmpClose_, &BmpMaxRestore_, &BmpMin_, &BmpOnTop_})
-    *h = std::make_unique<clsBitmap>();
-  // Label2 first, so the caption text (Label1, the one that takes the mouse) lies on top.
-  Label2 = &Add<toolkit::Label>("Label2");
-  Label2->Move(1350, 90, 3990, 300);
-  Label1 = &Add<toolkit::Label>("Label1");
-  Label1->Move(1800, 75, 3990, 300);
-  for (toolkit::Label* label : {Label1, Label2}) {
+  for (Holder* h : {&leftEnd_, &middleTile_, &rightEnd_, &closeImage_, &maxRestoreImage_, &minimizeImage_, &onTopImage_})
+    *h = std::make_unique<SkinBitmap>();
+  // captionShadow first, so the caption text (captionLabel, the one that takes the mouse) lies on top.
+  captionShadow = &Add<toolkit::Label>("Label2");
+  captionShadow->Move(1350, 90, 3990, 300);
+  captionLabel = &Add<toolkit::Label>("Label1");
+  captionLabel->Move(1800, 75, 3990, 300);
+  for (toolkit::Label* label : {captionLabel, captionShadow}) {
     label->SetFont(kLabelFont);
     label->SetAutoSize(true);
     label->SetCaption(kDesignText);
   }
-  Label1->SetForeColor(kWhite);
-  Label2->SetForeColor(kButtonTextColor);
+  captionLabel->SetForeColor(kWhite);
+  captionShadow->SetForeColor(kButtonTextColor);
   // The caption text passes its mouse to the bar, at the bar's point under the pointer; a
   // right press there opens the window menu as on the bar.
-  Label1->MouseDown = [this](const toolkit::MouseEvent& e) { UserMouseDown(FromLabel(e)); };
-  Label1->MouseMove = [this](const toolkit::MouseEvent& e) { UserMouseMove(FromLabel(e)); };
-  Label1->MouseUp = [this](const toolkit::MouseEvent& e) { UserMouseUp(FromLabel(e)); };
-  Label1->DblClick = [this](const toolkit::MouseEvent& e) { UserDblClick(FromLabel(e)); };
-  Image1 = &Add<toolkit::PictureBox>("Image1");
-  Image1->Move(120, 105, 240, 240);
-  Image1->SetStretch(true);
-  Image1->SetTransparent(true);  // the icon stands over the bar, not on a square of its own
+  captionLabel->MouseDown = [this](const toolkit::MouseEvent& e) { UserMouseDown(FromLabel(e)); };
+  captionLabel->MouseMove = [this](const toolkit::MouseEvent& e) { UserMouseMove(FromLabel(e)); };
+  captionLabel->MouseUp = [this](const toolkit::MouseEvent& e) { UserMouseUp(FromLabel(e)); };
+  captionLabel->DblClick = [this](const toolkit::MouseEvent& e) { UserDblClick(FromLabel(e)); };
+  iconPicture = &Add<toolkit::PictureBox>("Image1");
+  iconPicture->Move(120, 105, 240, 240);
+  iconPicture->SetStretch(true);
+  iconPicture->SetTransparent(true);  // the icon stands over the bar, not on a square of its own
   SetBoundsQuietly(0, 0, 3300, 465);  // the design size; the host's first resize paints
 }
 
-JSCAPTION::~JSCAPTION() = default;
+CaptionBar::~CaptionBar() = default;
 
-Form& JSCAPTION::ParentForm() { return *TopForm(); }
+Form& CaptionBar::ParentForm() { return *TopForm(); }
 
-clsOnTop& JSCAPTION::OnTop() {
-  if (!OnTopObject) OnTopObject = std::make_unique<clsOnTop>();
-  return *OnTopObject;
+TopMost& CaptionBar::OnTop() {
+  if (!topMost_) topMost_ = std::make_unique<TopMost>();
+  return *topMost_;
 }
 
 // ---- properties ----
 
-void JSCAPTION::SetControlBox(std::int16_t newvalue) {
+void CaptionBar::SetControlBox(std::int16_t newvalue) {
   ControlBox_ = newvalue;
   PropertyChanged("ControlBox");
 }
 
-void JSCAPTION::SetMovable(std::int16_t newvalue) {
+void CaptionBar::SetMovable(std::int16_t newvalue) {
   Movable_ = newvalue;
   PropertyChanged("Movable");
 }
 
-void JSCAPTION::SetONTOP(std::int16_t newvalue) {
+void CaptionBar::SetONTOP(std::int16_t newvalue) {
   ONTOP_ = newvalue;
   if (newvalue == kTrue) OnTop().MakeTopMost(ParentForm());
   if (newvalue == kFalse) OnTop().MakeNormal(ParentForm());
   PropertyChanged("ONTOP");
 }
 
-void JSCAPTION::SetPath(std::string NewPath) {
+void CaptionBar::SetPath(std::string NewPath) {
   Path_ = std::move(NewPath);
   PropertyChanged("Path");
   PaintCaption();
   SurfaceDrawn();
 }
 
-void JSCAPTION::SetShowIcon(std::int16_t newvalue) {
+void CaptionBar::SetShowIcon(std::int16_t newvalue) {
   ShowIcon_ = newvalue;
   PropertyChanged("ShowIcon");
 }
 
-void JSCAPTION::SetSHOWONTOP(std::int16_t newvalue) {
+void CaptionBar::SetSHOWONTOP(std::int16_t newvalue) {
   SHOWONTOP_ = newvalue;
   PropertyChanged("SHOWONTOP");
 }
 
-void JSCAPTION::SetStyle(std::int32_t newstyle) {
+void CaptionBar::SetStyle(std::int32_t newstyle) {
   Style_ = newstyle;
   PropertyChanged("Style");
 }
 
-void JSCAPTION::SetStyle2(std::int32_t newstyle2) {
+void CaptionBar::SetStyle2(std::int32_t newstyle2) {
   Style2_ = newstyle2;
   PropertyChanged("Style2");
 }
 
-void JSCAPTION::SetFont(Font New_Font) {
+void CaptionBar::SetFont(Font New_Font) {
   UserControl::SetFont(std::move(New_Font));
   PropertyChanged("Font");
   PaintCaption();
   SurfaceDrawn();
 }
 
-void JSCAPTION::SetCaptionBackColor(Color New_BackColor) {
-  Label2->SetForeColor(New_BackColor);
+void CaptionBar::SetCaptionBackColor(Color New_BackColor) {
+  captionShadow->SetForeColor(New_BackColor);
   PropertyChanged("BackColor");
 }
 
-void JSCAPTION::SetCaptionForeColor(Color New_ForeColor) {
-  Label1->SetForeColor(New_ForeColor);
+void CaptionBar::SetCaptionForeColor(Color New_ForeColor) {
+  captionLabel->SetForeColor(New_ForeColor);
   PropertyChanged("ForeColor");
 }
 
 // ---- life cycle and saved settings ----
 
-void JSCAPTION::UserControl_Initialize() { OnTopObject = std::make_unique<clsOnTop>(); }
+void CaptionBar::OnInitialize() { topMost_ = std::make_unique<TopMost>(); }
 
-void JSCAPTION::UserControl_InitProperties() {
+void CaptionBar::OnInitProperties() {
   UserControl::SetFont(GetAmbient().font);
   if (toolkit::Control* self = Parent() ? Parent()->Find(AmbientDisplayName()) : nullptr) self->SetAlign(toolkit::kAlignTop);
 }
 
-void JSCAPTION::UserControl_ReadProperties(const bag::PropertyBag& bag) {
+void CaptionBar::OnReadProperties(const bag::PropertyBag& bag) {
   const bag::PropertyValue path = bag.ReadProperty("Path", std::string());
   if (const auto* text = path.As<std::string>()) Path_ = *text;
   Movable_ = ReadBool(bag, "Movable", kTrue);
@@ -177,11 +177,11 @@ void JSCAPTION::UserControl_ReadProperties(const bag::PropertyBag& bag) {
   SetMousePointer(Movable_ == kTrue ? toolkit::kPointerCustom : toolkit::kPointerDefault);
   if (ONTOP_ == kTrue) OnTop().MakeTopMost(ParentForm());
   if (ONTOP_ == kFalse) OnTop().MakeNormal(ParentForm());
-  Label2->SetForeColor(bag.ReadProperty("BackColor", ColorValue(kButtonTextColor)).ToColor().value_or(kButtonTextColor));
-  Label1->SetForeColor(bag.ReadProperty("ForeColor", ColorValue(kWhite)).ToColor().value_or(kWhite));
+  captionShadow->SetForeColor(bag.ReadProperty("BackColor", ColorValue(kButtonTextColor)).ToColor().value_or(kButtonTextColor));
+  captionLabel->SetForeColor(bag.ReadProperty("ForeColor", ColorValue(kWhite)).ToColor().value_or(kWhite));
 }
 
-void JSCAPTION::UserControl_WriteProperties(bag::PropertyBag& bag) {
+void CaptionBar::OnWriteProperties(bag::PropertyBag& bag) {
   bag.WriteProperty("Path", bag::PropertyValue(Path_), bag::PropertyValue(std::string()));
   bag.WriteProperty("Movable", Bool(Movable_), Bool(kTrue));
   bag.WriteProperty("ShowIcon", Bool(ShowIcon_), Bool(kTrue));
@@ -190,42 +190,42 @@ void JSCAPTION::UserControl_WriteProperties(bag::PropertyBag& bag) {
   bag.WriteProperty("SHOWONTOP", Bool(SHOWONTOP_), Bool(kFalse));
   bag.WriteProperty("Style", Int32(Style_), Int32(1));
   bag.WriteProperty("Font", bag::PropertyValue(GetFont()), bag::PropertyValue(GetAmbient().font));
-  bag.WriteProperty("BackColor", ColorValue(Label2->ForeColor()), ColorValue(kButtonTextColor));
-  bag.WriteProperty("ForeColor", ColorValue(Label1->ForeColor()), ColorValue(kWhite));
+  bag.WriteProperty("BackColor", ColorValue(captionShadow->ForeColor()), ColorValue(kButtonTextColor));
+  bag.WriteProperty("ForeColor", ColorValue(captionLabel->ForeColor()), ColorValue(kWhite));
 }
 
-void JSCAPTION::UserControl_Terminate() {
-  for (Holder* h : {&BmpTopLeft_, &BmpTopMid_, &BmpTopRight_, &BmpClose_, &BmpMaxRestore_, &BmpMin_}) h->reset();
+void CaptionBar::OnTerminate() {
+  for (Holder* h : {&leftEnd_, &middleTile_, &rightEnd_, &closeImage_, &maxRestoreImage_, &minimizeImage_}) h->reset();
 }
 
 // ---- drawing ----
 
-void JSCAPTION::PaintCaption() {
+void CaptionBar::PaintCaption() {
   Form& parent = ParentForm();
   if (AmbientUserMode()) {
     // Each unit below that fails is passed over and the next runs.
-    for (Holder* h : {&BmpTopLeft_, &BmpTopMid_, &BmpTopRight_, &BmpClose_, &BmpMaxRestore_, &BmpMin_, &BmpOnTop_})
-      *h = std::make_unique<clsBitmap>();
+    for (Holder* h : {&leftEnd_, &middleTile_, &rightEnd_, &closeImage_, &maxRestoreImage_, &minimizeImage_, &onTopImage_})
+      *h = std::make_unique<SkinBitmap>();
     SkinBag_ = skins_.Load(Path_);  // a new bag whenever the file changed
     const bag::PropertyBag& skin = *SkinBag_;
 
-    skin::ReadSkinPicture(skin, "TOPLEFT", *BmpTopLeft_);
-    skin::ReadSkinPicture(skin, "TOPMID", *BmpTopMid_);
-    skin::ReadSkinPicture(skin, "TOPRIGHT", *BmpTopRight_);
-    skin::ReadSkinPicture(skin, "CLOSE", *BmpClose_);
+    skin::ReadSkinPicture(skin, "TOPLEFT", *leftEnd_);
+    skin::ReadSkinPicture(skin, "TOPMID", *middleTile_);
+    skin::ReadSkinPicture(skin, "TOPRIGHT", *rightEnd_);
+    skin::ReadSkinPicture(skin, "CLOSE", *closeImage_);
     TakeManagedState();
     shownKey_ = {"CLOSE", "MIN", Maximized == 1 ? "RES1" : "MAX"};
     if (Maximized == 1) {
-      skin::ReadSkinPicture(skin, "RES1", *BmpMaxRestore_);
+      skin::ReadSkinPicture(skin, "RES1", *maxRestoreImage_);
       Style2_ = 1;
     } else if (parent.GetWindowState() == toolkit::kMinimized) {
       Style2_ = 0;
     } else {
-      skin::ReadSkinPicture(skin, "MAX", *BmpMaxRestore_);
+      skin::ReadSkinPicture(skin, "MAX", *maxRestoreImage_);
       Style2_ = 2;
     }
-    skin::ReadSkinPicture(skin, "MIN", *BmpMin_);
-    skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *BmpOnTop_);
+    skin::ReadSkinPicture(skin, "MIN", *minimizeImage_);
+    skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *onTopImage_);
 
     skin::ReadSkinOffset(skin, "XOFFSET", XOFFSET);
     skin::ReadSkinOffset(skin, "XOFFSET2", XOFFSET2);
@@ -242,30 +242,30 @@ void JSCAPTION::PaintCaption() {
     if (skin::ReadSkinColor(skin, "PARENTBACKCOLOR", color)) parent.SetBackColor(color);
 
     // May resize the bar, whose resize loads and draws again before this call goes on.
-    SetHeight(parent.TwipsPerPixelY() * static_cast<float>(PicHeight(BmpTopLeft_)));
+    SetHeight(parent.TwipsPerPixelY() * static_cast<float>(PicHeight(leftEnd_)));
 
     const gdi::HDC dc = hDC();
     const int sw = ScaleWidth();
-    const double midWidth = PicWidth(BmpTopMid_);
-    for (int i = 0; i <= sw; ++i) Copy(dc, i * midWidth, 0, BmpTopMid_);
-    Copy(dc, 0, 0, BmpTopLeft_);
-    Copy(dc, sw - PicWidth(BmpTopRight_), 0, BmpTopRight_);
+    const double midWidth = PicWidth(middleTile_);
+    for (int i = 0; i <= sw; ++i) Copy(dc, i * midWidth, 0, middleTile_);
+    Copy(dc, 0, 0, leftEnd_);
+    Copy(dc, sw - PicWidth(rightEnd_), 0, rightEnd_);
 
-    if (ShowIcon_ == kTrue) Image1->SetPicture(parent.Icon());
+    if (ShowIcon_ == kTrue) iconPicture->SetPicture(parent.Icon());
     // No bar to stand on (a skin without its left end): no icon either.
-    Image1->SetVisible(ScaleHeight() > 0);
+    iconPicture->SetVisible(ScaleHeight() > 0);
     if (ControlBox_ == kTrue) {
-      Copy(dc, ButtonLeft(kCloseButton), FROMTOP, BmpClose_);
+      Copy(dc, ButtonLeft(kCloseButton), FROMTOP, closeImage_);
       if (Style_ != 0) {
-        Copy(dc, ButtonLeft(kMaxRestoreButton), FROMTOP, BmpMaxRestore_);
-        Copy(dc, ButtonLeft(kMinimizeButton), FROMTOP, BmpMin_);
+        Copy(dc, ButtonLeft(kMaxRestoreButton), FROMTOP, maxRestoreImage_);
+        Copy(dc, ButtonLeft(kMinimizeButton), FROMTOP, minimizeImage_);
       }
     }
-    if (SHOWONTOP_ == kTrue) Copy(dc, ButtonLeft(kOnTopButton), FROMTOP, BmpOnTop_);
+    if (SHOWONTOP_ == kTrue) Copy(dc, ButtonLeft(kOnTopButton), FROMTOP, onTopImage_);
 
-    BmpTopLeft_.reset();
-    BmpTopMid_.reset();
-    BmpTopRight_.reset();
+    leftEnd_.reset();
+    middleTile_.reset();
+    rightEnd_.reset();
   }
 
   TakeSystemMaximise();
@@ -274,7 +274,7 @@ void JSCAPTION::PaintCaption() {
 // Without a window manager that keeps it, a window maximised by the window system becomes the
 // bar's own maximise. The state goes to normal first, so the load nested in that change still
 // picks the maximise image.
-void JSCAPTION::TakeSystemMaximise() {
+void CaptionBar::TakeSystemMaximise() {
   Form& parent = ParentForm();
   if (parent.GetWindowState() != toolkit::kMaximized || parent.WindowManagerMaximizes()) return;
   parent.SetWindowState(toolkit::kNormal);
@@ -288,9 +288,9 @@ void JSCAPTION::TakeSystemMaximise() {
   ApplyWorkAreaSize(*area);
 }
 
-double JSCAPTION::ButtonLeft(CaptionButton button) const {
+double CaptionBar::ButtonLeft(CaptionButton button) const {
   const double sw = ScaleWidth(), r = FROMRIGHT, g = ICONSPACE;
-  const double wc = PicWidth(BmpClose_), wm = PicWidth(BmpMaxRestore_), wn = PicWidth(BmpMin_), wt = PicWidth(BmpOnTop_);
+  const double wc = PicWidth(closeImage_), wm = PicWidth(maxRestoreImage_), wn = PicWidth(minimizeImage_), wt = PicWidth(onTopImage_);
   switch (button) {
     case kCloseButton: return sw - wc - r;
     case kMaxRestoreButton: return sw - wc - g - wm - r;
@@ -300,65 +300,65 @@ double JSCAPTION::ButtonLeft(CaptionButton button) const {
   return 0;
 }
 
-void JSCAPTION::UserControl_Paint() {
+void CaptionBar::OnPaint() {
   PaintCaption();
   const Form& parent = ParentForm();
   const float tx = parent.TwipsPerPixelX(), ty = parent.TwipsPerPixelY();
-  Label1->Move((XOFFSET + 17) * tx, YOFFSET * ty, Label1->Width(), Label1->Height());
-  Label2->Move((XOFFSET + 16) * tx, (YOFFSET - 1) * ty, Label2->Width(), Label2->Height());
-  Label1->SetCaption(parent.Caption());
-  Label2->SetCaption(parent.Caption());
-  Label1->SetForeColor(ForeColor());
-  Label2->SetForeColor(BackColor());
+  captionLabel->Move((XOFFSET + 17) * tx, YOFFSET * ty, captionLabel->Width(), captionLabel->Height());
+  captionShadow->Move((XOFFSET + 16) * tx, (YOFFSET - 1) * ty, captionShadow->Width(), captionShadow->Height());
+  captionLabel->SetCaption(parent.Caption());
+  captionShadow->SetCaption(parent.Caption());
+  captionLabel->SetForeColor(ForeColor());
+  captionShadow->SetForeColor(BackColor());
 }
 
-void JSCAPTION::UserControl_Resize() {
+void CaptionBar::OnResize() {
   TakeManagedState();
   FollowCanResize();
   PaintCaption();
   if (!AmbientUserMode()) SetHeight(400);
   const Form& parent = ParentForm();
-  Image1->Move(XOFFSET2 * parent.TwipsPerPixelX(), (YOFFSET + 2) * parent.TwipsPerPixelY(), Image1->Width(),
-               Image1->Height());
+  iconPicture->Move(XOFFSET2 * parent.TwipsPerPixelX(), (YOFFSET + 2) * parent.TwipsPerPixelY(), iconPicture->Width(),
+               iconPicture->Height());
 }
 
 // ---- buttons and mouse ----
 
-const JSCAPTION::Holder& JSCAPTION::HolderOf(CaptionButton button) const {
+const CaptionBar::Holder& CaptionBar::HolderOf(CaptionButton button) const {
   switch (button) {
-    case kCloseButton: return BmpClose_;
-    case kMaxRestoreButton: return BmpMaxRestore_;
-    case kMinimizeButton: return BmpMin_;
+    case kCloseButton: return closeImage_;
+    case kMaxRestoreButton: return maxRestoreImage_;
+    case kMinimizeButton: return minimizeImage_;
     case kOnTopButton: break;
   }
-  return BmpOnTop_;
+  return onTopImage_;
 }
 
-void JSCAPTION::SwapImage(CaptionButton button, const char* key) {
+void CaptionBar::SwapImage(CaptionButton button, const char* key) {
   const Holder& holder = HolderOf(button);
   if (!holder) return;  // released when the control ended
   skin::ReadSkinPicture(*SkinBag_, key, *holder);
   Copy(hDC(), ButtonLeft(button), FROMTOP, holder);
 }
 
-toolkit::MouseEvent JSCAPTION::FromLabel(toolkit::MouseEvent e) {
+toolkit::MouseEvent CaptionBar::FromLabel(toolkit::MouseEvent e) {
   const Form& parent = ParentForm();
-  e.x += static_cast<float>(text::RoundHalfEven(Label1->Left() / parent.TwipsPerPixelX()));
-  e.y += static_cast<float>(text::RoundHalfEven(Label1->Top() / parent.TwipsPerPixelY()));
+  e.x += static_cast<float>(text::RoundHalfEven(captionLabel->Left() / parent.TwipsPerPixelX()));
+  e.y += static_cast<float>(text::RoundHalfEven(captionLabel->Top() / parent.TwipsPerPixelY()));
   return e;
 }
 
-bool JSCAPTION::ButtonDrawn(CaptionButton button) const {
+bool CaptionBar::ButtonDrawn(CaptionButton button) const {
   if (ControlBox_ == kFalse) return false;
   if (button == kOnTopButton) return SHOWONTOP_ == kTrue;
   return button == kCloseButton || Style_ != 0;
 }
 
-std::optional<CaptionButton> JSCAPTION::ButtonAt(float X, float Y) const {
+std::optional<CaptionButton> CaptionBar::ButtonAt(float X, float Y) const {
   if (ControlBox_ == kFalse) return std::nullopt;
   // The close image's height is the band of every button; edges lie outside.
   const float top = FROMTOP;
-  if (!(top < Y && Y < static_cast<float>(top + PicHeight(BmpClose_)))) return std::nullopt;
+  if (!(top < Y && Y < static_cast<float>(top + PicHeight(closeImage_)))) return std::nullopt;
   for (CaptionButton b : {kCloseButton, kMaxRestoreButton, kMinimizeButton, kOnTopButton}) {
     const double left = ButtonLeft(b);
     if (!(static_cast<float>(left) < X && X < static_cast<float>(left + PicWidth(HolderOf(b))))) continue;
@@ -373,7 +373,7 @@ std::optional<CaptionButton> JSCAPTION::ButtonAt(float X, float Y) const {
   return std::nullopt;
 }
 
-const char* JSCAPTION::ImageKey(CaptionButton button, ButtonLook look) const {
+const char* CaptionBar::ImageKey(CaptionButton button, ButtonLook look) const {
   const int i = static_cast<int>(look);
   switch (button) {
     case kCloseButton: return std::array{"CLOSE", "CLOSE3", "CLOSE2"}[i];
@@ -385,7 +385,7 @@ const char* JSCAPTION::ImageKey(CaptionButton button, ButtonLook look) const {
   return ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1";
 }
 
-void JSCAPTION::ShowLook(CaptionButton button, ButtonLook look) {
+void CaptionBar::ShowLook(CaptionButton button, ButtonLook look) {
   // The on-top button has one image for each state and no hover or pressed form.
   if (button == kOnTopButton || !ButtonDrawn(button)) return;
   const char* key = ImageKey(button, look);
@@ -395,14 +395,14 @@ void JSCAPTION::ShowLook(CaptionButton button, ButtonLook look) {
   SwapImage(button, key);
 }
 
-void JSCAPTION::ShowHover(std::optional<CaptionButton> hover) {
+void CaptionBar::ShowHover(std::optional<CaptionButton> hover) {
   for (CaptionButton b : {kCloseButton, kMaxRestoreButton, kMinimizeButton})
     ShowLook(b, hover == b ? ButtonLook::Hover : ButtonLook::Normal);
   if (hover) HotButton = *hover;
   OverButton = hover ? kTrue : kFalse;
 }
 
-void JSCAPTION::UserControl_MouseMove(const toolkit::MouseEvent& e) {
+void CaptionBar::OnMouseMove(const toolkit::MouseEvent& e) {
   // A held button shows pressed while the pointer is on it and normal off it; nothing else lights.
   if (pressed_) {
     ShowLook(*pressed_, ButtonAt(e.x, e.y) == pressed_ ? ButtonLook::Pressed : ButtonLook::Normal);
@@ -411,14 +411,14 @@ void JSCAPTION::UserControl_MouseMove(const toolkit::MouseEvent& e) {
   ShowHover(ButtonAt(e.x, e.y));
 }
 
-void JSCAPTION::UserControl_MouseLeave() {
+void CaptionBar::OnMouseLeave() {
   if (pressed_)
     ShowLook(*pressed_, ButtonLook::Normal);
   else
     ShowHover(std::nullopt);
 }
 
-void JSCAPTION::UserControl_MouseDown(const toolkit::MouseEvent& e) {
+void CaptionBar::OnMouseDown(const toolkit::MouseEvent& e) {
   if (e.button == toolkit::kRightButton) return ShowWindowMenu();
   if (e.button != toolkit::kLeftButton) return;
   if (const auto button = ButtonAt(e.x, e.y)) {
@@ -428,7 +428,7 @@ void JSCAPTION::UserControl_MouseDown(const toolkit::MouseEvent& e) {
   StartWindowDrag();
 }
 
-void JSCAPTION::PressButton(CaptionButton button) {
+void CaptionBar::PressButton(CaptionButton button) {
   pressed_ = button;
   HotButton = button;
   OverButton = kTrue;
@@ -437,7 +437,7 @@ void JSCAPTION::PressButton(CaptionButton button) {
 
 // A button's command runs when the press and the release both fall inside it; a release anywhere
 // else lets the press go, as on any desktop button.
-void JSCAPTION::UserControl_MouseUp(const toolkit::MouseEvent& e) {
+void CaptionBar::OnMouseUp(const toolkit::MouseEvent& e) {
   if (e.button != toolkit::kLeftButton || !pressed_) return;
   const CaptionButton button = *std::exchange(pressed_, std::nullopt);
   const bool inside = ButtonAt(e.x, e.y) == button;
@@ -445,7 +445,7 @@ void JSCAPTION::UserControl_MouseUp(const toolkit::MouseEvent& e) {
   if (inside) RunButtonCommand(button);
 }
 
-void JSCAPTION::StartWindowDrag() {
+void CaptionBar::StartWindowDrag() {
   if (Movable_ == kFalse) return;
   // The window system's move loop takes the mouse from the bar itself; no capture to release here.
   if (Maximized == 1) return;
@@ -454,14 +454,14 @@ void JSCAPTION::StartWindowDrag() {
 
 // ---- window commands ----
 
-std::optional<PixelRect> JSCAPTION::QueryWorkArea(bool printFailure) {
+std::optional<PixelRect> CaptionBar::QueryWorkArea(bool printFailure) {
   Form& parent = ParentForm();
   auto area = parent.GetBackend().WorkArea(parent);
   if (!area && printFailure) Print(kWorkAreaFailure);
   return area;
 }
 
-void JSCAPTION::SaveRestoreRectangle() {
+void CaptionBar::SaveRestoreRectangle() {
   Form& parent = ParentForm();
   RestoreWidth = Round32(parent.Width());
   RestoreHeight = Round32(parent.Height());
@@ -470,7 +470,7 @@ void JSCAPTION::SaveRestoreRectangle() {
   restoreSaved_ = true;
 }
 
-bool JSCAPTION::RestoreRectangle() {
+bool CaptionBar::RestoreRectangle() {
   // Only a rectangle that a maximise saved: before that the window keeps its bounds.
   if (!restoreSaved_) return false;
   // Fitted into today's work area, so the caption bar is on the screen whatever changed since.
@@ -484,20 +484,20 @@ bool JSCAPTION::RestoreRectangle() {
   return true;
 }
 
-void JSCAPTION::ApplyWorkAreaSize(const PixelRect& area) {
+void CaptionBar::ApplyWorkAreaSize(const PixelRect& area) {
   Form& parent = ParentForm();
   parent.SetWidth(static_cast<float>(static_cast<double>(parent.TwipsPerPixelX()) * area.width));
   parent.SetHeight(static_cast<float>(static_cast<double>(parent.TwipsPerPixelY()) * area.height));
 }
 
-void JSCAPTION::ApplyWorkAreaPosition(const PixelRect& area) {
+void CaptionBar::ApplyWorkAreaPosition(const PixelRect& area) {
   // The work area's top-left corner, wherever it is: also on a monitor right of or below the first.
   Form& parent = ParentForm();
   parent.SetLeft(static_cast<float>(static_cast<double>(parent.TwipsPerPixelX()) * area.left));
   parent.SetTop(static_cast<float>(static_cast<double>(parent.TwipsPerPixelY()) * area.top));
 }
 
-void JSCAPTION::RunButtonCommand(CaptionButton button) {
+void CaptionBar::RunButtonCommand(CaptionButton button) {
   Form& parent = ParentForm();
   switch (button) {
     case kCloseButton:
@@ -530,7 +530,7 @@ void JSCAPTION::RunButtonCommand(CaptionButton button) {
 // keeps the maximised state it is asked, and the bar follows the state it reports; only without
 // one does the bar size the window itself. The button sizes before it places, the double-click
 // places first; the double-click's restore does not ask for the work area.
-void JSCAPTION::ToggleMaximized(bool byDoubleClick) {
+void CaptionBar::ToggleMaximized(bool byDoubleClick) {
   Form& parent = ParentForm();
   if (parent.WindowManagerMaximizes()) {
     parent.SetWindowState(Maximized == 1 ? toolkit::kNormal : toolkit::kMaximized);
@@ -546,7 +546,7 @@ void JSCAPTION::ToggleMaximized(bool byDoubleClick) {
   }
 }
 
-bool JSCAPTION::SizeToggle(bool byDoubleClick) {
+bool CaptionBar::SizeToggle(bool byDoubleClick) {
   if (Maximized == 1) {
     Maximized = 0;
     return (byDoubleClick || QueryWorkArea(true)) && RestoreRectangle();
@@ -562,7 +562,7 @@ bool JSCAPTION::SizeToggle(bool byDoubleClick) {
   return true;
 }
 
-bool JSCAPTION::TakeManagedState() {
+bool CaptionBar::TakeManagedState() {
   const Form& parent = ParentForm();
   // A minimised window keeps the state it had before.
   if (!parent.WindowManagerMaximizes() || parent.GetWindowState() == toolkit::kMinimized) return false;
@@ -572,14 +572,14 @@ bool JSCAPTION::TakeManagedState() {
   return true;
 }
 
-void JSCAPTION::FollowCanResize() {
+void CaptionBar::FollowCanResize() {
   if (Maximized == 1)
     CanResize.value = kFalse;
   else if (Style_ == 1)
     CanResize.value = kTrue;
 }
 
-void JSCAPTION::FollowWindowState() {
+void CaptionBar::FollowWindowState() {
   // A maximise that kept the size (the window already covered the work area) raised no paint.
   if (ParentForm().GetWindowState() == toolkit::kMaximized && !ParentForm().WindowManagerMaximizes()) {
     TakeSystemMaximise();
@@ -590,7 +590,7 @@ void JSCAPTION::FollowWindowState() {
   Style2_ = ParentForm().GetWindowState() == toolkit::kMinimized ? 0 : Maximized == 1 ? 1 : 2;
 }
 
-void JSCAPTION::UserControl_DblClick(const toolkit::MouseEvent& e) {
+void CaptionBar::OnDoubleClick(const toolkit::MouseEvent& e) {
   if (e.button != toolkit::kLeftButton) return;
   // The second press of a quick pair on a button is a press on it like the first.
   if (const auto button = ButtonAt(e.x, e.y)) {

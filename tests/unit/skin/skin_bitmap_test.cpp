@@ -1,4 +1,4 @@
-#include "skin/cls_bitmap.h"
+#include "skin/skin_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,14 @@ class ClsBitmap : public ::testing::Test {
 };
 
 TEST_F(ClsBitmap, StartsEmpty) {
-  const clsBitmap holder;
+  const SkinBitmap holder;
   EXPECT_EQ(holder.hdc(), 0);
   EXPECT_EQ(holder.Width(), 0);
   EXPECT_EQ(holder.Height(), 0);
 }
 
 TEST_F(ClsBitmap, LoadHoldsTheBitmapInItsOwnDeviceContext) {
-  clsBitmap holder;
+  SkinBitmap holder;
   const auto picture = Pattern(20, 16);
   ASSERT_EQ(holder.LoadResource(gdi::CreateBitmapFromImage(picture)), kTrue);
   EXPECT_EQ(holder.Width(), 20);
@@ -46,7 +46,7 @@ TEST_F(ClsBitmap, LoadHoldsTheBitmapInItsOwnDeviceContext) {
 }
 
 TEST_F(ClsBitmap, LoadingZeroEmptiesButKeepsTheSize) {
-  clsBitmap holder;
+  SkinBitmap holder;
   const gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(Pattern(20, 16));
   holder.LoadResource(bitmap);
   EXPECT_EQ(holder.LoadResource(0), kFalse);
@@ -60,7 +60,7 @@ TEST_F(ClsBitmap, ReloadDeletesTheFirstAndDestroyTheSecond) {
   const gdi::HBITMAP first = gdi::CreateBitmapFromImage(Pattern(4, 4));
   const gdi::HBITMAP second = gdi::CreateBitmapFromImage(Pattern(5, 3));
   {
-    clsBitmap holder;
+    SkinBitmap holder;
     holder.LoadResource(first);
     ASSERT_EQ(holder.LoadResource(second), kTrue);
     EXPECT_FALSE(Alive(first));
@@ -72,7 +72,7 @@ TEST_F(ClsBitmap, ReloadDeletesTheFirstAndDestroyTheSecond) {
 }
 
 TEST_F(ClsBitmap, PictureReadFromABagLivesInTheHolder) {
-  clsBitmap holder;
+  SkinBitmap holder;
   {
     const PropertyValue value(*Picture::FromImage(Pattern(6, 2)));
     ASSERT_EQ(holder.LoadResource(value.ToBitmap().Release()), kTrue);
@@ -84,7 +84,7 @@ TEST_F(ClsBitmap, PictureReadFromABagLivesInTheHolder) {
 TEST_F(ClsBitmap, HandleThatIsNoBitmapGivesTrueWithNoSize) {
   const gdi::HDC notABitmap = gdi::CreateCompatibleDC(0);
   {
-    clsBitmap holder;
+    SkinBitmap holder;
     holder.LoadResource(gdi::CreateBitmapFromImage(Pattern(3, 3)));
     EXPECT_EQ(holder.LoadResource(notABitmap), kTrue);
     EXPECT_EQ(holder.Width(), 0);
@@ -98,7 +98,7 @@ TEST_F(ClsBitmap, HandleThatIsNoBitmapGivesTrueWithNoSize) {
 TEST_F(ClsBitmap, NoDeviceContextStillDeletesTheBitmap) {
   const gdi::HBITMAP bitmap = gdi::CreateBitmapFromImage(Pattern(4, 4));
   {
-    clsBitmap holder;
+    SkinBitmap holder;
     gdi::SetMemoryDcLimitForTesting(0);
     EXPECT_EQ(holder.LoadResource(bitmap), kFalse);
     gdi::SetMemoryDcLimitForTesting(SIZE_MAX);
@@ -112,7 +112,7 @@ TEST_F(ClsBitmap, LoadFileReadsPng) {
   testing::TempDir dir;
   dir.Write("a.png", testing::PatternPng(9, 7));
   dir.Write("b.png", "not a picture");
-  clsBitmap holder;
+  SkinBitmap holder;
   ASSERT_EQ(holder.LoadFile(dir.File("a.png")), kTrue);
   EXPECT_EQ(holder.Width(), 9);
   EXPECT_EQ(holder.Height(), 7);
@@ -126,7 +126,7 @@ TEST_F(ClsBitmap, LoadFileReadsPng) {
 TEST_F(ClsBitmap, PaintCopiesTheWholeBitmap) {
   gdi::Surface surface(8, 6, 0xFF000000);
   const auto picture = Pattern(3, 2);
-  clsBitmap holder;
+  SkinBitmap holder;
   holder.Paint(surface.Hdc(), 0, 0);
   EXPECT_EQ(surface.Pixel(0, 0), 0xFF000000u) << "an empty holder draws nothing";
   holder.LoadResource(gdi::CreateBitmapFromImage(picture));

@@ -5,7 +5,7 @@
 // the normal window state and covers the desktop work area, its earlier rectangle saved for the
 // restore.
 //
-//   auto& bar = form.Add<JSCAPTION>("JSCAPTION1", skins, canResize);
+//   auto& bar = form.Add<CaptionBar>("captionBar", skins, canResize);
 //   bar.Create(&savedSettings);          // Initialize + ReadProperties
 //   bar.SetPath(folder + "/skin.jss");   // loads the skin and draws
 #pragma once
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "controls/can_resize.h"
-#include "controls/caption/cls_on_top.h"
+#include "controls/caption/top_most.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/user_control.h"
-#include "skin/cls_bitmap.h"
+#include "skin/skin_bitmap.h"
 #include "skin/skin_cache.h"
 
 namespace tmall::controls {
@@ -31,10 +31,10 @@ namespace tmall::controls {
 // Which button the pointer was last over.
 enum CaptionButton : std::int32_t { kCloseButton = 0, kMinimizeButton = 1, kMaxRestoreButton = 2, kOnTopButton = 3 };
 
-class JSCAPTION final : public toolkit::UserControl {
+class CaptionBar final : public toolkit::UserControl {
  public:
-  JSCAPTION(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize);
-  ~JSCAPTION() override;
+  CaptionBar(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize);
+  ~CaptionBar() override;
 
   // ---- properties; every write ends with the host's property-changed notification ----
   std::int16_t ControlBox() const { return ControlBox_; }
@@ -75,11 +75,11 @@ class JSCAPTION final : public toolkit::UserControl {
   std::vector<toolkit::MenuItem> WindowMenuItems();
   // The surface's font (used by Print); writing it loads the skin and draws.
   void SetFont(Font New_Font);
-  // The public BackColor and ForeColor properties act on the caption labels (Label2 and Label1),
+  // The public BackColor and ForeColor properties act on the caption labels (captionShadow and captionLabel),
   // not on the surface; the next paint overwrites them with the surface's colours.
-  Color CaptionBackColor() const { return Label2->ForeColor(); }
+  Color CaptionBackColor() const { return captionShadow->ForeColor(); }
   void SetCaptionBackColor(Color New_BackColor);
-  Color CaptionForeColor() const { return Label1->ForeColor(); }
+  Color CaptionForeColor() const { return captionLabel->ForeColor(); }
   void SetCaptionForeColor(Color New_ForeColor);
 
   // ---- state, readable for the host and tests ----
@@ -90,34 +90,34 @@ class JSCAPTION final : public toolkit::UserControl {
   std::int16_t OverButton = kFalse;
   const bag::PropertyBag& SkinBag() const { return *SkinBag_; }
   // The button holders (null never; the bar pieces are released after each load).
-  const skin::clsBitmap& BmpClose() const { return *BmpClose_; }
-  const skin::clsBitmap& BmpMaxRestore() const { return *BmpMaxRestore_; }
-  const skin::clsBitmap& BmpMin() const { return *BmpMin_; }
-  const skin::clsBitmap& BmpOnTop() const { return *BmpOnTop_; }
+  const skin::SkinBitmap& CloseImage() const { return *closeImage_; }
+  const skin::SkinBitmap& MaxRestoreImage() const { return *maxRestoreImage_; }
+  const skin::SkinBitmap& MinimizeImage() const { return *minimizeImage_; }
+  const skin::SkinBitmap& OnTopImage() const { return *onTopImage_; }
 
-  toolkit::Label* Label1 = nullptr;
-  toolkit::Label* Label2 = nullptr;
-  toolkit::PictureBox* Image1 = nullptr;
+  toolkit::Label* captionLabel = nullptr;
+  toolkit::Label* captionShadow = nullptr;
+  toolkit::PictureBox* iconPicture = nullptr;
 
  protected:
-  void UserControl_Initialize() override;
-  void UserControl_InitProperties() override;
-  void UserControl_ReadProperties(const bag::PropertyBag& bag) override;
-  void UserControl_WriteProperties(bag::PropertyBag& bag) override;
-  void UserControl_Resize() override;
-  void UserControl_Paint() override;
+  void OnInitialize() override;
+  void OnInitProperties() override;
+  void OnReadProperties(const bag::PropertyBag& bag) override;
+  void OnWriteProperties(bag::PropertyBag& bag) override;
+  void OnResize() override;
+  void OnPaint() override;
   // Only the left button presses buttons, drags and maximises. A button's command runs when the
   // press and the release both fall inside that button; where the pointer was before counts for
   // nothing but the hover image.
-  void UserControl_MouseDown(const toolkit::MouseEvent& e) override;
-  void UserControl_MouseMove(const toolkit::MouseEvent& e) override;
-  void UserControl_MouseUp(const toolkit::MouseEvent& e) override;
-  void UserControl_MouseLeave() override;
-  void UserControl_DblClick(const toolkit::MouseEvent& e) override;
-  void UserControl_Terminate() override;
+  void OnMouseDown(const toolkit::MouseEvent& e) override;
+  void OnMouseMove(const toolkit::MouseEvent& e) override;
+  void OnMouseUp(const toolkit::MouseEvent& e) override;
+  void OnMouseLeave() override;
+  void OnDoubleClick(const toolkit::MouseEvent& e) override;
+  void OnTerminate() override;
 
  private:
-  using Holder = std::unique_ptr<skin::clsBitmap>;
+  using Holder = std::unique_ptr<skin::SkinBitmap>;
   enum class ButtonLook { Normal = 0, Hover = 1, Pressed = 2 };
 
   // Loads the skin and draws the bar; at its end turns a window-system maximise of the parent
@@ -156,14 +156,14 @@ class JSCAPTION final : public toolkit::UserControl {
   void ApplyWorkAreaSize(const PixelRect& area);
   void ApplyWorkAreaPosition(const PixelRect& area);
   toolkit::Form& ParentForm();
-  clsOnTop& OnTop();
+  TopMost& OnTop();
 
   skin::SkinCache& skins_;
   CanResizeFlag& CanResize;
   std::shared_ptr<const bag::PropertyBag> SkinBag_;
   std::string Path_;
-  std::unique_ptr<clsOnTop> OnTopObject;
-  Holder BmpTopLeft_, BmpTopMid_, BmpTopRight_, BmpClose_, BmpMaxRestore_, BmpMin_, BmpOnTop_;
+  std::unique_ptr<TopMost> topMost_;
+  Holder leftEnd_, middleTile_, rightEnd_, closeImage_, maxRestoreImage_, minimizeImage_, onTopImage_;
   std::int16_t Movable_ = kFalse, ONTOP_ = kFalse, SHOWONTOP_ = kFalse, ShowIcon_ = kFalse, ControlBox_ = kFalse;
   std::int32_t Style2_ = 0, Style_ = 0;
   bool restoreSaved_ = false;  // a maximise has saved the restore rectangle

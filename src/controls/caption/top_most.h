@@ -5,7 +5,7 @@
 
 namespace tmall::controls {
 
-class clsOnTop {
+class TopMost {
  public:
   void MakeNormal(toolkit::Form& window) { window.SetKeepAbove(false); }
   void MakeTopMost(toolkit::Form& window) { window.SetKeepAbove(true); }

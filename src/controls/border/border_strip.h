@@ -23,11 +23,11 @@ enum HitZoneValue : std::int16_t { kZoneBottomLeft = 0, kZoneEdge = 1, kZoneBott
 // The sizing loop a press starts on a strip of `borderType` in `hitZone`; nullopt where none does.
 [[nodiscard]] std::optional<toolkit::ResizeEdge> SizingEdge(std::int32_t borderType, std::int16_t hitZone);
 
-class JSBORDER final : public toolkit::UserControl {
+class BorderStrip final : public toolkit::UserControl {
  public:
   // `skins` is the cache the window's chrome shares; `canResize` is the flag the caption bar keeps,
   // which must outlive the strip.
-  JSBORDER(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize);
+  BorderStrip(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize);
 
   std::int32_t BORDERTYPE() const { return borderType_; }
   // Stores the value and, for 1, 2 and 3, docks the strip left, right or bottom; does not repaint.
@@ -39,12 +39,12 @@ class JSBORDER final : public toolkit::UserControl {
   void REDRAW();
 
  protected:
-  void UserControl_ReadProperties(const bag::PropertyBag& bag) override;
-  void UserControl_WriteProperties(bag::PropertyBag& bag) override;
-  void UserControl_Paint() override;
-  void UserControl_Resize() override;
-  void UserControl_MouseDown(const toolkit::MouseEvent& e) override;
-  void UserControl_MouseMove(const toolkit::MouseEvent& e) override;
+  void OnReadProperties(const bag::PropertyBag& bag) override;
+  void OnWriteProperties(bag::PropertyBag& bag) override;
+  void OnPaint() override;
+  void OnResize() override;
+  void OnMouseDown(const toolkit::MouseEvent& e) override;
+  void OnMouseMove(const toolkit::MouseEvent& e) override;
 
  private:
   void PaintBorder();

@@ -10,12 +10,12 @@
 
 namespace tmall::skin {
 
-class clsBitmap {
+class SkinBitmap {
  public:
-  clsBitmap() = default;
-  ~clsBitmap() { FreeBitmap(); }
-  clsBitmap(const clsBitmap&) = delete;
-  clsBitmap& operator=(const clsBitmap&) = delete;
+  SkinBitmap() = default;
+  ~SkinBitmap() { FreeBitmap(); }
+  SkinBitmap(const SkinBitmap&) = delete;
+  SkinBitmap& operator=(const SkinBitmap&) = delete;
 
   // Loads a PNG file (this platform's picture files) at its own size. True = -1, False = 0.
   std::int16_t LoadFile(const std::string& fileName);

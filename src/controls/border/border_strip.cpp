@@ -1,10 +1,10 @@
-#include "controls/border/js_border.h"
+#include "controls/border/border_strip.h"
 
 #include <memory>
 #include <string_view>
 
 #include "platform/toolkit/form.h"
-#include "skin/cls_bitmap.h"
+#include "skin/skin_bitmap.h"
 #include "skin/skin_file.h"
 
 namespace tmall::controls {
@@ -54,12 +54,12 @@ std::optional<toolkit::ResizeEdge> SizingEdge(std::int32_t borderType, std::int1
   }
 }
 
-JSBORDER::JSBORDER(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize)
+BorderStrip::BorderStrip(std::string name, toolkit::Control* parent, skin::SkinCache& skins, CanResizeFlag& canResize)
     : UserControl(std::move(name), parent), skins_(skins), canResize_(canResize) {
   SetBackColor(kBorderBackColor);
 }
 
-void JSBORDER::SetBORDERTYPE(std::int32_t newBordertype) {
+void BorderStrip::SetBORDERTYPE(std::int32_t newBordertype) {
   borderType_ = newBordertype;
   int align = toolkit::kAlignNone;
   if (newBordertype == kBorderLeft) align = toolkit::kAlignLeft;
@@ -72,16 +72,16 @@ void JSBORDER::SetBORDERTYPE(std::int32_t newBordertype) {
   PropertyChanged("BORDERTYPE");
 }
 
-void JSBORDER::SetPath(std::string newPath) {
+void BorderStrip::SetPath(std::string newPath) {
   path_ = std::move(newPath);
   PropertyChanged("Path");
   PaintBorder();
   SurfaceDrawn();
 }
 
-void JSBORDER::REDRAW() { Refresh(); }
+void BorderStrip::REDRAW() { Refresh(); }
 
-void JSBORDER::UserControl_ReadProperties(const bag::PropertyBag& bag) {
+void BorderStrip::OnReadProperties(const bag::PropertyBag& bag) {
   // A saved value that does not convert (a picture is no number) ends the read there, as an error
   // would.
   const bag::PropertyValue type = bag.ReadProperty("BORDERTYPE", std::int32_t{0});
@@ -95,24 +95,24 @@ void JSBORDER::UserControl_ReadProperties(const bag::PropertyBag& bag) {
     path_.clear();
 }
 
-void JSBORDER::UserControl_WriteProperties(bag::PropertyBag& bag) {
+void BorderStrip::OnWriteProperties(bag::PropertyBag& bag) {
   bag.WriteProperty("BORDERTYPE", borderType_, std::int32_t{0});
   bag.WriteProperty("Path", path_, std::string());
 }
 
-void JSBORDER::UserControl_Paint() { PaintBorder(); }
+void BorderStrip::OnPaint() { PaintBorder(); }
 
-void JSBORDER::UserControl_Resize() {
+void BorderStrip::OnResize() {
   if (AmbientUserMode()) return;
   if (borderType_ == kBorderLeft || borderType_ == kBorderRight) SetWidth(kDesignThickness);
   if (borderType_ == kBorderBottom) SetHeight(kDesignThickness);
 }
 
-void JSBORDER::PaintBorder() {
+void BorderStrip::PaintBorder() {
   if (!AmbientUserMode()) return;
   // Fresh holders and a fresh read of the skin on every paint; all of them go when it ends.
-  skin::clsBitmap a, b;
-  std::optional<skin::clsBitmap> c;
+  skin::SkinBitmap a, b;
+  std::optional<skin::SkinBitmap> c;
   if (borderType_ == kBorderBottom) c.emplace();
   const std::shared_ptr<const bag::PropertyBag> skin = skins_.Load(path_);
   const std::optional<Pieces> pieces = PiecesOf(borderType_);
@@ -138,11 +138,11 @@ void JSBORDER::PaintBorder() {
   }
 }
 
-void JSBORDER::UserControl_MouseMove(const toolkit::MouseEvent& e) {
+void BorderStrip::OnMouseMove(const toolkit::MouseEvent& e) {
   if (canResize_.value == kTrue) TakeZone(e.x, e.y);
 }
 
-void JSBORDER::TakeZone(float x, float y) {
+void BorderStrip::TakeZone(float x, float y) {
   if (borderType_ == kBorderBottom) {
     const float w = static_cast<float>(ScaleWidth());
     if (x >= 0 && x <= kCornerDepth) {
@@ -172,7 +172,7 @@ void JSBORDER::TakeZone(float x, float y) {
   SetMousePointer(pointer);
 }
 
-void JSBORDER::UserControl_MouseDown(const toolkit::MouseEvent& e) {
+void BorderStrip::OnMouseDown(const toolkit::MouseEvent& e) {
   // Any button; the window system's sizing loop then follows the pointer until the release. The
   // edge is the one under the press, whatever the last move saw.
   if (canResize_.value != kTrue) return;

@@ -1,4 +1,4 @@
-#include "skin/cls_bitmap.h"
+#include "skin/skin_bitmap.h"
 
 #include "platform/gdi/png.h"
 #include "platform/text/files.h"
@@ -6,7 +6,7 @@
 
 namespace tmall::skin {
 
-std::int16_t clsBitmap::LoadFile(const std::string& fileName) {
+std::int16_t SkinBitmap::LoadFile(const std::string& fileName) {
   FreeBitmap();
   const auto bytes = text::ReadWholeFile(fileName);
   const auto image = bytes ? gdi::DecodePng(*bytes) : std::nullopt;
@@ -15,19 +15,19 @@ std::int16_t clsBitmap::LoadFile(const std::string& fileName) {
   return AttachBitmap();
 }
 
-std::int16_t clsBitmap::LoadResource(std::int32_t resourceId) {
+std::int16_t SkinBitmap::LoadResource(std::int32_t resourceId) {
   FreeBitmap();
   hBitmap_ = resourceId;
   if (hBitmap_ == 0) return kFalse;
   return AttachBitmap();
 }
 
-void clsBitmap::Paint(gdi::HDC destDc, std::int32_t destX, std::int32_t destY) const {
+void SkinBitmap::Paint(gdi::HDC destDc, std::int32_t destX, std::int32_t destY) const {
   // A copy that fails leaves the destination as it was; painting goes on without it.
   (void)gdi::BitBlt(destDc, destX, destY, width_, height_, hdc_, 0, 0, gdi::SRCCOPY);
 }
 
-std::int16_t clsBitmap::AttachBitmap() {
+std::int16_t SkinBitmap::AttachBitmap() {
   gdi::BITMAP bm{};
   const gdi::HDC screen = gdi::GetDC(0);
   hdc_ = gdi::CreateCompatibleDC(screen);
@@ -42,7 +42,7 @@ std::int16_t clsBitmap::AttachBitmap() {
 }
 
 // The bitmap is the holder's even when no device context could be made for it.
-void clsBitmap::FreeBitmap() {
+void SkinBitmap::FreeBitmap() {
   if (hdc_ != 0 && hBitmap_ != 0) gdi::SelectObject(hdc_, hPrevObject_);
   // Both fail only for a handle the drawing layer no longer knows, which leaves nothing to free.
   if (hBitmap_ != 0) (void)gdi::DeleteObject(hBitmap_);
