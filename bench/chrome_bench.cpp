@@ -27,7 +27,7 @@ struct Window {
     backend.screen = {0, 0, width, height + 40};
     backend.workArea = PixelRect{0, 0, width, height};
     window = std::make_unique<app::MainWindow>(
-        app::MainWindowDeps{backend, app::Settings{}, kSkinFolder, [](const std::string&, int) { return std::string(); },
+        app::MainWindowDeps{backend, app::Settings{}, kSkinFolder, [](const std::string&, tmall::net::FetchWait) { return std::string(); },
                             {}, {}, {}});
     window->Form().Show();
   }
@@ -91,7 +91,7 @@ void BM_WindowResizeStep(benchmark::State& state) {
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) step();
   state.counters["gdi_growth"] = static_cast<double>(gdi::LiveObjectCount()) - static_cast<double>(live);
-  state.counters["style2"] = w.window->captionBar->Style2();
+  state.counters["shown_state"] = w.window->captionBar->ShownState();
 }
 BENCHMARK(BM_WindowResizeStep)->Unit(benchmark::kMicrosecond);
 

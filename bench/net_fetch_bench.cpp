@@ -63,7 +63,7 @@ void BM_FetchUrlTextCpuWhileServerIsSilent(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
-    std::string text = net::FetchUrlText(server.Url(), 2, env);
+    std::string text = net::FetchUrlText(server.Url(), net::FetchWait::Short, env);
     benchmark::DoNotOptimize(text);
     wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     cpuSeconds += ProcessCpuSeconds() - cpuBefore;

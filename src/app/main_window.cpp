@@ -55,7 +55,7 @@ void MainWindow::BuildControls() {
   // A configuration that has already answered (or failed) opens slot 0 now; otherwise the
   // engine starts on an empty page while the download goes on.
   const std::string configuration = UrlTemplates::ConfigurationUrl(deps_.settings);
-  if (!deps_.fetch || (deps_.fetchDone && deps_.fetchDone(configuration, 2)))
+  if (!deps_.fetch || (deps_.fetchDone && deps_.fetchDone(configuration, net::FetchWait::Short)))
     (void)ApplyConfiguration();  // no wait here, so nothing can end the program meanwhile
   else
     browser->PreStart();
@@ -178,7 +178,7 @@ void MainWindow::OnLoad() {
 
 // Remote configuration; window events run while it downloads.
 bool MainWindow::ApplyConfiguration() {
-  const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), 2) : "";
+  const std::string page = deps_.fetch ? deps_.fetch(UrlTemplates::ConfigurationUrl(deps_.settings), net::FetchWait::Short) : "";
   if (deps_.backend.Ending()) return false;
   (void)urlTemplates_.ApplyConfiguration(page);  // an invalid page brings the fallback set, which serves
   templatesKnown_ = true;
@@ -195,12 +195,12 @@ void MainWindow::OnResize() {
 
   // The strips show unless the window is maximised, by the bar or by the window manager.
   captionBar->FollowWindowState();
-  const bool strips = captionBar->Style2() != 1;
+  const bool strips = captionBar->ShownState() != controls::kBarMaximized;
   leftStrip->SetVisible(strips);
   rightStrip->SetVisible(strips);
   bottomStrip->SetVisible(strips);
   ApplyWindowRegion();
-  if (captionBar->Style2() == 2) {
+  if (captionBar->ShownState() == controls::kBarNormal) {
     // Each correction resizes the window again, which runs all of this anew.
     if (form_->Width() <= kMinimumWidth) form_->SetWidth(kMinimumWidth);
     if (form_->Height() <= kMinimumHeight) form_->SetHeight(kMinimumHeight);
@@ -211,7 +211,7 @@ void MainWindow::OnResize() {
 // maximised or minimised window is a plain rectangle. The sizing loop learns the minimum size, in
 // whole pixels that come back as at least the minimum in twips.
 void MainWindow::ApplyWindowRegion() {
-  if (captionBar->Style2() != 2) {
+  if (captionBar->ShownState() != controls::kBarNormal) {
     form_->SetRegion(std::nullopt);
     form_->SetMinimumSize({});
     return;
@@ -281,7 +281,7 @@ void MainWindow::OnBrandSearch() {
 // Rebuilds cat.txt from the maker's category page, where the list was read from (or, when that
 // folder cannot be written, as the user's own copy); the list shown now stays until the next start.
 void MainWindow::OnHarvestCategories() {
-  const std::string page = deps_.fetch ? deps_.fetch(CategoryPageUrl(deps_.settings.makerHost), 1) : "";
+  const std::string page = deps_.fetch ? deps_.fetch(CategoryPageUrl(deps_.settings.makerHost), net::FetchWait::Long) : "";
   std::string error;
   const HarvestResult result = HarvestToFile(page, deps_.files.catWrite, &error);
   std::string message = HarvestMessage(result);

@@ -12,6 +12,7 @@
 #include "controls/can_resize.h"
 #include "controls/border/border_strip.h"
 #include "controls/caption/caption_bar.h"
+#include "net/fetch.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
@@ -28,11 +29,11 @@ struct MainWindowDeps {
   // Where the skin and cat.txt are read and where the harvest writes (a folder string stands for
   // every file in that folder).
   ProgramFiles files;
-  // Downloads a URL as text (empty on failure); waitMode 2 is short, anything else long.
-  std::function<std::string(const std::string& url, int waitMode)> fetch;
-  // Optional: true when fetch(url, waitMode) would give its text at once (a download started
+  // Downloads a URL as text (empty on failure).
+  std::function<std::string(const std::string& url, net::FetchWait wait)> fetch;
+  // Optional: true when fetch(url, wait) would give its text at once (a download started
   // ahead of the window that has already ended).
-  std::function<bool(const std::string& url, int waitMode)> fetchDone;
+  std::function<bool(const std::string& url, net::FetchWait wait)> fetchDone;
   toolkit::Image toolbarPicture;
   toolkit::Image icon;
 };

@@ -71,7 +71,7 @@ int Run() {
   // On its way while the window module loads and the window starts.
   const runtime::SteadyClock clock;
   if (start.lock->GetStatus() != text::FileLock::Status::kHeldElsewhere)
-    start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), 2, start.requests, clock);
+    start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), net::FetchWait::Short, start.requests, clock);
 
   const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
   if (!window) return 1;

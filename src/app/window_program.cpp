@@ -45,16 +45,16 @@ int RunWindow(StartUp& start) {
 
   runtime::SteadyClock clock;
   net::FetchEnvironment fetchEnv{start.requests, clock, *backend};
-  const auto fetch = [&](const std::string& url, int waitMode) {
-    if (configuration && configuration->Url() == url && configuration->WaitMode() == waitMode) {
+  const auto fetch = [&](const std::string& url, net::FetchWait wait) {
+    if (configuration && configuration->Url() == url && configuration->Wait() == wait) {
       net::PendingFetch started = std::move(*configuration);
       configuration.reset();
       return net::FinishFetch(std::move(started), fetchEnv);
     }
-    return net::FetchUrlText(url, waitMode, fetchEnv);
+    return net::FetchUrlText(url, wait, fetchEnv);
   };
-  const auto fetchDone = [&](const std::string& url, int waitMode) {
-    return configuration && configuration->Url() == url && configuration->WaitMode() == waitMode &&
+  const auto fetchDone = [&](const std::string& url, net::FetchWait wait) {
+    return configuration && configuration->Url() == url && configuration->Wait() == wait &&
            configuration->Done();
   };
 

@@ -16,7 +16,7 @@ constexpr int kAttempts = 2;
 // Longest wait on the request between two runs of the window events.
 constexpr std::chrono::milliseconds kPassWait = 10ms;
 
-Duration AttemptLimit(int waitMode) { return waitMode == 2 ? Duration(5s) : Duration(60s); }
+Duration AttemptLimit(FetchWait wait) { return wait == FetchWait::Short ? Duration(5s) : Duration(60s); }
 
 // Waits until the request completes or `limit` has elapsed since `start`; false on a time-out
 // or when the program is ending.
@@ -37,18 +37,18 @@ bool Send(http::Request& request, const std::string& url) { return request.Open(
 
 // Waits for an attempt sent at `sentAt`. A completion that comes in just as the limit runs out
 // still counts.
-bool Await(http::Request& request, runtime::Clock::TimePoint sentAt, int waitMode, FetchEnvironment& env) {
-  return WaitForCompletion(request, sentAt, AttemptLimit(waitMode), env) ||
+bool Await(http::Request& request, runtime::Clock::TimePoint sentAt, FetchWait wait, FetchEnvironment& env) {
+  return WaitForCompletion(request, sentAt, AttemptLimit(wait), env) ||
          request.ReadyState() == http::Request::State::kComplete;
 }
 
 }  // namespace
 
-PendingFetch StartFetch(const std::string& url, int waitMode, const http::RequestFactory& createRequest,
+PendingFetch StartFetch(const std::string& url, FetchWait wait, const http::RequestFactory& createRequest,
                         const runtime::Clock& clock) {
   PendingFetch pending;
   pending.url_ = url;
-  pending.waitMode_ = waitMode;
+  pending.wait_ = wait;
   // Only web addresses reach the transport, cleaned up as a browser would read them.
   const std::string webUrl = address::Normalise(url);
   if (address::Classify(webUrl) != address::Kind::Web || !createRequest) return pending;
@@ -71,9 +71,9 @@ std::string FinishFetch(PendingFetch pending, FetchEnvironment& env) {
   bool complete = false;
   for (int attempt = 0; attempt < kAttempts && !complete; ++attempt) {
     if (attempt == 0) {
-      complete = pending.sent_ && Await(*request, pending.sentAt_, pending.waitMode_, env);
+      complete = pending.sent_ && Await(*request, pending.sentAt_, pending.wait_, env);
     } else if (Send(*request, pending.webUrl_)) {
-      complete = Await(*request, env.clock.Now(), pending.waitMode_, env);
+      complete = Await(*request, env.clock.Now(), pending.wait_, env);
     }
     if (!complete) request->abort();
     if (!complete && env.pump.Ending()) return {};  // nobody waits for the answer any more
@@ -84,8 +84,8 @@ std::string FinishFetch(PendingFetch pending, FetchEnvironment& env) {
   return text::FromAnsi(body);
 }
 
-std::string FetchUrlText(const std::string& url, int waitMode, FetchEnvironment& env) {
-  return FinishFetch(StartFetch(url, waitMode, env.createRequest, env.clock), env);
+std::string FetchUrlText(const std::string& url, FetchWait wait, FetchEnvironment& env) {
+  return FinishFetch(StartFetch(url, wait, env.createRequest, env.clock), env);
 }
 
 }  // namespace tmall::net

@@ -57,7 +57,7 @@ class FetchOverCurlTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(text::SetAnsiCodePage("GBK")); }
 
-  std::string Fetch(const std::string& url, int waitMode = 2) {
+  std::string Fetch(const std::string& url, net::FetchWait wait = net::FetchWait::Short) {
     FetchEnvironment env{[this](std::string_view progId) -> std::unique_ptr<http::Request> {
                            auto request = http::MakeCurlRequestFactory()(progId);
                            if (!request) return nullptr;
@@ -65,7 +65,7 @@ class FetchOverCurlTest : public ::testing::Test {
                            return std::make_unique<CountingRequest>(std::move(request), counts);
                          },
                          clock, pump};
-    return FetchUrlText(url, waitMode, env);
+    return FetchUrlText(url, wait, env);
   }
 
   runtime::SteadyClock clock;
@@ -118,7 +118,7 @@ TEST_F(FetchOverCurlTest, RedirectsAreFollowedForWebSchemesOnly) {
 
 TEST_F(FetchOverCurlTest, SilentServerGivesEmptyTextAfterTwoAttempts) {
   LoopbackServer server([](const HttpRequest&) { return std::nullopt; });
-  EXPECT_EQ(Fetch(server.Url("/cfg.htm"), 2), "");
+  EXPECT_EQ(Fetch(server.Url("/cfg.htm"), net::FetchWait::Short), "");
   EXPECT_EQ(counts.sends, 2);
   EXPECT_EQ(counts.aborts, 2);
   EXPECT_EQ(server.Connections(), 2);
@@ -126,7 +126,7 @@ TEST_F(FetchOverCurlTest, SilentServerGivesEmptyTextAfterTwoAttempts) {
 
 TEST_F(FetchOverCurlTest, NothingListeningGivesEmptyTextWithoutRetry) {
   const RefusingPort port;
-  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(port.Port()) + "/cfg.htm", 2), "");
+  EXPECT_EQ(Fetch("http://127.0.0.1:" + std::to_string(port.Port()) + "/cfg.htm", net::FetchWait::Short), "");
   // The refusal completes the first attempt; waiting it out would have meant an abort and a retry.
   EXPECT_EQ(counts.sends, 1);
   EXPECT_EQ(counts.aborts, 0);

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   NoEvents pump;
   tmall::runtime::SteadyClock clock;
   tmall::net::FetchEnvironment env{tmall::http::MakeCurlRequestFactory(), clock, pump};
-  const std::string page = tmall::net::FetchUrlText(url, 1, env);
+  const std::string page = tmall::net::FetchUrlText(url, tmall::net::FetchWait::Long, env);
 
   std::string error;
   const auto result = tmall::app::HarvestToFile(page, path, &error);

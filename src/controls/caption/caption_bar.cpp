@@ -131,8 +131,8 @@ void CaptionBar::SetStyle(std::int32_t newstyle) {
   PropertyChanged("Style");
 }
 
-void CaptionBar::SetStyle2(std::int32_t newstyle2) {
-  Style2_ = newstyle2;
+void CaptionBar::SetShownState(BarState state) {
+  shownState_ = state;
   PropertyChanged("Style2");
 }
 
@@ -217,12 +217,12 @@ void CaptionBar::PaintCaption() {
     shownKey_ = {"CLOSE", "MIN", Maximized == 1 ? "RES1" : "MAX"};
     if (Maximized == 1) {
       skin::ReadSkinPicture(skin, "RES1", *maxRestoreImage_);
-      Style2_ = 1;
+      shownState_ = kBarMaximized;
     } else if (parent.GetWindowState() == toolkit::kMinimized) {
-      Style2_ = 0;
+      shownState_ = kBarMinimized;
     } else {
       skin::ReadSkinPicture(skin, "MAX", *maxRestoreImage_);
-      Style2_ = 2;
+      shownState_ = kBarNormal;
     }
     skin::ReadSkinPicture(skin, "MIN", *minimizeImage_);
     skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *onTopImage_);
@@ -278,7 +278,7 @@ void CaptionBar::TakeSystemMaximise() {
   Form& parent = ParentForm();
   if (parent.GetWindowState() != toolkit::kMaximized || parent.WindowManagerMaximizes()) return;
   parent.SetWindowState(toolkit::kNormal);
-  Style2_ = 1;
+  shownState_ = kBarMaximized;
   CanResize.value = kFalse;
   Maximized = 1;
   const auto area = QueryWorkArea(false);
@@ -519,7 +519,7 @@ void CaptionBar::RunButtonCommand(CaptionButton button) {
       break;
     case kMinimizeButton:
       parent.SetWindowState(toolkit::kMinimized);
-      Style2_ = 0;
+      shownState_ = kBarMinimized;
       break;
     default:
       break;
@@ -587,7 +587,7 @@ void CaptionBar::FollowWindowState() {
   }
   if (TakeManagedState()) Refresh();  // the restore image in the maximise button's place, or back
   FollowCanResize();
-  Style2_ = ParentForm().GetWindowState() == toolkit::kMinimized ? 0 : Maximized == 1 ? 1 : 2;
+  shownState_ = ParentForm().GetWindowState() == toolkit::kMinimized ? kBarMinimized : Maximized == 1 ? kBarMaximized : kBarNormal;
 }
 
 void CaptionBar::OnDoubleClick(const toolkit::MouseEvent& e) {

@@ -28,6 +28,9 @@
 
 namespace tmall::controls {
 
+// The window state the bar shows; not saved (the host reads it on every resize).
+enum BarState : std::int32_t { kBarMinimized = 0, kBarMaximized = 1, kBarNormal = 2 };
+
 // Which button the pointer was last over.
 enum CaptionButton : std::int32_t { kCloseButton = 0, kMinimizeButton = 1, kMaxRestoreButton = 2, kOnTopButton = 3 };
 
@@ -56,15 +59,15 @@ class CaptionBar final : public toolkit::UserControl {
   std::int32_t Style() const { return Style_; }
   void SetStyle(std::int32_t newstyle);
   // The window state the bar shows: 1 maximised by the bar, 2 normal, 0 minimised. Not saved.
-  std::int32_t Style2() const { return Style2_; }
-  void SetStyle2(std::int32_t newstyle2);
+  BarState ShownState() const { return shownState_; }
+  void SetShownState(BarState state);  // notifies "Style2"
   // Repaints now.
   void REDRAW() { Refresh(); }
   // What a click on `button` does: close, minimise, maximise or restore, on top or not. The
   // bar's Style decides whether it runs, as for a click.
   void RunButtonCommand(CaptionButton button);
   // Takes the window state from the parent (the window manager's, where it keeps one): the
-  // maximise or restore image, Style2, CanResize. The host calls it on every resize, since a
+  // maximise or restore image, the shown state, CanResize. The host calls it on every resize, since a
   // state change need not change the bar's size.
   void FollowWindowState();
   // The window menu (a right-click on the bar, Alt+Space): the desktop's where it offers one, else
@@ -165,7 +168,8 @@ class CaptionBar final : public toolkit::UserControl {
   std::unique_ptr<TopMost> topMost_;
   Holder leftEnd_, middleTile_, rightEnd_, closeImage_, maxRestoreImage_, minimizeImage_, onTopImage_;
   std::int16_t Movable_ = kFalse, ONTOP_ = kFalse, SHOWONTOP_ = kFalse, ShowIcon_ = kFalse, ControlBox_ = kFalse;
-  std::int32_t Style2_ = 0, Style_ = 0;
+  BarState shownState_ = kBarMinimized;
+  std::int32_t Style_ = 0;
   bool restoreSaved_ = false;  // a maximise has saved the restore rectangle
   std::optional<CaptionButton> pressed_;  // the button a left press went down on, until its release
   std::array<std::string_view, 3> shownKey_{};  // the image each of close, minimise and max/restore shows

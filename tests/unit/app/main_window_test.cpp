@@ -53,12 +53,12 @@ struct Harness {
   }
   MainWindow& Start() {
     window = std::make_unique<MainWindow>(MainWindowDeps{
-        backend, settings, files ? *files : ProgramFiles(folder), [this](const std::string& url, int mode) {
-          fetches.push_back(url + " mode " + std::to_string(mode));
+        backend, settings, files ? *files : ProgramFiles(folder), [this](const std::string& url, net::FetchWait wait) {
+          fetches.push_back(url + " mode " + std::to_string(static_cast<int>(wait)));
           if (duringFetch) duringFetch();
           return pages[url];
         },
-        [this](const std::string&, int) { return downloadDone; }, {}, {}});
+        [this](const std::string&, net::FetchWait) { return downloadDone; }, {}, {}});
     window->Form().Show();
     return *window;
   }
@@ -82,7 +82,7 @@ TEST(MainWindow, StartsMaximisedOnTheConfiguredHomePage) {
   EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
   // The caption bar turns the start-up maximise into its own: a normal window over the work area.
   EXPECT_EQ(w.Form().GetWindowState(), toolkit::kNormal);
-  EXPECT_EQ(w.captionBar->Style2(), 1);
+  EXPECT_EQ(w.captionBar->ShownState(), controls::kBarMaximized);
   EXPECT_EQ(w.Form().Left(), 0);
   EXPECT_EQ(w.Form().Top(), 0);
   EXPECT_EQ(w.Form().Width(), 1280 * 15);
@@ -200,7 +200,7 @@ TEST_F(WindowWithFolder, ALongCategoryListReachesTheScreenInOneStep) {
   for (int i = 0; i < 5000; ++i) lines += "c" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
   dir.Write("cat.txt", lines);
   h.window = std::make_unique<MainWindow>(
-      MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, int) { return std::string(); }, {}, {}, {}});
+      MainWindowDeps{h.backend, h.settings, h.folder, [](const std::string&, net::FetchWait) { return std::string(); }, {}, {}, {}});
   int notices = 0;
   h.window->categoryList->AttachPeer(std::make_unique<ItemNotices>(notices));
   h.window->Form().Show();
@@ -269,7 +269,7 @@ TEST_F(WindowWithFolder, WhileTheConfigurationDownloadsTheWindowShowsAsItWillSta
     downloaded = true;
     const MainWindow& w = *h.window;
     EXPECT_EQ(h.backend.shownForms.size(), 1u);
-    EXPECT_EQ(w.captionBar->Style2(), 1);  // the bar's own maximise, over the work area
+    EXPECT_EQ(w.captionBar->ShownState(), controls::kBarMaximized);  // the bar's own maximise, over the work area
     EXPECT_EQ(h.window->Form().Width(), 1280 * 15);
     EXPECT_EQ(h.window->Form().Height(), 770 * 15);
     EXPECT_EQ(w.browser->Height(), 770 * 15 - 1800);
@@ -309,7 +309,7 @@ TEST_F(WindowWithFolder, AConfigurationAnsweredBeforeTheWindowOpensItsHomePageAt
   EXPECT_TRUE(navigatedBeforeShown);
   EXPECT_EQ(h.fetches, std::vector<std::string>{"http://maker.test/soft/tmall.htm mode 2"});
   EXPECT_EQ(h.backend.LastBrowser()->calls, std::vector<std::string>{"Navigate http://maker.test/home"});
-  EXPECT_EQ(w.captionBar->Style2(), 1);
+  EXPECT_EQ(w.captionBar->ShownState(), controls::kBarMaximized);
   EXPECT_EQ(w.browser->Height(), 770 * 15 - 1800);
   w.topShopsButton->UserClicked();
   EXPECT_EQ(Navigations(), (std::vector<std::string>{"http://maker.test/home", "http://maker.test/top"}));
@@ -385,14 +385,14 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   EXPECT_EQ(w.bottomStrip->BORDERTYPE(), 3);
 
   // Maximised by the bar at start-up: no strips, a plain rectangle.
-  EXPECT_EQ(w.captionBar->Style2(), 1);
+  EXPECT_EQ(w.captionBar->ShownState(), controls::kBarMaximized);
   for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_FALSE(s->Visible());
   EXPECT_FALSE(f.Region().has_value());
 
   // Restored: strips along the edges, top corners cut, the minimum size known to the sizing loop.
   w.captionBar->UserMouseMove({0, 0, 300, 10});
   w.captionBar->UserDblClick(kAway);
-  ASSERT_EQ(w.captionBar->Style2(), 2);
+  ASSERT_EQ(w.captionBar->ShownState(), controls::kBarNormal);
   for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
   EXPECT_EQ(w.leftStrip->Left(), 0);
   EXPECT_EQ(w.leftStrip->Top(), w.captionBar->Height());
@@ -457,7 +457,7 @@ TEST(ChromeHosting, ACorrectionToTheMinimumRunsTheWholeResizeAgain) {
   toolkit::Form& f = w.Form();
   w.captionBar->UserMouseMove({0, 0, 300, 10});
   w.captionBar->UserDblClick(kAway);
-  ASSERT_EQ(w.captionBar->Style2(), 2);
+  ASSERT_EQ(w.captionBar->ShownState(), controls::kBarNormal);
   f.NativeBoundsChanged(0, 0, 3000, 2000);
   // The nested passes laid out the browser and the region for the corrected size.
   EXPECT_EQ(w.browser->Width(), 4444 - 210);
@@ -474,11 +474,11 @@ TEST(ChromeHosting, OnASmallScreenTheRestoreStillRestores) {
   h.backend.workArea = PixelRect{0, 0, 800, 600};
   auto& w = h.Start();
   toolkit::Form& f = w.Form();
-  ASSERT_EQ(w.captionBar->Style2(), 1);
+  ASSERT_EQ(w.captionBar->ShownState(), controls::kBarMaximized);
   w.captionBar->UserDblClick(kAway);
   EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), (TwipsRect{0, 0, 800 * 15, 600 * 15}));
   EXPECT_EQ(w.captionBar->Maximized, 0);
-  EXPECT_EQ(w.captionBar->Style2(), 2);
+  EXPECT_EQ(w.captionBar->ShownState(), controls::kBarNormal);
   for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
   EXPECT_TRUE(f.Region().has_value());
 }

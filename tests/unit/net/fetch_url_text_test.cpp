@@ -30,7 +30,7 @@ class FetchUrlTextTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(text::SetAnsiCodePage("GBK")); }
 
-  std::string Fetch(const std::string& url, int waitMode = 2) { return FetchUrlText(url, waitMode, env); }
+  std::string Fetch(const std::string& url, net::FetchWait wait = net::FetchWait::Short) { return FetchUrlText(url, wait, env); }
 
   // Half a second before the clock's minute changes, so counting clock boundaries instead of
   // elapsed time would give up early.
@@ -146,15 +146,15 @@ TEST_F(FetchUrlTextTest, TheRetryGoesToTheCleanedUpAddressToo) {
 
 TEST_F(FetchUrlTextTest, TwoTimeOutsAbortBothAttemptsAfterTheModesElapsedLimit) {
   struct Case {
-    int waitMode;
+    net::FetchWait wait;
     Duration limit;
   };
-  const Case cases[] = {{2, 5s}, {1, 60s}, {0, 60s}, {-1, 60s}, {3, 60s}};
+  const Case cases[] = {{net::FetchWait::Short, 5s}, {net::FetchWait::Long, 60s}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("wait mode " + std::to_string(c.waitMode));
+    SCOPED_TRACE("wait " + std::to_string(static_cast<int>(c.wait)));
     log = RequestLog{};
     script = {kSilent, kSilent};
-    EXPECT_EQ(Fetch(kUrl, c.waitMode), "");
+    EXPECT_EQ(Fetch(kUrl, c.wait), "");
     ASSERT_EQ(log.sendTimes.size(), 2u);
     ASSERT_EQ(log.abortTimes.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -258,7 +258,7 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
     log = RequestLog{};
     script = c.script;
     const TimePoint startedAt = clock.Now();
-    PendingFetch pending = StartFetch(kUrl, 2, env.createRequest, clock);
+    PendingFetch pending = StartFetch(kUrl, net::FetchWait::Short, env.createRequest, clock);
     EXPECT_EQ(pending.Url(), kUrl);
     EXPECT_EQ(log.sendTimes.size(), c.script[0].sendOk ? 1u : 0u);  // on its way before the caller came
     clock.Advance(c.busy);
@@ -275,14 +275,14 @@ TEST_F(FetchUrlTextTest, AnEarlyStartCountsTheFirstWaitFromTheStart) {
   // Nothing to wait for when the answer is already in.
   script = {{.completesAfter = 1s, .body = "ok"}};
   pump.runs = 0;
-  PendingFetch pending = StartFetch(kUrl, 2, env.createRequest, clock);
+  PendingFetch pending = StartFetch(kUrl, net::FetchWait::Short, env.createRequest, clock);
   clock.Advance(2s);
   EXPECT_EQ(FinishFetch(std::move(pending), env), "ok");
   EXPECT_EQ(pump.runs, 0);
 }
 
 TEST_F(FetchUrlTextTest, AnEarlyStartKeepsTheGuard) {
-  PendingFetch pending = StartFetch("ftp://cfg.example/?next=http://x", 2, env.createRequest, clock);
+  PendingFetch pending = StartFetch("ftp://cfg.example/?next=http://x", net::FetchWait::Short, env.createRequest, clock);
   EXPECT_TRUE(namesAskedFor.empty());
   EXPECT_TRUE(pending.Done());
   EXPECT_EQ(FinishFetch(std::move(pending), env), "");

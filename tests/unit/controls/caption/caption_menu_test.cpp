@@ -145,7 +145,7 @@ TEST(CaptionMenu, EachLineDoesWhatItsButtonDoes) {
       {"最小化", {}, kMinimizeButton,
        [](Window& w) {
          EXPECT_EQ(w.form.GetWindowState(), toolkit::kMinimized);
-         EXPECT_EQ(w.bar->Style2(), 0);
+         EXPECT_EQ(w.bar->ShownState(), controls::kBarMinimized);
        }},
       {"总在最前", {.showOnTop = kTrue}, kOnTopButton,
        [](Window& w) {

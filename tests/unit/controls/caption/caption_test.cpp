@@ -80,15 +80,15 @@ TEST_F(Caption, AnEmptyBagRestoresEveryDefault) {
   EXPECT_EQ(canResize.value, kFalse);
   EXPECT_FALSE(form.KeepAbove());
   // Restoring neither loads the skin nor draws.
-  EXPECT_EQ(b.Style2(), 0);
+  EXPECT_EQ(b.ShownState(), controls::kBarMinimized);
   EXPECT_EQ(b.Height(), 465);
   EXPECT_EQ(b.captionLabel->Caption(), "酷毙了的 XP 窗体控件 (支持换皮肤)");
 }
 
-TEST_F(Caption, DefaultsAreNotStoredAndStyle2NeverIs) {
+TEST_F(Caption, DefaultsAreNotStoredAndTheShownStateNeverIs) {
   dock = false;  // a paint would give the labels the surface's colours
   CaptionBar& b = Make();
-  b.SetStyle2(1);
+  b.SetShownState(controls::kBarMaximized);
   bag::PropertyBag saved;
   b.Save(saved);
   EXPECT_TRUE(saved.Empty()) << saved.Entries().front().name;
@@ -132,7 +132,7 @@ TEST_F(Caption, ChangedSettingsSurviveSaveAndRestore) {
   EXPECT_EQ(again.CaptionBackColor(), 0x123456u);
   EXPECT_EQ(again.CaptionForeColor(), 0x654321u);
   EXPECT_EQ(again.GetFont(), font);
-  EXPECT_EQ(again.Style2(), 0);
+  EXPECT_EQ(again.ShownState(), controls::kBarMinimized);
 }
 
 TEST_F(Caption, ANewInstanceDocksToTheTopWithEverythingOff) {
@@ -180,7 +180,7 @@ TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
     EXPECT_NE(At(x - 1, 5), PieceColor(key));
     EXPECT_NE(At(x, 4), PieceColor(key));
   }
-  EXPECT_EQ(bar->Style2(), 2);
+  EXPECT_EQ(bar->ShownState(), controls::kBarNormal);
   EXPECT_EQ(form.BackColor(), testing::kSkinParentBack);
   EXPECT_EQ(bar->BackColor(), testing::kSkinBack);
   // Labels and icon after the paint and the resize: (27, 3), (26, 2), (6, 5) px.
@@ -248,7 +248,7 @@ TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
   EXPECT_EQ(bar->BackColor(), 0u);
   EXPECT_EQ(bar->ForeColor(), 0u);
   EXPECT_EQ(form.BackColor(), 0u);
-  EXPECT_EQ(bar->Style2(), 2);
+  EXPECT_EQ(bar->ShownState(), controls::kBarNormal);
   EXPECT_EQ(bar->FROMTOP, 0);
   EXPECT_FALSE(bar->iconPicture->Visible());  // no bar to stand on: no icon
 
@@ -300,7 +300,7 @@ TEST_F(Caption, AWindowSystemMaximiseBecomesTheBarsOwnAtTheNextPaint) {
   form.SetWindowState(toolkit::kMaximized);
   EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
   EXPECT_EQ(Bounds(), (TwipsRect{40 * 15, 0, 1240 * 15, 770 * 15}));
-  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMaximized);
   EXPECT_EQ(bar->Maximized, 1);
   EXPECT_EQ(canResize.value, kFalse);
   EXPECT_EQ((TwipsRect{static_cast<float>(bar->RestoreLeft), static_cast<float>(bar->RestoreTop),
@@ -371,7 +371,7 @@ TEST_F(Caption, AFailedStartUpMaximiseLeavesTheNormalBounds) {
   EXPECT_EQ(form.GetWindowState(), toolkit::kNormal);
   EXPECT_EQ(Bounds(), normal);
   EXPECT_EQ(bar->Maximized, 1);
-  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMaximized);
   EXPECT_TRUE(backend.printed.empty());
 }
 
@@ -560,10 +560,10 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
 
   click(440);  // minimise
   EXPECT_EQ(form.GetWindowState(), toolkit::kMinimized);
-  EXPECT_EQ(bar->Style2(), 0);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMinimized);
   form.SetWindowState(toolkit::kNormal);  // back from the task bar
   bar->FollowWindowState();                // as the host does on every resize
-  EXPECT_EQ(bar->Style2(), 2);
+  EXPECT_EQ(bar->ShownState(), controls::kBarNormal);
 
   bar->UserDblClick(kAway);  // not over a button: maximises
   EXPECT_EQ(bar->Maximized, 1);
@@ -617,7 +617,7 @@ TEST_F(Caption, UnderAWindowManagerTheBarFollowsItsState) {
   form.NativeStateChanged(toolkit::kMaximized);  // its menu, keys or a panel maximise
   bar->FollowWindowState();
   EXPECT_EQ(bar->Maximized, 1);
-  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMaximized);
   EXPECT_EQ(canResize.value, kFalse);
   EXPECT_EQ(At(maxX(), 10), PieceColor("RES1"));
   bar->UserDblClick(kAway);  // the double-click restores through it too
@@ -627,10 +627,10 @@ TEST_F(Caption, UnderAWindowManagerTheBarFollowsItsState) {
   EXPECT_EQ(form.GetWindowState(), toolkit::kMaximized);
   pointer.MoveTo(maxX() - 20, 10);
   pointer.Click();  // minimised while maximised, then activated: maximised still
-  EXPECT_EQ(bar->Style2(), 0);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMinimized);
   form.NativeStateChanged(toolkit::kMaximized);
   bar->FollowWindowState();
-  EXPECT_EQ(bar->Style2(), 1);
+  EXPECT_EQ(bar->ShownState(), controls::kBarMaximized);
   EXPECT_EQ(bar->Maximized, 1);
 }
 
