@@ -9,7 +9,7 @@
 # Lowest first. A library may link one of a lower line, or one of its own folder.
 set(TM_LAYER_ORDER
   "platform"
-  "platform/text platform/runtime resources/app"
+  "platform/text platform/files platform/runtime resources/app"
   "platform/address"
   "platform/gdi platform/http"
   "platform/bag"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/text/codepage.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace tmall::app {
@@ -74,8 +74,8 @@ CategoryList ReadCategoryFile(std::string_view text) {
 }
 
 CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors) {
-  text::ReadError error;
-  const auto bytes = text::ReadWholeFile(path, text::kMaxReadBytes, &error);
+  files::ReadError error;
+  const auto bytes = files::ReadWholeFile(path, files::kMaxReadBytes, &error);
   if (!bytes) {
     if (!error.missing) errors << path << ": not read: " << error.reason << "; the category list stays empty\n";
     return {};
@@ -150,7 +150,7 @@ HarvestResult HarvestToFile(const std::string& pageText, const std::string& catP
   if (lines.empty()) return {Status::kNoEntries, 0};
   std::string contents;
   for (const auto& line : lines) contents += line + "\r\n";
-  if (!text::WriteFileAtomic(catPath, text::ToAnsi(contents), error)) return {Status::kWriteFailed, 0};
+  if (!files::WriteFileAtomic(catPath, text::ToAnsi(contents), error)) return {Status::kWriteFailed, 0};
   return {Status::kWritten, lines.size()};
 }
 

@@ -12,8 +12,8 @@
 #include "app/url_templates.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
-#include "platform/text/files.h"
-#include "platform/text/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/text/process_locale.h"
 
 namespace tmall::app {
@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kStartupIdVariable = "DESKTOP_STARTUP_ID";
 
 UserFolders TheUserFolders() {
-  return UserFoldersFrom([](const char* name) { return std::getenv(name); }, text::HomeFolder());
+  return UserFoldersFrom([](const char* name) { return std::getenv(name); }, files::HomeFolder());
 }
 
 // The entry `symbol` of the module `file` in the program folder, or nullptr after saying why on
@@ -31,7 +31,7 @@ UserFolders TheUserFolders() {
 // and stays loaded to the end: its objects and threads live until the process exits.
 template <class Entry>
 Entry LoadModule(const char* file, const char* symbol) {
-  const std::string path = text::JoinPath(text::ProgramFolder(), file);
+  const std::string path = files::JoinPath(files::ProgramFolder(), file);
   void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   const auto entry = module ? reinterpret_cast<Entry>(dlsym(module, symbol)) : nullptr;
   if (!entry) {
@@ -53,7 +53,7 @@ std::string TakeStartupId() {
 int Run() {
   StartUp start;
   start.user = TheUserFolders();
-  start.files = ResolveProgramFiles(text::ProgramFolder(), start.user, {net::FileExists, text::CanWriteFolder});
+  start.files = ResolveProgramFiles(files::ProgramFolder(), start.user, {net::FileExists, files::CanWriteFolder});
   start.settings = LoadSettings(start.files.settings, std::cerr);
   // Every process-wide setting, while this is the only thread: libcurl reads the environment on
   // the request thread, and GTK's and WebKit's threads read it and the locale later on.
@@ -66,11 +66,11 @@ int Run() {
   // A copy that already runs for this user holds the lock; this start then only hands over to
   // it. (The folder is made here, so a user's first cat.txt has its folder too.)
   std::string error;
-  if (!text::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
-  start.lock.emplace(text::JoinPath(start.user.data, "instance.lock"));
+  if (!files::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
+  start.lock.emplace(files::JoinPath(start.user.data, "instance.lock"));
   // On its way while the window module loads and the window starts.
   const runtime::SteadyClock clock;
-  if (start.lock->GetStatus() != text::FileLock::Status::kHeldElsewhere)
+  if (start.lock->GetStatus() != files::FileLock::Status::kHeldElsewhere)
     start.configuration = net::StartFetch(UrlTemplates::ConfigurationUrl(start.settings), net::FetchWait::Short, start.requests, clock);
 
   const auto window = LoadModule<WindowEntry>(kWindowModule, kWindowEntry);
@@ -89,13 +89,13 @@ int ProgramMain(int argc, char** argv) {
       std::cout << VersionText();
       return 0;
     case CommandLine::Action::kHelp:
-      std::cout << UsageText(text::ProgramFolder(), TheUserFolders());
+      std::cout << UsageText(files::ProgramFolder(), TheUserFolders());
       return 0;
     case CommandLine::Action::kRefuse:
       break;
   }
   std::cerr << "tmall-desktop: 无法识别的参数 “" << line.refused << "”\n\n"
-            << UsageText(text::ProgramFolder(), TheUserFolders());
+            << UsageText(files::ProgramFolder(), TheUserFolders());
   return 2;
 }
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/text/codepage.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace tmall::app {
@@ -15,7 +15,7 @@ namespace tmall::app {
 namespace {
 
 // Far more than any setting needs; a larger file is no settings file.
-constexpr std::size_t kMaxSettingsBytes = text::kMiB;
+constexpr std::size_t kMaxSettingsBytes = files::kMiB;
 // No host, identifier or code page comes near it.
 constexpr std::size_t kMaxValueChars = 255;
 // Problems shown before the rest are only counted, so a file of junk cannot flood the terminal.
@@ -119,8 +119,8 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
 }
 
 Settings LoadSettings(const std::string& path, std::ostream& errors) {
-  text::ReadError error;
-  const auto text = text::ReadWholeFile(path, kMaxSettingsBytes, &error);
+  files::ReadError error;
+  const auto text = files::ReadWholeFile(path, kMaxSettingsBytes, &error);
   if (text) return ParseSettings(*text, path, errors);
   // No file is the usual case; anything else in its place the user should hear about.
   if (!error.missing) errors << path << ": not read: " << error.reason << "; the built-in settings are used\n";

@@ -24,7 +24,7 @@
 #include "app/user_files.h"
 #include "net/fetch.h"
 #include "platform/http/request.h"
-#include "platform/text/folders.h"
+#include "platform/files/folders.h"
 
 namespace tmall::app {
 
@@ -35,7 +35,7 @@ struct StartUp {
   http::RequestFactory requests;                   // from the HTTP module
   // One copy per user: the lock in the data folder, taken before the configuration request, so
   // a start that will only hand over to a running copy asks the maker's server for nothing.
-  std::optional<text::FileLock> lock;
+  std::optional<files::FileLock> lock;
   std::optional<net::PendingFetch> configuration;  // none: not started ahead
   // The desktop's id of this launch, taken out of the environment before any thread (GTK would
   // take it out later); empty when not started with launch feedback.
@@ -105,7 +105,7 @@ constexpr std::uint64_t BuildIdentity() {
   h = MixType<Settings>(h);
   h = MixType<http::RequestFactory>(h);
   h = MixType<http::Request>(h);
-  h = MixType<text::FileLock>(h);
+  h = MixType<files::FileLock>(h);
   h = MixType<net::PendingFetch>(h);
   h = MixType<std::string>(h);
   h = MixType<std::function<void()>>(h);

@@ -1,6 +1,6 @@
 #include "app/user_files.h"
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
 namespace tmall::app {
 
@@ -11,22 +11,22 @@ constexpr const char* kFolderName = "tmall-desktop";
 UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home) {
   const auto base = [&](const char* variable, const char* fallback) {
     const char* value = getenv(variable);
-    return value && *value ? std::string(value) : text::JoinPath(home, fallback);
+    return value && *value ? std::string(value) : files::JoinPath(home, fallback);
   };
-  return {text::JoinPath(base("XDG_CONFIG_HOME", ".config"), kFolderName),
-          text::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName)};
+  return {files::JoinPath(base("XDG_CONFIG_HOME", ".config"), kFolderName),
+          files::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName)};
 }
 
 ProgramFiles::ProgramFiles(const std::string& folder)
-    : settings(text::JoinPath(folder, "settings.ini")),
-      skin(text::JoinPath(folder, "skin.jss")),
-      cat(text::JoinPath(folder, "cat.txt")),
+    : settings(files::JoinPath(folder, "settings.ini")),
+      skin(files::JoinPath(folder, "skin.jss")),
+      cat(files::JoinPath(folder, "cat.txt")),
       catWrite(cat) {}
 
 ProgramFiles ResolveProgramFiles(const std::string& programFolder, const UserFolders& user, const FileProbe& probe) {
   const auto pick = [&](const std::string& userFolder, const char* name) {
-    const std::string mine = text::JoinPath(userFolder, name);
-    return probe.isFile(mine) ? mine : text::JoinPath(programFolder, name);
+    const std::string mine = files::JoinPath(userFolder, name);
+    return probe.isFile(mine) ? mine : files::JoinPath(programFolder, name);
   };
   ProgramFiles files(programFolder);
   files.settings = pick(user.config, "settings.ini");
@@ -34,7 +34,7 @@ ProgramFiles ResolveProgramFiles(const std::string& programFolder, const UserFol
   files.skin = pick(user.config, "skin.jss");
   if (files.skin != programSkin) files.skinFallback = programSkin;
   files.cat = pick(user.data, "cat.txt");
-  const std::string userCat = text::JoinPath(user.data, "cat.txt");
+  const std::string userCat = files::JoinPath(user.data, "cat.txt");
   if (files.cat == userCat || !probe.canWriteFolder(programFolder))
     files.catWrite = userCat;
   else

@@ -9,7 +9,7 @@
 #include "platform/gdi/png.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
-#include "platform/text/folders.h"
+#include "platform/files/folders.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
 #include "resources/app/product_resources.h"
 
@@ -35,13 +35,13 @@ int RunWindow(StartUp& start) {
   if (backend->HandOverToRunningCopy()) return 0;
   // Without a session bus, the launcher's lock keeps a second copy off the cookie store. (It
   // outlives the backend, so the web processes end first.)
-  const text::FileLock& lock = start.lock.value();
-  if (lock.GetStatus() == text::FileLock::Status::kHeldElsewhere) {
+  const files::FileLock& lock = start.lock.value();
+  if (lock.GetStatus() == files::FileLock::Status::kHeldElsewhere) {
     std::cerr << "tmall-desktop: " << kAlreadyRunning << "\n";
     backend->MessageBox(kAlreadyRunning, kProductTitle);
     return 0;
   }
-  if (lock.GetStatus() == text::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
+  if (lock.GetStatus() == files::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
 
   runtime::SteadyClock clock;
   net::FetchEnvironment fetchEnv{start.requests, clock, *backend};

@@ -1,14 +1,14 @@
 #include "skin/skin_bitmap.h"
 
 #include "platform/gdi/png.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/bag/property_value.h"
 
 namespace tmall::skin {
 
 std::int16_t SkinBitmap::LoadFile(const std::string& fileName) {
   FreeBitmap();
-  const auto bytes = text::ReadWholeFile(fileName);
+  const auto bytes = files::ReadWholeFile(fileName);
   const auto image = bytes ? gdi::DecodePng(*bytes) : std::nullopt;
   hBitmap_ = image ? gdi::CreateBitmapFromImage(*image) : 0;
   if (hBitmap_ == 0) return kFalse;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/little_endian.h"
 
 namespace tmall::skin {
@@ -80,22 +80,22 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
   };
   if (why) why->clear();
   if (path.empty()) return PropertyBag();
-  text::ReadError readError;
-  auto file = text::OpenRegularFile(path, kMaxSkinBytes, &readError);
+  files::ReadError readError;
+  auto file = files::OpenRegularFile(path, kMaxSkinBytes, &readError);
   if (!file) return fail(readError.reason);
   std::string bytes;
-  if (!text::ReadUpTo(file->handle.Get(), kRecordSize, bytes)) return fail(std::strerror(errno));
+  if (!files::ReadUpTo(file->handle.Get(), kRecordSize, bytes)) return fail(std::strerror(errno));
   if (bytes.empty()) return fail("an empty file");
   bag::DecodeError error;
   const auto count = RecordCount(bytes, &error);
   if (count && *count > kMaxSkinBytes - kRecordSize)
     return fail("not a skin: its record claims " + std::to_string(*count) + " bytes, more than a skin may hold");
-  if (count && !text::ReadUpTo(file->handle.Get(), *count, bytes)) return fail(std::strerror(errno));
+  if (count && !files::ReadUpTo(file->handle.Get(), *count, bytes)) return fail(std::strerror(errno));
   auto bag = count ? DecodeSkinFile(bytes, &error) : std::nullopt;
   if (!bag && error.picturePixels)
     return fail("too large: its pictures would decode to " + std::to_string(error.picturePixels) + " pixels (" +
-                std::to_string(error.picturePixels * 4 / text::kMiB) + " MiB), more than the " +
-                std::to_string(kMaxSkinPixels) + " pixels (" + std::to_string(kMaxSkinPixels * 4 / text::kMiB) +
+                std::to_string(error.picturePixels * 4 / files::kMiB) + " MiB), more than the " +
+                std::to_string(kMaxSkinPixels) + " pixels (" + std::to_string(kMaxSkinPixels * 4 / files::kMiB) +
                 " MiB) a skin may hold");
   if (!bag) return fail("not a skin: " + error.what + " (at offset " + std::to_string(error.offset) + ")");
   return std::move(*bag);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& file : files) {
-    const auto bytes = tmall::text::ReadWholeFile(file.string());
+    const auto bytes = tmall::files::ReadWholeFile(file.string());
     if (!bytes) {
       std::cerr << file.string() << ": not read\n";
       return 1;

@@ -19,9 +19,9 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 
 // A TCP socket bound to 127.0.0.1 on a port the system picks; `port` is that port, or 0 when
 // there is none.
-text::FileHandle BindLoopback(int& port) {
+files::FileHandle BindLoopback(int& port) {
   port = 0;
-  text::FileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  files::FileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -85,8 +85,8 @@ LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
   listener_ = BindLoopback(port);
   int pipeFds[2];
   if (port == 0 || listen(listener_.Get(), 16) != 0 || pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  stopRead_ = text::FileHandle(pipeFds[0]);
-  stopWrite_ = text::FileHandle(pipeFds[1]);
+  stopRead_ = files::FileHandle(pipeFds[0]);
+  stopWrite_ = files::FileHandle(pipeFds[1]);
   port_ = port;
   acceptor_ = std::thread([this] { Accept(); });
 }
@@ -137,15 +137,15 @@ void LoopbackServer::Accept() {
   for (;;) {
     pollfd fds[] = {{listener_.Get(), POLLIN, 0}, {stopRead_.Get(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) return;
-    text::FileHandle client(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    files::FileHandle client(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (client.Get() < 0) continue;
     ++connections_;
     // A browser may open several connections at once, some of which never send a request.
-    workers_.emplace_back([this, fd = client.Release()] { Serve(text::FileHandle(fd)); });
+    workers_.emplace_back([this, fd = client.Release()] { Serve(files::FileHandle(fd)); });
   }
 }
 
-void LoopbackServer::Serve(text::FileHandle client) {
+void LoopbackServer::Serve(files::FileHandle client) {
   std::string head;
   if (!ReadHead(client.Get(), head)) return;
   const HttpRequest request = ParseHead(head);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
 namespace tmall::testing {
 
@@ -46,19 +46,19 @@ class LoopbackServer {
 
  private:
   void Accept();
-  void Serve(text::FileHandle client);
+  void Serve(files::FileHandle client);
   // Reads up to the end of the request head; false when the connection closed or we stop.
   bool ReadHead(int fd, std::string& head) const;
 
   Handler handler_;
-  text::FileHandle listener_;
-  text::FileHandle stopRead_;
-  text::FileHandle stopWrite_;
+  files::FileHandle listener_;
+  files::FileHandle stopRead_;
+  files::FileHandle stopWrite_;
   int port_ = 0;
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<HttpRequest> requests_;
-  std::vector<text::FileHandle> heldOpen_;
+  std::vector<files::FileHandle> heldOpen_;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };
@@ -84,7 +84,7 @@ class RefusingPort {
   int Port() const { return port_; }
 
  private:
-  text::FileHandle socket_;
+  files::FileHandle socket_;
   int port_ = 0;
 };
 

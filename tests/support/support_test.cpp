@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Connects to 127.0.0.1:port; the socket, or -1 with errno set.
-text::FileHandle Connect(int port) {
-  text::FileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+files::FileHandle Connect(int port) {
+  files::FileHandle fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -29,7 +29,7 @@ text::FileHandle Connect(int port) {
 
 // Sends `request` as it is and reads the answer up to the server's close.
 std::string Exchange(int port, std::string_view request) {
-  const text::FileHandle fd = Connect(port);
+  const files::FileHandle fd = Connect(port);
   if (fd.Get() < 0 || send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
     return "<no connection>";
   std::string answer;

@@ -10,7 +10,7 @@
 #include "app/categories.h"
 #include "case_name.h"
 #include "loopback_server.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -51,8 +51,8 @@ class CatHarvestTool : public ::testing::Test {
     command += " >'" + root_.File("out") + "' 2>'" + root_.File("err") + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            tmall::text::ReadWholeFile(root_.File("out")).value_or(""),
-            tmall::text::ReadWholeFile(root_.File("err")).value_or("")};
+            tmall::files::ReadWholeFile(root_.File("out")).value_or(""),
+            tmall::files::ReadWholeFile(root_.File("err")).value_or("")};
   }
   std::string CatPath() const { return root_.File("prog/cat.txt"); }
   std::string Dir() const { return root_.File("prog"); }
@@ -75,7 +75,7 @@ TEST_F(CatHarvestTool, GoodPageWritesGbkLines) {
   const auto run = Run({url, Dir()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("wrote 2 entries"), std::string::npos) << run.out;
-  EXPECT_EQ(tmall::text::ReadWholeFile(CatPath()).value_or(""),
+  EXPECT_EQ(tmall::files::ReadWholeFile(CatPath()).value_or(""),
             "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
   EXPECT_EQ(RequestLines(server),
             std::vector<std::string>{"GET /settb/%E6%B7%98%E5%AE%9D%E6%A0%8F%E7%9B%AE.htm HTTP/1.1"});
@@ -99,7 +99,7 @@ TEST_P(CatHarvestKeepsFile, ExitsNonZeroAndKeepsTheFile) {
   const auto run = Run({"http://127.0.0.1:" + std::to_string(server.Port()) + "/cat.htm", Dir()});
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("left unchanged"), std::string::npos) << run.err;
-  EXPECT_EQ(tmall::text::ReadWholeFile(CatPath()).value_or(""), old);
+  EXPECT_EQ(tmall::files::ReadWholeFile(CatPath()).value_or(""), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir()), fs::directory_iterator()), 1);
 }
 
@@ -142,7 +142,7 @@ TEST_F(CatHarvestTool, ALinkedListIsReplacedWhereItLies) {
   const auto run = Run({"http://127.0.0.1:" + std::to_string(server.Port()) + "/cat.htm", Dir()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::is_symlink(CatPath()));
-  EXPECT_EQ(tmall::text::ReadWholeFile(shared).value_or(""), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
+  EXPECT_EQ(tmall::files::ReadWholeFile(shared).value_or(""), "\xC5\xAE\xD7\xB0#16\r\n\xC4\xD0\xD7\xB0#30\r\n");
 }
 
 TEST_F(CatHarvestTool, WrongArgumentsShowUsage) {

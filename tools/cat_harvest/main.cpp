@@ -8,7 +8,7 @@
 #include "platform/http/curl_request.h"
 #include "platform/runtime/clock.h"
 #include "platform/runtime/event_pump.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string url = argv[1];
-  const std::string path = tmall::text::JoinPath(argv[2], "cat.txt");
+  const std::string path = tmall::files::JoinPath(argv[2], "cat.txt");
 
   NoEvents pump;
   tmall::runtime::SteadyClock clock;

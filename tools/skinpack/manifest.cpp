@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "skin/skin_file.h"
 
@@ -179,8 +179,8 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
   if (kind == "picture") {
     if (!want(1, "one PNG file name")) return std::nullopt;
     const std::filesystem::path file = folder / args[0];
-    text::ReadError readError;
-    const auto bytes = text::ReadWholeFile(file.string(), skin::kMaxSkinBytes, &readError);
+    files::ReadError readError;
+    const auto bytes = files::ReadWholeFile(file.string(), skin::kMaxSkinBytes, &readError);
     if (!bytes) {
       error = "cannot read picture '" + file.string() + "': " + readError.reason;
       return std::nullopt;
@@ -218,8 +218,8 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
 
 ManifestResult ReadManifest(const std::string& path) {
   ManifestResult result;
-  text::ReadError readError;
-  const auto text = text::ReadWholeFile(path, text::kMaxReadBytes, &readError);
+  files::ReadError readError;
+  const auto text = files::ReadWholeFile(path, files::kMaxReadBytes, &readError);
   if (!text) {
     result.errors.push_back(path + ": cannot read the manifest: " + readError.reason);
     return result;

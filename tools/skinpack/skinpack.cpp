@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "skin/skin_file.h"
 #include "manifest.h"
@@ -28,8 +28,8 @@ int Fail(const std::string& message) {
 
 // The bag stored in a skin file, or nullopt with a message already printed.
 std::optional<bag::PropertyBag> ReadSkin(const std::string& path) {
-  text::ReadError readError;
-  const auto bytes = text::ReadWholeFile(path, skin::kMaxSkinBytes, &readError);
+  files::ReadError readError;
+  const auto bytes = files::ReadWholeFile(path, skin::kMaxSkinBytes, &readError);
   if (!bytes) {
     Fail("cannot read '" + path + "': " + readError.reason);
     return std::nullopt;
@@ -45,7 +45,7 @@ int Build(const std::string& manifest, const std::string& out) {
   for (const auto& e : result.errors) std::cerr << e << "\n";
   if (!result.errors.empty()) return 1;
   std::string error;
-  if (!text::WriteFileAtomic(out, skin::WrapSkinContents(result.bag.Contents()), &error))
+  if (!files::WriteFileAtomic(out, skin::WrapSkinContents(result.bag.Contents()), &error))
     return Fail("cannot write '" + out + "': " + error);
   return 0;
 }
@@ -82,13 +82,13 @@ int Extract(const std::string& path, const std::string& dir) {
     if (const auto* picture = e.value.As<bag::Picture>()) {
       file = PictureFile(e.name, used);
       std::string error;
-      if (!text::WriteFileAtomic(text::JoinPath(dir, file), picture->Png(), &error))
-        return Fail("cannot write '" + text::JoinPath(dir, file) + "': " + error);
+      if (!files::WriteFileAtomic(files::JoinPath(dir, file), picture->Png(), &error))
+        return Fail("cannot write '" + files::JoinPath(dir, file) + "': " + error);
     }
     manifest += skinpack::ManifestLine(e.name, e.value, file) + "\n";
   }
   std::string error;
-  if (!text::WriteFileAtomic(text::JoinPath(dir, "skin.manifest"), manifest, &error))
+  if (!files::WriteFileAtomic(files::JoinPath(dir, "skin.manifest"), manifest, &error))
     return Fail("cannot write the manifest: " + error);
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "skin/skin_file.h"
 #include "skin_test_util.h"
 
@@ -26,8 +26,8 @@ class Skinpack : public ::testing::Test {
   ToolRun Tool(const std::string& args) {
     const std::string out = dir.File("stdout"), err = dir.File("stderr");
     const int raw = std::system((std::string(TM_SKINPACK) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
-    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text::ReadWholeFile(out).value_or(""),
-               text::ReadWholeFile(err).value_or("")};
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, files::ReadWholeFile(out).value_or(""),
+               files::ReadWholeFile(err).value_or("")};
   }
   static std::string Q(const std::string& s) { return "'" + s + "'"; }
   static std::vector<std::string> Lines(const std::string& s) {
@@ -62,7 +62,7 @@ TEST_F(Skinpack, ExtractThenBuildGivesTheSameFile) {
   ASSERT_EQ(Tool("extract " + Q(TM_DEFAULT_SKIN) + " " + Q(out)).status, 0);
   const ToolRun build = Tool("build " + Q(out + "/skin.manifest") + " -o " + Q(dir.File("again.jss")));
   ASSERT_EQ(build.status, 0) << build.err;
-  EXPECT_EQ(text::ReadWholeFile(dir.File("again.jss")), text::ReadWholeFile(TM_DEFAULT_SKIN));
+  EXPECT_EQ(files::ReadWholeFile(dir.File("again.jss")), files::ReadWholeFile(TM_DEFAULT_SKIN));
   EXPECT_TRUE(std::filesystem::exists(out + "/TOPLEFT.png"));
 }
 
@@ -91,7 +91,7 @@ TEST_F(Skinpack, EveryKindSurvivesExtractAndBuild) {
             "Nothing\tempty\t\n");
   ASSERT_EQ(Tool("extract " + Q(dir.File("a.jss")) + " " + Q(dir.File("x"))).status, 0);
   ASSERT_EQ(Tool("build " + Q(dir.File("x/skin.manifest")) + " -o " + Q(dir.File("b.jss"))).status, 0);
-  EXPECT_EQ(text::ReadWholeFile(dir.File("a.jss")), text::ReadWholeFile(dir.File("b.jss")));
+  EXPECT_EQ(files::ReadWholeFile(dir.File("a.jss")), files::ReadWholeFile(dir.File("b.jss")));
 }
 
 TEST_F(Skinpack, BadManifestsNameFileAndLine) {
@@ -124,7 +124,7 @@ TEST_F(Skinpack, BadManifestsNameFileAndLine) {
 }
 
 TEST_F(Skinpack, FileThatIsNoSkinGetsAMessage) {
-  const std::string skin = text::ReadWholeFile(TM_DEFAULT_SKIN).value();
+  const std::string skin = files::ReadWholeFile(TM_DEFAULT_SKIN).value();
   dir.Write("half.jss", skin.substr(0, skin.size() / 2));
   dir.Write("text.jss", "hello");
   dir.Write("empty.jss", "");
@@ -146,7 +146,7 @@ TEST_F(Skinpack, FileThatIsNoSkinGetsAMessage) {
 
 // A broken skin is refused with what is wrong and where, so its maker can mend it.
 TEST_F(Skinpack, ListSaysWhatIsWrongAndAtWhichOffset) {
-  const std::string skin = text::ReadWholeFile(TM_DEFAULT_SKIN).value();
+  const std::string skin = files::ReadWholeFile(TM_DEFAULT_SKIN).value();
   const std::size_t firstPng = skin.find("\x89PNG");
   ASSERT_NE(firstPng, std::string::npos);
   std::string badPicture = skin;

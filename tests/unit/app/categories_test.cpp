@@ -9,7 +9,7 @@
 
 #include "case_name.h"
 #include "platform/text/codepage.h"
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "temp_dir.h"
 
 namespace tmall::app {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class InFolder : public ::testing::Test {
  protected:
-  std::string Read(const std::string& name) const { return text::ReadWholeFile(dir_.File(name)).value_or("<missing>"); }
+  std::string Read(const std::string& name) const { return files::ReadWholeFile(dir_.File(name)).value_or("<missing>"); }
   testing::TempDir dir_;
 };
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace tmall::toolkit::downloads {
@@ -105,7 +105,7 @@ std::string DownloadFolder(std::string_view desktopFolder, std::string_view home
   desktopFolder = withoutTrailingSlashes(desktopFolder);
   if (!desktopFolder.empty() && desktopFolder.front() == '/' && desktopFolder != withoutTrailingSlashes(home))
     return std::string(desktopFolder);
-  return text::JoinPath(std::string(withoutTrailingSlashes(home)), "Downloads");
+  return files::JoinPath(std::string(withoutTrailingSlashes(home)), "Downloads");
 }
 
 std::string ProgressText(std::string_view name, std::uint64_t received, std::uint64_t total) {

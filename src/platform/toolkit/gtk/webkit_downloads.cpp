@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
@@ -191,7 +191,7 @@ void WebDownloads::Place(Transfer& t) {
     return;
   }
   const auto taken = [&](const std::string& name) {
-    const std::string path = text::JoinPath(folder, name);
+    const std::string path = files::JoinPath(folder, name);
     return downloads::PathTaken(path) || downloads::PathTaken(path + std::string(kPartSuffix)) ||
            std::any_of(transfers_.begin(), transfers_.end(), [&](const auto& other) { return other->path == path; });
   };
@@ -200,8 +200,8 @@ void WebDownloads::Place(Transfer& t) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const auto name = downloads::FreeFileName(t.name, taken, downloads::kMaxFileNameBytes - kPartSuffix.size());
     if (!name) break;
-    const std::string path = text::JoinPath(folder, *name);
-    if (const text::FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const std::string path = files::JoinPath(folder, *name);
+    if (const files::FileHandle file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         file.Get() < 0) {
       if (errno == EEXIST) continue;
       break;

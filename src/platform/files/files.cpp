@@ -1,4 +1,4 @@
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <random>
 
-namespace tmall::text {
+namespace tmall::files {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool WriteFileAtomic(const std::string& requested, const std::string& bytes, std
   return true;
 }
 
-}  // namespace tmall::text
+}  // namespace tmall::files

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/text/files.h"
+#include "platform/files/files.h"
 
-namespace tmall::text {
+namespace tmall::files {
 
 // $HOME, or the user's home from the password database when it is unset or empty.
 std::string HomeFolder();
@@ -41,4 +41,4 @@ class FileLock {
   std::string error_;
 };
 
-}  // namespace tmall::text
+}  // namespace tmall::files

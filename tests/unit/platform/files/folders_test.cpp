@@ -1,4 +1,4 @@
-#include "platform/text/folders.h"
+#include "platform/files/folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include "temp_dir.h"
 #include "unprivileged.h"
 
-namespace tmall::text {
+namespace tmall::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,4 +73,4 @@ TEST(FileLock, AMissingFolderIsAFailureWithAReason) {
 }
 
 }  // namespace
-}  // namespace tmall::text
+}  // namespace tmall::files

@@ -8,7 +8,7 @@
 
 #include "platform/unique_handle.h"
 
-namespace tmall::text {
+namespace tmall::files {
 
 inline constexpr std::size_t kMiB = 1024 * 1024;
 // What a read takes unless its caller knows better: enough for any category list, skin or picture.
@@ -70,4 +70,4 @@ std::optional<TemporaryFile> CreateTemporaryBeside(const std::string& path, std:
 // given) tells why.
 [[nodiscard]] bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr);
 
-}  // namespace tmall::text
+}  // namespace tmall::files

@@ -1,4 +1,4 @@
-#include "platform/text/folders.h"
+#include "platform/files/folders.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace tmall::text {
+namespace tmall::files {
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -58,4 +58,4 @@ FileLock::FileLock(const std::string& path) {
 
 FileLock::~FileLock() = default;
 
-}  // namespace tmall::text
+}  // namespace tmall::files
