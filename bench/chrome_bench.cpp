@@ -50,8 +50,8 @@ BENCHMARK(BM_PaintCaption)->Arg(1920)->Unit(benchmark::kMicrosecond);
 void BM_HoverSwap(benchmark::State& state) {
   Window w(1920, 1040);
   controls::CaptionBar& bar = *w.window->captionBar;
-  const float x = static_cast<float>(bar.ScaleWidth() - bar.FROMRIGHT - bar.CloseImage().Width() / 2);
-  const float y = static_cast<float>(bar.FROMTOP + bar.CloseImage().Height() / 2);
+  const float x = static_cast<float>(bar.ScaleWidth() - bar.buttonsRight - bar.CloseImage().Width() / 2);
+  const float y = static_cast<float>(bar.buttonsTop + bar.CloseImage().Height() / 2);
   bar.UserMouseMove({0, 0, x, y});
   const std::size_t live = gdi::LiveObjectCount();
   for (auto _ : state) bar.UserMouseMove({0, 0, x, y});

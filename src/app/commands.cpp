@@ -8,11 +8,11 @@ std::string EncodeUrlValue(std::string_view value) {
   return text::PercentEncode(value, [](unsigned char c) { return c == '%' || c == '&' || c == '#' || c == '+'; });
 }
 
-SearchCommand ProductSearchCommand(std::string_view text2, int listIndex,
+SearchCommand ProductSearchCommand(std::string_view productText, int listIndex,
                                    const std::vector<std::string>& codes, std::string_view slot0,
                                    std::string_view slot3) {
   SearchCommand command;
-  std::string_view query = text::TrimSpaces(text2);
+  std::string_view query = text::TrimSpaces(productText);
   if (query == kProductHint) {
     command.clearHint = true;
     query = {};
@@ -29,15 +29,15 @@ SearchCommand ProductSearchCommand(std::string_view text2, int listIndex,
   return command;
 }
 
-SearchCommand BrandSearchCommand(std::string_view text1, std::string_view combo4Text,
+SearchCommand BrandSearchCommand(std::string_view brandText, std::string_view kindText,
                                  std::string_view slot4, std::string_view slot5) {
   SearchCommand command;
-  std::string_view name = text::TrimSpaces(text1);
+  std::string_view name = text::TrimSpaces(brandText);
   if (name == kBrandHint) {
     command.clearHint = true;
     name = {};
   }
-  const std::string_view slot = combo4Text == kBrandSelector ? slot4 : slot5;
+  const std::string_view slot = kindText == kBrandSelector ? slot4 : slot5;
   command.url = text::ReplaceAll(slot, "{zg}", EncodeUrlValue(name));
   return command;
 }

@@ -26,13 +26,13 @@ struct SearchCommand {
 // box (-1 for none); item 0 and items beyond `codes` give no category. With neither a product
 // text nor a code the home page (`slot0`) opens; otherwise `slot3` with "{q}" replaced by the
 // trimmed product text, then "{cat}" by the trimmed code.
-SearchCommand ProductSearchCommand(std::string_view text2, int listIndex,
+SearchCommand ProductSearchCommand(std::string_view productText, int listIndex,
                                    const std::vector<std::string>& codes, std::string_view slot0,
                                    std::string_view slot3);
 
 // Brand or shop search ("搜 索" of the brand bar): `slot4` when the selector reads exactly "品牌",
 // else `slot5`, with "{zg}" replaced by the trimmed name; an empty name still searches.
-SearchCommand BrandSearchCommand(std::string_view text1, std::string_view combo4Text,
+SearchCommand BrandSearchCommand(std::string_view brandText, std::string_view kindText,
                                  std::string_view slot4, std::string_view slot5);
 
 }  // namespace tmall::app

@@ -227,12 +227,12 @@ void CaptionBar::PaintCaption() {
     skin::ReadSkinPicture(skin, "MIN", *minimizeImage_);
     skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *onTopImage_);
 
-    skin::ReadSkinOffset(skin, "XOFFSET", XOFFSET);
-    skin::ReadSkinOffset(skin, "XOFFSET2", XOFFSET2);
-    skin::ReadSkinOffset(skin, "YOFFSET", YOFFSET);
-    skin::ReadSkinOffset(skin, "FROMRIGHT", FROMRIGHT);
-    skin::ReadSkinOffset(skin, "FROMTOP", FROMTOP);
-    skin::ReadSkinOffset(skin, "ICONSPACE", ICONSPACE);
+    skin::ReadSkinOffset(skin, "XOFFSET", textLeft);
+    skin::ReadSkinOffset(skin, "XOFFSET2", iconLeft);
+    skin::ReadSkinOffset(skin, "YOFFSET", textTop);
+    skin::ReadSkinOffset(skin, "FROMRIGHT", buttonsRight);
+    skin::ReadSkinOffset(skin, "FROMTOP", buttonsTop);
+    skin::ReadSkinOffset(skin, "ICONSPACE", buttonGap);
 
     Color color = ForeColor();
     if (skin::ReadSkinColor(skin, "FORECOLOR", color)) SetForeColor(color);
@@ -255,13 +255,13 @@ void CaptionBar::PaintCaption() {
     // No bar to stand on (a skin without its left end): no icon either.
     iconPicture->SetVisible(ScaleHeight() > 0);
     if (ControlBox_ == kTrue) {
-      Copy(dc, ButtonLeft(kCloseButton), FROMTOP, closeImage_);
+      Copy(dc, ButtonLeft(kCloseButton), buttonsTop, closeImage_);
       if (Style_ != 0) {
-        Copy(dc, ButtonLeft(kMaxRestoreButton), FROMTOP, maxRestoreImage_);
-        Copy(dc, ButtonLeft(kMinimizeButton), FROMTOP, minimizeImage_);
+        Copy(dc, ButtonLeft(kMaxRestoreButton), buttonsTop, maxRestoreImage_);
+        Copy(dc, ButtonLeft(kMinimizeButton), buttonsTop, minimizeImage_);
       }
     }
-    if (SHOWONTOP_ == kTrue) Copy(dc, ButtonLeft(kOnTopButton), FROMTOP, onTopImage_);
+    if (SHOWONTOP_ == kTrue) Copy(dc, ButtonLeft(kOnTopButton), buttonsTop, onTopImage_);
 
     leftEnd_.reset();
     middleTile_.reset();
@@ -289,7 +289,7 @@ void CaptionBar::TakeSystemMaximise() {
 }
 
 double CaptionBar::ButtonLeft(CaptionButton button) const {
-  const double sw = ScaleWidth(), r = FROMRIGHT, g = ICONSPACE;
+  const double sw = ScaleWidth(), r = buttonsRight, g = buttonGap;
   const double wc = PicWidth(closeImage_), wm = PicWidth(maxRestoreImage_), wn = PicWidth(minimizeImage_), wt = PicWidth(onTopImage_);
   switch (button) {
     case kCloseButton: return sw - wc - r;
@@ -304,8 +304,8 @@ void CaptionBar::OnPaint() {
   PaintCaption();
   const Form& parent = ParentForm();
   const float tx = parent.TwipsPerPixelX(), ty = parent.TwipsPerPixelY();
-  captionLabel->Move((XOFFSET + 17) * tx, YOFFSET * ty, captionLabel->Width(), captionLabel->Height());
-  captionShadow->Move((XOFFSET + 16) * tx, (YOFFSET - 1) * ty, captionShadow->Width(), captionShadow->Height());
+  captionLabel->Move((textLeft + 17) * tx, textTop * ty, captionLabel->Width(), captionLabel->Height());
+  captionShadow->Move((textLeft + 16) * tx, (textTop - 1) * ty, captionShadow->Width(), captionShadow->Height());
   captionLabel->SetCaption(parent.Caption());
   captionShadow->SetCaption(parent.Caption());
   captionLabel->SetForeColor(ForeColor());
@@ -318,7 +318,7 @@ void CaptionBar::OnResize() {
   PaintCaption();
   if (!AmbientUserMode()) SetHeight(400);
   const Form& parent = ParentForm();
-  iconPicture->Move(XOFFSET2 * parent.TwipsPerPixelX(), (YOFFSET + 2) * parent.TwipsPerPixelY(), iconPicture->Width(),
+  iconPicture->Move(iconLeft * parent.TwipsPerPixelX(), (textTop + 2) * parent.TwipsPerPixelY(), iconPicture->Width(),
                iconPicture->Height());
 }
 
@@ -338,7 +338,7 @@ void CaptionBar::SwapImage(CaptionButton button, const char* key) {
   const Holder& holder = HolderOf(button);
   if (!holder) return;  // released when the control ended
   skin::ReadSkinPicture(*SkinBag_, key, *holder);
-  Copy(hDC(), ButtonLeft(button), FROMTOP, holder);
+  Copy(hDC(), ButtonLeft(button), buttonsTop, holder);
 }
 
 toolkit::MouseEvent CaptionBar::FromLabel(toolkit::MouseEvent e) {
@@ -357,7 +357,7 @@ bool CaptionBar::ButtonDrawn(CaptionButton button) const {
 std::optional<CaptionButton> CaptionBar::ButtonAt(float X, float Y) const {
   if (ControlBox_ == kFalse) return std::nullopt;
   // The close image's height is the band of every button; edges lie outside.
-  const float top = FROMTOP;
+  const float top = buttonsTop;
   if (!(top < Y && Y < static_cast<float>(top + PicHeight(closeImage_)))) return std::nullopt;
   for (CaptionButton b : {kCloseButton, kMaxRestoreButton, kMinimizeButton, kOnTopButton}) {
     const double left = ButtonLeft(b);

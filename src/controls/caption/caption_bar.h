@@ -88,7 +88,10 @@ class CaptionBar final : public toolkit::UserControl {
   // ---- state, readable for the host and tests ----
   std::uint8_t Maximized = 0;
   std::int32_t RestoreWidth = 0, RestoreHeight = 0, RestoreLeft = 0, RestoreTop = 0;
-  std::int16_t XOFFSET2 = 0, XOFFSET = 0, YOFFSET = 0, FROMTOP = 0, FROMRIGHT = 0, ICONSPACE = 0;
+  // The skin's offsets, in the bar's pixels: the icon's left ("XOFFSET2"), the caption text's left
+  // and top ("XOFFSET", "YOFFSET"; the icon's top too), the buttons' top ("FROMTOP"), the close
+  // button's distance from the right end ("FROMRIGHT") and the gap between buttons ("ICONSPACE").
+  std::int16_t iconLeft = 0, textLeft = 0, textTop = 0, buttonsTop = 0, buttonsRight = 0, buttonGap = 0;
   std::int32_t HotButton = 0;
   std::int16_t OverButton = kFalse;
   const bag::PropertyBag& SkinBag() const { return *SkinBag_; }

@@ -14,7 +14,7 @@ constexpr std::string_view kShop = "http://s.test/shop?zg={zg}&again={zg}";
 
 struct ProductCase {
   const char* what;
-  std::string text2;
+  std::string productText;
   int listIndex;
   bool clearHint;
   std::string url;
@@ -26,7 +26,7 @@ TEST_P(ProductSearchTest, BuildsUrl) {
   const auto& c = GetParam();
   SCOPED_TRACE(c.what);
   const std::vector<std::string> codes = {"c0", "16", "30", "50", "  51 "};
-  const auto got = ProductSearchCommand(c.text2, c.listIndex, codes, kHome, kSearch);
+  const auto got = ProductSearchCommand(c.productText, c.listIndex, codes, kHome, kSearch);
   EXPECT_EQ(got.clearHint, c.clearHint);
   EXPECT_EQ(got.url, c.url);
 }
@@ -61,8 +61,8 @@ TEST(ProductSearch, TemplateWithoutPlaceholdersIsUnchanged) {
 
 struct BrandCase {
   const char* what;
-  std::string text1;
-  std::string combo4;
+  std::string brandText;
+  std::string kindText;
   bool clearHint;
   std::string url;
 };
@@ -72,7 +72,7 @@ class BrandSearchTest : public ::testing::TestWithParam<BrandCase> {};
 TEST_P(BrandSearchTest, BuildsUrl) {
   const auto& c = GetParam();
   SCOPED_TRACE(c.what);
-  const auto got = BrandSearchCommand(c.text1, c.combo4, kBrand, kShop);
+  const auto got = BrandSearchCommand(c.brandText, c.kindText, kBrand, kShop);
   EXPECT_EQ(got.clearHint, c.clearHint);
   EXPECT_EQ(got.url, c.url);
 }

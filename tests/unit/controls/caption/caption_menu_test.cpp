@@ -188,8 +188,8 @@ TEST(CaptionMenu, OnTopIsCheckedWhileOnTopAndItsImageShowsOnlyOnABarWithTheButto
     ASSERT_TRUE(w.Choose("总在最前"));
     EXPECT_EQ(w.Menu()[5].checked, std::optional<bool>(true));
     // The on-top button stands left of minimise: 500 - 4 - 20 - 2 - 20 - 2 - 20 - 2 - 18 = 412.
-    const std::uint32_t onTop3 = testing::CaptionPieces().at("ONTOP3").argb;
-    EXPECT_EQ(w.bar->Surface().Pixel(415, 10) == onTop3, shown == kTrue);
+    const std::uint32_t onTopImage = testing::CaptionPieces().at("ONTOP3").argb;
+    EXPECT_EQ(w.bar->Surface().Pixel(415, 10) == onTopImage, shown == kTrue);
     if (shown == kFalse) {
       EXPECT_TRUE(w.Pixels() == before);
     }

@@ -172,7 +172,7 @@ TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
   EXPECT_EQ(At(300, 1), PieceColor("TOPMID"));
   EXPECT_EQ(At(494, 0), PieceColor("TOPRIGHT"));
   EXPECT_EQ(At(499, 29), PieceColor("TOPRIGHT"));
-  // SW 500, FROMRIGHT 4, ICONSPACE 2: close 476, maximise 454, minimise 432, on top 412; all at y 5.
+  // SW 500, buttonsRight 4, buttonGap 2: close 476, maximise 454, minimise 432, on top 412; all at y 5.
   const std::pair<int, const char*> row[] = {{476, "CLOSE"}, {454, "MAX"}, {432, "MIN"}, {412, "ONTOP1"}};
   for (const auto& [x, key] : row) {
     SCOPED_TRACE(key);
@@ -249,7 +249,7 @@ TEST_F(Caption, ABrokenSkinSkipsWhatFailsAndDrawsTheRest) {
   EXPECT_EQ(bar->ForeColor(), 0u);
   EXPECT_EQ(form.BackColor(), 0u);
   EXPECT_EQ(bar->ShownState(), controls::kBarNormal);
-  EXPECT_EQ(bar->FROMTOP, 0);
+  EXPECT_EQ(bar->buttonsTop, 0);
   EXPECT_FALSE(bar->iconPicture->Visible());  // no bar to stand on: no icon
 
   // No middle tile: the surface's back colour shows between the ends.
