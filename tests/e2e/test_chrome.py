@@ -170,14 +170,54 @@ class ChromeCase(unittest.TestCase):
         return found
 
     def running_maximised(self, what):
-        """The program still runs and the window still covers the screen, once a hover drawn
+        """The program still runs and the window still covers the work area, once a hover drawn
         after `what` shows the program has handled everything before it."""
-        self.move(self.close_x(), 15)
-        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
-        self.move(300, 200)  # off the bar: the hover goes
-        self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE"))
+        px = self.px
+        self.move(self.close_x(), px(15))
+        self.wait_pixel(self.close_x() - px(8), px(8), test_skin.colour("CLOSE3"))
+        self.move(px(300), px(200))  # off the bar: the hover goes
+        self.wait_pixel(self.close_x() - px(8), px(8), test_skin.colour("CLOSE"))
         self.assertIsNone(self.p.proc.poll(), what + " closed the window")
         self.assertEqual(self.geometry(), self.work_area, what)
+
+    def no_stray_commands(self):
+        """Hovers, presses and releases as people make them: none runs a command unless the left
+        button went down and up on the same button."""
+        self.wait_geometry(self.maximised, "the work area")
+        x, px = self.p.xdotool, self.px
+        cases = [
+            # (what, the steps after the pointer rests on the close button)
+            ("a click above the buttons after leaving close upwards",
+             lambda: (self.move(self.close_x(), px(2)), self.move(px(300), px(2)), x("click", 1))),
+            ("a click below the buttons after leaving close downwards",
+             lambda: (self.move(self.close_x(), px(28)), self.move(px(300), px(28)), x("click", 1))),
+            ("a click on the bar after leaving the window through the page",
+             lambda: (self.move(self.close_x(), px(300)), self.move(px(300), px(15)), x("click", 1))),
+            ("close pressed, released on the page",
+             lambda: (x("mousedown", 1), self.move(self.close_x(), px(300)), x("mouseup", 1))),
+            ("close pressed, released on restore",
+             lambda: (x("mousedown", 1), self.move(self.max_x(), px(15)), x("mouseup", 1))),
+            ("a middle click on close", lambda: x("click", 2)),
+        ]
+        # Where the program shows its own window menu (mutter shows the desktop's).
+        if self.window_manager != "mutter":
+            cases.append(("a right click on close: the window menu, closed by Esc",
+                          lambda: (x("click", 3), wait_until(self.menus, what="the window menu"), x("key", "Escape"),
+                                   wait_until(lambda: not self.menus(), what="the menu to go"))))
+            cases.append(("a right double-click on the bar",
+                          lambda: (self.move(px(300), px(15)), x("click", "--repeat", 2, "--delay", 80, 3))))
+        for what, steps in cases:
+            with self.subTest(what):
+                self.move(self.close_x(), px(15))
+                self.wait_pixel(self.close_x() - px(8), px(8), test_skin.colour("CLOSE3"))
+                steps()
+                self.running_maximised(what)
+        with self.subTest("restore pressed, released on close"):
+            self.move(self.max_x(), px(15))
+            x("mousedown", 1)
+            self.move(self.close_x(), px(15))
+            x("mouseup", 1)
+            self.running_maximised("restore pressed, released on close")
 
 
 class Caption(ChromeCase):
@@ -237,41 +277,7 @@ class Caption(ChromeCase):
         self.wait_geometry(across, "the window moved across")
 
     def test_no_command_follows_from_a_hover_or_a_release_elsewhere(self):
-        self.wait_geometry(self.maximised, "the work area")
-        x = self.p.xdotool
-        cases = [
-            # (what, the steps after the pointer rests on the close button)
-            ("a click above the buttons after leaving close upwards",
-             lambda: (self.move(self.close_x(), 2), self.move(300, 2), x("click", 1))),
-            ("a click below the buttons after leaving close downwards",
-             lambda: (self.move(self.close_x(), 28), self.move(300, 28), x("click", 1))),
-            ("a click on the bar after leaving the window through the page",
-             lambda: (self.move(self.close_x(), 300), self.move(300, 15), x("click", 1))),
-            ("close pressed, released on the page",
-             lambda: (x("mousedown", 1), self.move(self.close_x(), 300), x("mouseup", 1))),
-            ("close pressed, released on restore",
-             lambda: (x("mousedown", 1), self.move(self.max_x(), 15), x("mouseup", 1))),
-            ("a right click on close: the window menu, closed by Esc",
-             lambda: (x("click", 3), wait_until(self.menus, what="the window menu"), x("key", "Escape"),
-                      wait_until(lambda: not self.menus(), what="the menu to go"))),
-            ("a middle click on close", lambda: x("click", 2)),
-        ]
-        for what, steps in cases:
-            with self.subTest(what):
-                self.move(self.close_x(), 15)
-                self.wait_pixel(self.close_x() - 8, 8, test_skin.colour("CLOSE3"))
-                steps()
-                self.running_maximised(what)
-        with self.subTest("restore pressed, released on close"):
-            self.move(self.max_x(), 15)
-            x("mousedown", 1)
-            self.move(self.close_x(), 15)
-            x("mouseup", 1)
-            self.running_maximised("restore pressed, released on close")
-        with self.subTest("a right double-click on the bar"):
-            self.move(300, 15)
-            x("click", "--repeat", 2, "--delay", 80, 3)
-            self.running_maximised("a right double-click on the bar")
+        self.no_stray_commands()
 
     def test_close_ends_the_program_with_status_zero(self):
         self.wait_geometry(self.maximised, "the work area")

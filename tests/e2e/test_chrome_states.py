@@ -95,6 +95,9 @@ class StateCases:
         self.drag(self.px(300), self.px(15), dx, dy, moved, "the moved window")
         self.wait_geometry(moved, "the moved window after the release")
 
+    def test_no_command_follows_from_a_hover_or_a_release_elsewhere(self):
+        self.no_stray_commands()
+
     def test_double_clicks_on_the_bar_maximise_and_restore(self):
         self.wait_maximised("the work area")
         self.bar_button()
