@@ -349,9 +349,20 @@ toolkit::MouseEvent CaptionBar::FromLabel(toolkit::MouseEvent e) {
 }
 
 bool CaptionBar::ButtonDrawn(CaptionButton button) const {
-  if (ControlBox_ == kFalse) return false;
   if (button == kOnTopButton) return SHOWONTOP_ == kTrue;
+  if (ControlBox_ == kFalse) return false;
   return button == kCloseButton || Style_ != 0;
+}
+
+bool CaptionBar::ButtonReacts(CaptionButton button) const {
+  if (ControlBox_ == kFalse) return false;
+  switch (button) {
+    case kCloseButton: return Style_ != 4;
+    case kMaxRestoreButton: return Style_ != 0 && Style_ != 3;
+    case kMinimizeButton: return Style_ != 0;
+    case kOnTopButton: break;
+  }
+  return SHOWONTOP_ == kTrue;
 }
 
 std::optional<CaptionButton> CaptionBar::ButtonAt(float X, float Y) const {
@@ -363,11 +374,7 @@ std::optional<CaptionButton> CaptionBar::ButtonAt(float X, float Y) const {
     const double left = ButtonLeft(b);
     if (!(static_cast<float>(left) < X && X < static_cast<float>(left + PicWidth(HolderOf(b))))) continue;
     // The first zone that holds the point decides; a button that does not react is none.
-    const bool active = b == kCloseButton ? Style_ != 4
-                        : b == kMaxRestoreButton ? Style_ != 0 && Style_ != 3
-                        : b == kMinimizeButton ? Style_ != 0
-                                               : SHOWONTOP_ == kTrue;
-    if (!active) return std::nullopt;
+    if (!ButtonReacts(b)) return std::nullopt;
     return b;
   }
   return std::nullopt;
@@ -588,6 +595,33 @@ void CaptionBar::FollowWindowState() {
   if (TakeManagedState()) Refresh();  // the restore image in the maximise button's place, or back
   FollowCanResize();
   shownState_ = ParentForm().GetWindowState() == toolkit::kMinimized ? kBarMinimized : Maximized == 1 ? kBarMaximized : kBarNormal;
+  AccessiblePartsMayHaveChanged();
+}
+
+// ---- what assistive technology is shown ----
+
+std::string CaptionBar::AccessibleName() const {
+  const auto* form = dyn_cast<toolkit::Form>(Parent());
+  return form ? form->Caption() : std::string();
+}
+
+std::vector<toolkit::AccessiblePart> CaptionBar::AccessibleParts() {
+  std::vector<toolkit::AccessiblePart> parts;
+  // Left to right, as they stand on the bar.
+  for (CaptionButton b : {kOnTopButton, kMinimizeButton, kMaxRestoreButton, kCloseButton}) {
+    const Holder& holder = HolderOf(b);
+    if (!ButtonDrawn(b) || PicWidth(holder) <= 0 || PicHeight(holder) <= 0) continue;
+    const char* name = b == kCloseButton        ? "关闭"
+                       : b == kMinimizeButton   ? "最小化"
+                       : b == kMaxRestoreButton ? (Maximized == 1 ? "还原" : "最大化")
+                                                : "总在最前";
+    const PixelRect rect{static_cast<int>(text::RoundHalfEven(ButtonLeft(b))), buttonsTop, PicWidth(holder),
+                         PicHeight(holder)};
+    toolkit::AccessiblePart part{name, toolkit::AccessibleRole::PushButton, rect, {}, ButtonReacts(b)};
+    part.activate = [this, b] { RunButtonCommand(b); };
+    parts.push_back(std::move(part));
+  }
+  return parts;
 }
 
 void CaptionBar::OnDoubleClick(const toolkit::MouseEvent& e) {

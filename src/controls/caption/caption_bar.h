@@ -101,6 +101,12 @@ class CaptionBar final : public toolkit::UserControl {
   const skin::SkinBitmap& MinimizeImage() const { return *minimizeImage_; }
   const skin::SkinBitmap& OnTopImage() const { return *onTopImage_; }
 
+  // ---- assistive technology ----
+  // The window title; the drawn buttons left to right, each named by what it does now (最小化,
+  // 最大化 or 还原, 关闭, 总在最前) at its drawn zone, running what a click on it runs.
+  std::string AccessibleName() const override;
+  std::vector<toolkit::AccessiblePart> AccessibleParts() override;
+
   toolkit::Label* captionLabel = nullptr;
   toolkit::Label* captionShadow = nullptr;
   toolkit::PictureBox* iconPicture = nullptr;
@@ -138,6 +144,8 @@ class CaptionBar final : public toolkit::UserControl {
   // The button that reacts at (X, Y) of the bar, if any.
   [[nodiscard]] std::optional<CaptionButton> ButtonAt(float X, float Y) const;
   bool ButtonDrawn(CaptionButton button) const;
+  // Whether a click on the button does anything (Style and ControlBox decide).
+  bool ButtonReacts(CaptionButton button) const;
   const char* ImageKey(CaptionButton button, ButtonLook look) const;
   // Puts the button's image for `look` on the surface, unless it shows already.
   void ShowLook(CaptionButton button, ButtonLook look);

@@ -1,5 +1,7 @@
 #include "platform/toolkit/user_control.h"
 
+#include <algorithm>
+
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/units.h"
@@ -57,6 +59,19 @@ void UserControl::RaisePaint() {
   const std::uint32_t fill = ToPixel(BackColor());
   for (std::uint32_t& p : surface_.Pixels()) p = fill;
   OnPaint();
+  AccessiblePartsMayHaveChanged();
+}
+
+void UserControl::AccessiblePartsMayHaveChanged() {
+  std::string name = AccessibleName();
+  std::vector<AccessiblePart> parts = AccessibleParts();
+  const bool same = name == toldName_ && parts.size() == toldParts_.size() &&
+                    std::equal(parts.begin(), parts.end(), toldParts_.begin(),
+                               [](const AccessiblePart& a, const AccessiblePart& b) { return a.SameAs(b); });
+  if (same) return;
+  toldName_ = std::move(name);
+  toldParts_ = std::move(parts);
+  Notify(Aspect::Accessible);
 }
 
 void UserControl::SizeChanged() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/bag/property_bag.h"
 #include "platform/gdi/gdi.h"
@@ -29,6 +30,23 @@ enum MousePointer : int {
   kPointerSizeNWSE = 8,
   kPointerSizeWE = 9,
   kPointerCustom = 99,
+};
+
+// What a part of a drawing is to assistive technology.
+enum class AccessibleRole { PushButton };
+
+// A part of a user control's drawing that acts as a control of its own (a drawn button), as
+// assistive technology is shown it.
+struct AccessiblePart {
+  std::string name;
+  AccessibleRole role = AccessibleRole::PushButton;
+  PixelRect rect;                  // in the control's pixels
+  std::function<void()> activate;  // what a click on it does
+  bool enabled = true;             // false: shown but inert
+  // Equal for assistive technology: the same name, role, place and state.
+  bool SameAs(const AccessiblePart& other) const {
+    return name == other.name && role == other.role && rect == other.rect && enabled == other.enabled;
+  }
 };
 
 // What the host tells the control about itself.
@@ -72,6 +90,12 @@ class UserControl : public Control {
   // Raises Paint at once (on a surface erased to the back colour, as every paint event).
   void Refresh();
 
+  // ---- what assistive technology is shown ----
+  // The control's name (empty: none) and the parts of its drawing that act as controls, left to
+  // right. The peer reads them again after each Aspect::Accessible notification.
+  virtual std::string AccessibleName() const { return {}; }
+  virtual std::vector<AccessiblePart> AccessibleParts() { return {}; }
+
   // ---- what the backend reports (pixels of the surface) ----
   // While a button is held the control that took the press gets every move and the release,
   // wherever the pointer is; the pointer leaving it (also during a press) is a leave.
@@ -107,6 +131,8 @@ class UserControl : public Control {
   }
   // Tells the peer that the surface's pixels may have changed.
   void SurfaceDrawn() { Notify(Aspect::Surface); }
+  // Tells the peer when the name or the parts are not what it was last told (after every paint).
+  void AccessiblePartsMayHaveChanged();
 
   void SizeChanged() override;
   void BackColorChanged() override;
@@ -118,6 +144,8 @@ class UserControl : public Control {
   Font font_;
   int mousePointer_ = kPointerDefault;
   bool terminated_ = false;
+  std::string toldName_;
+  std::vector<AccessiblePart> toldParts_;
 };
 
 }  // namespace tmall::toolkit

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -572,6 +573,133 @@ TEST_F(Caption, ClicksRunTheButtonsCommands) {
   bar->UserMouseUp({toolkit::kLeftButton, 0, 200, 10});  // let go elsewhere
 
   click(bar->ScaleWidth() - 20);  // close
+  EXPECT_EQ(backend.quitCount, 1);
+}
+
+// ---- what assistive technology is shown ----
+
+// Counts what the model tells the bar's peer.
+struct TellingPeer final : toolkit::Peer {
+  void Update(toolkit::Aspect aspect) override { told += aspect == toolkit::Aspect::Accessible ? 1 : 0; }
+  int told = 0;
+};
+
+std::vector<std::string> PartNames(CaptionBar& bar) {
+  std::vector<std::string> names;
+  for (const toolkit::AccessiblePart& part : bar.AccessibleParts()) names.push_back(part.name);
+  return names;
+}
+
+TEST_F(Caption, TheDrawnButtonsAreNamedPushButtonsAtTheirDrawnZones) {
+  bag::PropertyBag saved;
+  saved.WriteProperty("SHOWONTOP", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  EXPECT_EQ(bar->AccessibleName(), "天猫商城 桌面购物客户端");
+  const std::vector<toolkit::AccessiblePart> parts = bar->AccessibleParts();
+  struct Want {
+    const char* name;
+    PixelRect rect;
+    std::uint32_t color;  // what the surface shows inside the zone
+  };
+  // 500 px wide: the close button 4 px from the right end, 2 px between buttons.
+  const Want want[] = {{"总在最前", {412, 5, 18, 16}, PieceColor("ONTOP1")},
+                       {"最小化", {432, 5, 20, 18}, PieceColor("MIN")},
+                       {"最大化", {454, 5, 20, 18}, PieceColor("MAX")},
+                       {"关闭", {476, 5, 20, 18}, PieceColor("CLOSE")}};
+  ASSERT_EQ(parts.size(), std::size(want));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(parts[i].name, want[i].name);
+    EXPECT_EQ(parts[i].role, toolkit::AccessibleRole::PushButton);
+    EXPECT_EQ(parts[i].rect, want[i].rect);
+    EXPECT_TRUE(parts[i].enabled);
+    const PixelRect& r = parts[i].rect;
+    // The zone's corners show the button, the pixels just outside it do not.
+    EXPECT_EQ(At(r.left, r.top), want[i].color);
+    EXPECT_EQ(At(r.left + r.width - 1, r.top + r.height - 1), want[i].color);
+    EXPECT_NE(At(r.left + r.width, r.top), want[i].color);
+    EXPECT_NE(At(r.left, r.top - 1), want[i].color);
+  }
+}
+
+TEST_F(Caption, WhichButtonsAssistiveTechnologySees) {
+  struct Case {
+    std::int16_t controlBox, showOnTop;
+    std::int32_t style;
+    std::vector<std::string> names;
+    std::vector<bool> enabled;
+  };
+  const Case cases[] = {
+      {kTrue, kFalse, 1, {"最小化", "最大化", "关闭"}, {true, true, true}},
+      {kTrue, kFalse, 0, {"关闭"}, {true}},
+      {kTrue, kFalse, 3, {"最小化", "最大化", "关闭"}, {true, false, true}},
+      {kTrue, kFalse, 4, {"最小化", "最大化", "关闭"}, {true, true, false}},
+      {kFalse, kTrue, 1, {"总在最前"}, {false}},  // drawn, but without the control box nothing reacts
+      {kTrue, kTrue, 0, {"总在最前", "关闭"}, {true, true}},
+      {kFalse, kFalse, 1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    bag::PropertyBag saved;
+    saved.WriteProperty("ControlBox", Bool16{c.controlBox});
+    saved.WriteProperty("SHOWONTOP", Bool16{c.showOnTop});
+    saved.WriteProperty("Style", c.style);
+    CaptionBar& b = form.Add<CaptionBar>("Bar" + std::to_string(&c - cases), skins, canResize);
+    b.Create(&saved);
+    b.Move(0, 0, 7500, 450);
+    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    EXPECT_EQ(PartNames(b), c.names);
+    std::vector<bool> enabled;
+    for (const toolkit::AccessiblePart& part : b.AccessibleParts()) enabled.push_back(part.enabled);
+    EXPECT_EQ(enabled, c.enabled);
+  }
+}
+
+TEST_F(Caption, TheButtonsActionsRunTheirCommandsAndTheNamesFollowTheWindowState) {
+  bag::PropertyBag saved;
+  saved.WriteProperty("SHOWONTOP", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, CaptionSkin()));
+  auto peer = std::make_unique<TellingPeer>();
+  TellingPeer& told = *peer;
+  bar->AttachPeer(std::move(peer));
+  const auto activate = [&](const std::string& name) {
+    for (const toolkit::AccessiblePart& part : bar->AccessibleParts())
+      if (part.name == name) return part.activate();
+    ADD_FAILURE() << "no part " << name;
+  };
+  bar->REDRAW();
+  EXPECT_EQ(told.told, 0);  // nothing new to tell
+
+  activate("最大化");
+  EXPECT_EQ(bar->Maximized, 1);
+  EXPECT_EQ(Bounds(), (TwipsRect{0, 0, 1280 * 15, 770 * 15}));
+  EXPECT_EQ(PartNames(*bar), (std::vector<std::string>{"总在最前", "最小化", "还原", "关闭"}));
+  EXPECT_GE(told.told, 1);
+  // The zones moved with the wider bar.
+  EXPECT_EQ(bar->AccessibleParts().back().rect, (PixelRect{1280 - 24, 5, 20, 18}));
+
+  const int before = told.told;
+  activate("还原");
+  EXPECT_EQ(bar->Maximized, 0);
+  EXPECT_EQ(PartNames(*bar), (std::vector<std::string>{"总在最前", "最小化", "最大化", "关闭"}));
+  EXPECT_GT(told.told, before);
+
+  activate("总在最前");
+  EXPECT_TRUE(form.KeepAbove());
+  activate("最小化");
+  EXPECT_EQ(form.GetWindowState(), toolkit::kMinimized);
+  form.SetWindowState(toolkit::kNormal);
+  bar->FollowWindowState();
+
+  form.SetCaption("别的标题");
+  bar->REDRAW();
+  EXPECT_EQ(bar->AccessibleName(), "别的标题");
+  const int renamed = told.told;
+  EXPECT_GT(renamed, before + 1);
+
+  activate("关闭");
   EXPECT_EQ(backend.quitCount, 1);
 }
 
