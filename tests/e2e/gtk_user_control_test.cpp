@@ -4,6 +4,7 @@
 // picture, and text drawn onto a surface.
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
+#include <atk/atk.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -78,6 +79,23 @@ class PaintedSurface final : public UserControl {
   void OnMouseLeave() override { ++leaves; }
   void OnClick(const MouseEvent&) override { log.push_back("Click"); }
   void OnDoubleClick(const MouseEvent&) override { log.push_back("DblClick"); }
+
+ public:
+  // The parts of the drawing it shows assistive technology, (name, zone, enabled); read at each paint.
+  struct Shown {
+    std::string name;
+    PixelRect rect;
+    bool enabled;
+  };
+  std::vector<Shown> shownParts{{"甲钮", {10, 20, 30, 15}, true}, {"乙钮", {60, 5, 20, 25}, false}};
+  std::vector<std::string> activated;
+  std::string AccessibleName() const override { return "画面"; }
+  std::vector<AccessiblePart> AccessibleParts() override {
+    std::vector<AccessiblePart> parts;
+    for (const Shown& p : shownParts)
+      parts.push_back({p.name, AccessibleRole::PushButton, p.rect, [this, n = p.name] { activated.push_back(n); }, p.enabled});
+    return parts;
+  }
 
  public:
   static std::string Event(const char* what, const MouseEvent& e) {
@@ -454,6 +472,65 @@ TEST_F(GtkUserControlTest, AStretchedPictureFillsItsBox) {
   } points[] = {{10, 7, kQuadrants[0]}, {30, 7, kQuadrants[1]}, {10, 22, kQuadrants[2]},
                 {30, 22, kQuadrants[3]}, {39, 29, kQuadrants[3]}, {0, 29, kQuadrants[2]}};
   for (const auto& p : points) EXPECT_EQ(ShownAt(*w->picture, p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+// The push buttons under an accessible, depth first.
+void PushButtons(AtkObject* at, std::vector<gtk::GObjectPtr<AtkObject>>& found) {
+  const int n = atk_object_get_n_accessible_children(at);
+  for (int i = 0; i < n; ++i) {
+    gtk::GObjectPtr<AtkObject> child(atk_object_ref_accessible_child(at, i));
+    if (!child) continue;
+    PushButtons(child.get(), found);
+    if (atk_object_get_role(child.get()) == ATK_ROLE_PUSH_BUTTON) found.push_back(std::move(child));
+  }
+}
+
+std::vector<gtk::GObjectPtr<AtkObject>> PushButtonsOfTheWindow() {
+  gpointer widget = nullptr;
+  gdk_window_get_user_data(FormWindow(), &widget);
+  std::vector<gtk::GObjectPtr<AtkObject>> found;
+  if (widget) PushButtons(gtk_widget_get_accessible(GTK_WIDGET(widget)), found);
+  return found;
+}
+
+TEST_F(GtkUserControlTest, TheDrawnPartsArePushButtonsAtTheirZonesWithAClickAction) {
+  PaintedSurface& s = *w->surface;
+  s.Refresh();
+  const PixelRect at = Bounds(s);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto buttons = PushButtonsOfTheWindow();
+    ASSERT_EQ(buttons.size(), s.shownParts.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      AtkObject* b = buttons[i].get();
+      const PaintedSurface::Shown& want = s.shownParts[i];
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(atk_object_get_name(b), want.name);
+      EXPECT_STREQ(atk_object_get_name(atk_object_get_parent(b)), "画面");
+      EXPECT_EQ(atk_object_get_index_in_parent(b), atk_object_get_n_accessible_children(atk_object_get_parent(b)) -
+                                                       static_cast<int>(buttons.size() - i));
+      gint x = 0, y = 0, width = 0, height = 0;
+      atk_component_get_extents(ATK_COMPONENT(b), &x, &y, &width, &height, ATK_XY_WINDOW);
+      EXPECT_EQ((PixelRect{x, y, width, height}),
+                (PixelRect{at.left + want.rect.left, at.top + want.rect.top, want.rect.width, want.rect.height}));
+      ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(b)), 1);
+      EXPECT_STREQ(atk_action_get_name(ATK_ACTION(b), 0), "click");
+      gtk::GObjectPtr<AtkStateSet> states(atk_object_ref_state_set(b));
+      EXPECT_EQ(atk_state_set_contains_state(states.get(), ATK_STATE_ENABLED), want.enabled);
+      s.activated.clear();
+      EXPECT_EQ(atk_action_do_action(ATK_ACTION(b), 0), want.enabled);
+      if (want.enabled) {
+        EXPECT_TRUE(PumpUntil([&] { return !s.activated.empty(); }));
+        EXPECT_EQ(s.activated, std::vector<std::string>{want.name});
+      }
+    }
+    // The parts change: the next paint tells the peer, which renames, moves and adds.
+    s.shownParts = {{"丙钮", {12, 22, 28, 13}, true}, {"乙钮", {60, 5, 20, 25}, true}, {"丁钮", {150, 40, 18, 16}, true}};
+    s.Refresh();
+  }
+  s.shownParts.resize(1);
+  s.Refresh();
+  EXPECT_EQ(PushButtonsOfTheWindow().size(), 1u);
 }
 
 TEST_F(GtkUserControlTest, DrawTextPutsTextColouredPixelsInsideTheMeasuredBox) {

@@ -216,6 +216,7 @@ void FormPeer::Update(Aspect aspect) {
     case Aspect::Selection:
     case Aspect::Surface:
     case Aspect::Cursor:
+    case Aspect::Accessible:
     case Aspect::Font:
       break;
   }

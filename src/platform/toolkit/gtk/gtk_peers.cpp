@@ -413,7 +413,7 @@ void WidgetPeer::PlaceIn(GtkLayout* parent) {
   gtk_layout_put(parent, Widget(), r.left, r.top);
   ApplyGeometry();
   for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Font, Aspect::Picture, Aspect::Items, Aspect::Text,
-                   Aspect::Selection, Aspect::Cursor})
+                   Aspect::Selection, Aspect::Cursor, Aspect::Accessible})
     Sync(a);
   gtk_widget_set_visible(Widget(), control_.Visible());
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
+#include "platform/toolkit/gtk/gtk_drawn_parts.h"
 #include "platform/toolkit/gtk/gtk_mouse.h"
 
 namespace tmall::toolkit::gtk {
@@ -31,7 +32,7 @@ const char* CursorName(int mousePointer) {
 class UserControlPeer final : public WidgetPeer {
  public:
   UserControlPeer(UserControl& control, Scale scale)
-      : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale), user_(control) {
+      : WidgetPeer(control, NewDrawnLayout(), scale), user_(control) {
     // Before realising: the layout gives its event mask to the window its children live in.
     gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                         GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
@@ -43,6 +44,7 @@ class UserControlPeer final : public WidgetPeer {
     Connect(Widget(), "leave-notify-event", G_CALLBACK(OnLeave));
     Connect(Widget(), "realize", G_CALLBACK(OnRealize), G_CONNECT_AFTER);
   }
+  ~UserControlPeer() override { ForgetDrawnParts(Widget()); }
   GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
 
  protected:
@@ -51,6 +53,8 @@ class UserControlPeer final : public WidgetPeer {
       gtk_widget_queue_draw(Widget());
     else if (aspect == Aspect::Cursor)
       ApplyCursor();
+    else if (aspect == Aspect::Accessible)
+      ShowDrawnParts(Widget(), user_);
   }
 
  private:
