@@ -69,6 +69,7 @@ void MainWindow::BuildControls() {
   captionBar->Move(0, 0, w, 405);
   captionBar->SetAlign(toolkit::kAlignTop);
   f.WindowMenuRequest = [this] { captionBar->ShowWindowMenu(); };  // Alt+Space
+  f.EntryFocusRequest = [this] { productSearchField->SetFocus(); };  // Ctrl+L, F6
   const auto strip = [&](const char* name, std::int32_t type, int align) {
     auto& s = f.Add<controls::BorderStrip>(name, skins_, canResize_);
     bag::PropertyBag settings;
@@ -93,6 +94,9 @@ void MainWindow::BuildControls() {
   const auto area = [&](const char* name, int index, void (MainWindow::*handler)()) {
     auto& a = toolbarPicture->Add<toolkit::ImageArea>(name);
     a.Move(480.0f * index, 0, 495, 495);
+    constexpr const char* kFaceNames[] = {"后退", "前进", "停止", "刷新", "主页"};
+    a.SetAccessibleName(kFaceNames[index]);
+    a.SetToolTipText(kFaceNames[index]);
     a.Click = [this, handler] { (this->*handler)(); };
     return &a;
   };
@@ -107,10 +111,12 @@ void MainWindow::BuildControls() {
   productSearchFrame->SetCaption("商城商品搜索");
   productSearchFrame->SetBackColor(kFrameBack);
   categoryList = &productSearchFrame->Add<toolkit::ComboBox>("Combo1");
+  categoryList->SetAccessibleName("商品类目");
   categoryList->Move(120, 240, 1935, 300);
   categoryList->SetText("全部");
   productSearchField = &productSearchFrame->Add<toolkit::TextBox>("Text2");
   productSearchField->Move(2160, 240, 2415, 375);
+  productSearchField->SetAccessibleName("商品名称");
   productSearchField->SetText(std::string(kProductHint));
   productSearchField->Click = [this] { OnProductFieldClick(); };
   productSearchButton = &productSearchFrame->Add<toolkit::CommandButton>("Command5");
@@ -128,12 +134,14 @@ void MainWindow::BuildControls() {
   brandSearchFrame->SetCaption("品牌搜索");
   brandSearchFrame->SetBackColor(kFrameBack);
   brandKindList = &brandSearchFrame->Add<toolkit::ComboBox>("Combo4");
+  brandKindList->SetAccessibleName("品牌或店铺");
   brandKindList->Move(120, 240, 855, 300);
   brandKindList->AddItem(std::string(kBrandSelector));
   brandKindList->AddItem("店铺");
   brandKindList->SetText(std::string(kBrandSelector));
   brandSearchField = &brandSearchFrame->Add<toolkit::TextBox>("Text1");
   brandSearchField->Move(1080, 240, 2175, 390);
+  brandSearchField->SetAccessibleName("品牌或店铺");
   brandSearchField->SetText(std::string(kBrandHint));
   brandSearchField->Click = [this] { OnBrandFieldClick(); };
   brandSearchButton = &brandSearchFrame->Add<toolkit::CommandButton>("Command2");

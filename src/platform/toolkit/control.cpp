@@ -78,6 +78,16 @@ void Control::SetAlign(int a) {
   if (Form* form = dyn_cast<Form>(parent_)) form->ArrangeDocked();
 }
 
+void Control::SetAccessibleName(std::string name) {
+  accessibleName_ = std::move(name);
+  Notify(Aspect::Accessible);
+}
+
+void Control::SetToolTipText(std::string tip) {
+  toolTip_ = std::move(tip);
+  Notify(Aspect::Accessible);
+}
+
 void Control::Notify(Aspect aspect) {
   if (peer_) peer_->Update(aspect);
 }

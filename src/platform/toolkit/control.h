@@ -25,6 +25,7 @@ enum class Aspect {
   Region,     // a form's window shape
   MinimumSize,  // a form's smallest size for the sizing loop
   Accessible,   // what assistive technology is told: a control's name, tooltip, a user control's parts
+  Focus,        // the keyboard's focus asked for (a text field's text selected with it)
 };
 
 // The backend's native counterpart of one control. The model calls Update after each change.
@@ -88,6 +89,16 @@ class Control {
   int GetAlign() const { return align_; }
   void SetAlign(int a);
 
+  // What assistive technology calls the control (empty: what the backend finds, e.g. a button's
+  // caption) and the tip shown while the pointer rests on it (empty: none).
+  virtual std::string AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(std::string name);
+  const std::string& ToolTipText() const { return toolTip_; }
+  void SetToolTipText(std::string tip);
+
+  // Puts the keyboard's focus on the control; a text field gets its whole text selected.
+  void SetFocus() { Notify(Aspect::Focus); }
+
   // Raised after every change of width or height.
   std::function<void()> Resize;
 
@@ -116,6 +127,7 @@ class Control {
   Color backColor_ = Rgb(236, 233, 216);
   Color foreColor_ = Rgb(0, 0, 0);
   int align_ = kAlignNone;
+  std::string accessibleName_, toolTip_;
   std::unique_ptr<Peer> peer_;
 };
 

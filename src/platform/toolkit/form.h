@@ -55,6 +55,12 @@ class Form final : public Control {
   void RequestWindowMenu() {
     if (WindowMenuRequest) WindowMenuRequest();
   }
+  // The keyboard asked for the way in (Ctrl+L, F6, as a browser's address bar); the owner puts
+  // the focus there.
+  std::function<void()> EntryFocusRequest;
+  void RequestEntryFocus() {
+    if (EntryFocusRequest) EntryFocusRequest();
+  }
 
   int GetWindowState() const { return windowState_; }
   // Maximising sizes the window to the work area at once (so a layout right after sees the

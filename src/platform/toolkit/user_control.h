@@ -91,9 +91,8 @@ class UserControl : public Control {
   void Refresh();
 
   // ---- what assistive technology is shown ----
-  // The control's name (empty: none) and the parts of its drawing that act as controls, left to
-  // right. The peer reads them again after each Aspect::Accessible notification.
-  virtual std::string AccessibleName() const { return {}; }
+  // The parts of its drawing that act as controls, left to right (and AccessibleName, the
+  // control's own). The peer reads them again after each Aspect::Accessible notification.
   virtual std::vector<AccessiblePart> AccessibleParts() { return {}; }
 
   // ---- what the backend reports (pixels of the surface) ----

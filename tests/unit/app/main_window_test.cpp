@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +162,45 @@ TEST(MainWindow, ControlTreeAsDesigned) {
   EXPECT_EQ(w.brandSearchField->Text(), "输入品牌名称");
   EXPECT_EQ(w.Form().BackColor(), toolkit::Rgb(236, 233, 216));
   EXPECT_FALSE(w.Form().Decorated());
+}
+
+TEST(MainWindow, ControlsAreNamedForAssistiveTechnology) {
+  Harness h;
+  auto& w = h.Start();
+  const struct {
+    toolkit::Control* c;
+    const char* name;
+    const char* tip;
+  } cases[] = {
+      {w.backButton, "后退", "后退"},         {w.forwardButton, "前进", "前进"},       {w.stopButton, "停止", "停止"},
+      {w.refreshButton, "刷新", "刷新"},      {w.homeButton, "主页", "主页"},          {w.categoryList, "商品类目", ""},
+      {w.productSearchField, "商品名称", ""}, {w.brandKindList, "品牌或店铺", ""},   {w.brandSearchField, "品牌或店铺", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.c->AccessibleName(), c.name) << c.c->Name();
+    EXPECT_EQ(c.c->ToolTipText(), c.tip) << c.c->Name();
+  }
+  // The hint texts stay what the fields show.
+  EXPECT_EQ(w.productSearchField->Text(), "输入商品名");
+  EXPECT_EQ(w.brandSearchField->Text(), "输入品牌名称");
+}
+
+// Counts the focus requests a control's peer is told.
+struct FocusNotices final : toolkit::Peer {
+  void Update(toolkit::Aspect aspect) override { focused += aspect == toolkit::Aspect::Focus ? 1 : 0; }
+  int focused = 0;
+};
+
+TEST(MainWindow, TheKeyboardsWayInFocusesTheProductField) {
+  Harness h;
+  auto& w = h.Start();
+  auto product = std::make_unique<FocusNotices>(), brand = std::make_unique<FocusNotices>();
+  FocusNotices &toProduct = *product, &toBrand = *brand;
+  w.productSearchField->AttachPeer(std::move(product));
+  w.brandSearchField->AttachPeer(std::move(brand));
+  w.Form().RequestEntryFocus();
+  EXPECT_EQ(toProduct.focused, 1);
+  EXPECT_EQ(toBrand.focused, 0);
 }
 
 // A program folder of its own, with a cat.txt in GBK.

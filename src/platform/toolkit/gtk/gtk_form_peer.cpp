@@ -217,6 +217,7 @@ void FormPeer::Update(Aspect aspect) {
     case Aspect::Surface:
     case Aspect::Cursor:
     case Aspect::Accessible:
+    case Aspect::Focus:
     case Aspect::Font:
       break;
   }
@@ -468,6 +469,9 @@ gboolean FormPeer::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
       return TRUE;
     case WindowKey::Menu:
       peer->form_.RequestWindowMenu();
+      return TRUE;
+    case WindowKey::Entry:
+      peer->form_.RequestEntryFocus();
       return TRUE;
   }
   return FALSE;

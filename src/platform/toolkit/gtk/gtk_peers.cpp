@@ -323,33 +323,20 @@ class LabelPeer final : public WidgetPeer {
   PressSequence presses_;
 };
 
-// An input-only area: takes clicks, draws nothing, so the picture under it shows.
+// A click area over a picture: a button that draws nothing but its focus ring (the picture under
+// it shows), so it takes Tab, Space and Enter and is a push button for assistive technology.
+// A click is a press and a release of the left button over the area.
 class ClickAreaPeer final : public WidgetPeer {
  public:
-  ClickAreaPeer(ImageArea& area, Scale scale) : WidgetPeer(area, gtk_event_box_new(), scale), area_(area) {
-    gtk_event_box_set_visible_window(GTK_EVENT_BOX(Widget()), FALSE);
-    gtk_widget_add_events(Widget(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-    Connect(Widget(), "button-press-event", G_CALLBACK(OnPress));
-    Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+  ClickAreaPeer(ImageArea& area, Scale scale) : WidgetPeer(area, gtk_button_new(), scale), area_(area) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(Widget()), "tmall-face");
+    gtk_widget_set_focus_on_click(Widget(), FALSE);  // a click leaves the focus where it was
+    Connect(Widget(), "clicked", G_CALLBACK(OnClicked));
   }
 
  private:
-  static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self) {
-    if (event->button == 1 && event->type == GDK_BUTTON_PRESS) static_cast<ClickAreaPeer*>(self)->pressed_ = true;
-    return TRUE;
-  }
-  // A click is a press and a release of the left button over the area.
-  static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-    auto* peer = static_cast<ClickAreaPeer*>(self);
-    if (event->button != 1 || !peer->pressed_) return TRUE;
-    peer->pressed_ = false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    if (event->x >= 0 && event->y >= 0 && event->x < a.width && event->y < a.height) peer->area_.UserClicked();
-    return TRUE;
-  }
+  static void OnClicked(GtkButton*, gpointer self) { static_cast<ClickAreaPeer*>(self)->area_.UserClicked(); }
   ImageArea& area_;
-  bool pressed_ = false;
 };
 
 std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
@@ -415,16 +402,29 @@ void WidgetPeer::PlaceIn(GtkLayout* parent) {
   for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Font, Aspect::Picture, Aspect::Items, Aspect::Text,
                    Aspect::Selection, Aspect::Cursor, Aspect::Accessible})
     Sync(a);
+  ApplyAccessible();
   gtk_widget_set_visible(Widget(), control_.Visible());
 }
 
 void WidgetPeer::Update(Aspect aspect) {
-  if (aspect == Aspect::Geometry)
+  if (aspect == Aspect::Geometry) {
     ApplyGeometry();
-  else if (aspect == Aspect::Visible)
+  } else if (aspect == Aspect::Visible) {
     gtk_widget_set_visible(Widget(), control_.Visible());
-  else
+  } else if (aspect == Aspect::Focus) {
+    gtk_widget_grab_focus(Widget());
+    if (GTK_IS_EDITABLE(Widget())) gtk_editable_select_region(GTK_EDITABLE(Widget()), 0, -1);
+  } else {
+    if (aspect == Aspect::Accessible) ApplyAccessible();
     Sync(aspect);
+  }
+}
+
+void WidgetPeer::ApplyAccessible() {
+  const std::string name = control_.AccessibleName();
+  if (!name.empty()) atk_object_set_name(gtk_widget_get_accessible(Widget()), name.c_str());
+  const std::string& tip = control_.ToolTipText();
+  gtk_widget_set_tooltip_text(Widget(), tip.empty() ? nullptr : tip.c_str());
 }
 
 void WidgetPeer::ApplyGeometry() {

@@ -52,6 +52,8 @@ class WidgetPeer : public Peer {
 
  private:
   void ApplyGeometry();
+  // The control's accessible name and tooltip.
+  void ApplyAccessible();
   GObjectPtr<GtkWidget> widget_;
   GtkLayout* parent_ = nullptr;
   std::vector<GObjectPtr<GObject>> connected_;

@@ -48,6 +48,8 @@ constexpr Key<WindowKey> kWindowKeys[] = {
     {GDK_KEY_F4, kAlt, WindowKey::Close},
     {GDK_KEY_space, kAlt, WindowKey::Menu},
     {GDK_KEY_KP_Space, kAlt, WindowKey::Menu},
+    {GDK_KEY_l, kCtrl, WindowKey::Entry},
+    {GDK_KEY_F6, 0, WindowKey::Entry},
 };
 
 // What the key with these modifiers stands for in `keys`, if anything.

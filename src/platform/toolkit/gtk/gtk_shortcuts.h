@@ -30,8 +30,8 @@ enum class Shortcut {
 [[nodiscard]] std::optional<Shortcut> ShortcutFor(guint keyval, GdkModifierType state);
 
 // The keys of the window itself, browser or not: what the window manager's keys would do where
-// none runs (Alt+F4 closes, Alt+Space opens the window menu).
-enum class WindowKey { Close, Menu };
+// none runs (Alt+F4 closes, Alt+Space opens the window menu); Ctrl+L and F6 go to the way in.
+enum class WindowKey { Close, Menu, Entry };
 [[nodiscard]] std::optional<WindowKey> WindowKeyFor(guint keyval, GdkModifierType state);
 
 // Follows `anchor` into whatever window it is put in and runs the shortcuts pressed there.

@@ -40,6 +40,22 @@ constexpr const char* kApplicationCss = R"css(
   border-width: 5px 4px 0 4px;
   border-color: currentColor transparent transparent transparent;
 }
+/* A click area over a picture draws nothing but its focus ring. */
+.tmall-form button.tmall-face,
+.tmall-form button.tmall-face:hover,
+.tmall-form button.tmall-face:active {
+  background: none;
+  border-color: transparent;
+  border-width: 0;
+  box-shadow: none;
+  padding: 0;
+  min-width: 0;
+  min-height: 0;
+}
+.tmall-form button.tmall-face:focus {
+  outline: 1px dashed #000000;
+  outline-offset: -2px;
+}
 .tmall-form frame > label {
   margin: 0 2px 0 6px;
 }
