@@ -12,6 +12,7 @@ packages=(
   mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon
+  at-spi2-core python3-pyatspi  # the accessibility bus and its registry, a client of them
 )
 missing=()
 for p in "${packages[@]}"; do

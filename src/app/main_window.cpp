@@ -49,6 +49,7 @@ void MainWindow::BuildControls() {
   // The browser first, so its engine's processes start while everything else is built. No
   // visible control overlaps it, so it may stand first among them.
   browser = &f.Add<toolkit::BrowserHost>("WebBrowser1");
+  browser->SetTabIndex(1);  // the page after the toolbar's controls
   browser->Move(120, 1440, 0, 0);
   browser->StatusTextChange = [this](const std::string& text) { OnStatusTextChange(text); };
   browser->HomeRequest = [this] { OnHome(); };  // Alt+Home, as the home face
@@ -155,6 +156,7 @@ void MainWindow::BuildControls() {
   brandDirectoryButton->Click = [this] { OnBrandDirectory(); };
 
   statusLine = &f.Add<toolkit::TextBox>("Text3");
+  statusLine->SetTabIndex(2);  // after the page
   statusLine->Move(120, 0, 0, 270);
   statusLine->SetBackColor(Rgb(224, 224, 224));
 

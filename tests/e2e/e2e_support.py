@@ -193,6 +193,26 @@ class SessionBus:
         self.proc.stdout.close()
 
 
+class AccessibilityBus:
+    """The accessibility bus of a session bus of the test's own: at-spi-bus-launcher, which starts
+    the bus (and the bus the registry, at-spi2-registryd, when first asked), on display `x`; ended
+    with its process group by its id. `env` is what a client (pyatspi) needs."""
+
+    def __init__(self, x, bus):
+        self.env = dict(x.env(), DBUS_SESSION_BUS_ADDRESS=bus.address)
+        self.env.pop("NO_AT_BRIDGE", None)
+        self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_until(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+            env=self.env, capture_output=True).returncode == 0, what="the accessibility bus")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(10)
+
+
 class WindowManager:
     """A window manager on display `x`, `kind` "openbox" or "mutter", started once it has announced
     itself on the root window (GDK looks for a window manager once and then keeps the answer for a
@@ -343,6 +363,9 @@ class Program:
         self.proc = None
         self.log = None
         self.others = []  # (process, log file) of later starts
+        # True: the program talks to the accessibility bus of its session bus (which the test
+        # then starts, see AccessibilityBus).
+        self.accessible = False
 
     def env(self, display, extra_env=None, bus=None):
         """The environment of a start: `bus` is a session bus address, None for no bus at all."""
@@ -353,7 +376,8 @@ class Program:
         env["XDG_CACHE_HOME"] = os.path.join(self.dir, "cache")
         env["HOME"] = self.dir
         env["DBUS_SESSION_BUS_ADDRESS"] = bus or "unix:path=" + os.path.join(self.dir, "no-bus")
-        env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to start on a private session bus
+        if not self.accessible:
+            env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to start on a private session bus
         return env
 
     def start(self, display, extra_env=None, bus=None):

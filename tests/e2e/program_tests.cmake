@@ -52,3 +52,8 @@ add_test(NAME e2e_module_identity COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}
 set_tests_properties(e2e_module_identity PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_OTHER_LAYOUT=${CMAKE_CURRENT_BINARY_DIR}/other-layout;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 300)
+# The program as assistive technology sees it, on an accessibility bus of the test's own.
+add_test(NAME e2e_accessibility COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_accessibility.py)
+set_tests_properties(e2e_accessibility PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 600)

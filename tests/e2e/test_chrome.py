@@ -62,7 +62,7 @@ class ChromeCase(unittest.TestCase):
             f.write("[Settings]\ngtk-double-click-time=1000\n")
         self.prepare()
         self.p.start(self.x, {"XDG_CONFIG_HOME": os.path.join(self.p.dir, "config"), "GDK_SCALE": str(self.scale)},
-                     bus=self.wm.bus if self.wm else None)
+                     bus=self.session_bus())
         self.addCleanup(self.p.stop)
         # The pointer where no test points: over the browser, whatever the last test left.
         self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] - 100 * self.scale)
@@ -72,6 +72,10 @@ class ChromeCase(unittest.TestCase):
 
     def prepare(self):
         """What a case puts in the program's folders before the start."""
+
+    def session_bus(self):
+        """The address of the session bus the program starts on; None for none."""
+        return self.wm.bus if self.wm else None
 
     def first_corner(self):
         """The colour of the bar's left end at the first paint."""

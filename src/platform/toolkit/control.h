@@ -96,6 +96,9 @@ class Control {
   const std::string& ToolTipText() const { return toolTip_; }
   void SetToolTipText(std::string tip);
 
+  // Where Tab stops at the control among its siblings: lower first, equal ones in creation order.
+  int TabIndex() const { return tabIndex_; }
+  void SetTabIndex(int index) { tabIndex_ = index; }
   // Puts the keyboard's focus on the control; a text field gets its whole text selected.
   void SetFocus() { Notify(Aspect::Focus); }
 
@@ -127,6 +130,7 @@ class Control {
   Color backColor_ = Rgb(236, 233, 216);
   Color foreColor_ = Rgb(0, 0, 0);
   int align_ = kAlignNone;
+  int tabIndex_ = 0;
   std::string accessibleName_, toolTip_;
   std::unique_ptr<Peer> peer_;
 };

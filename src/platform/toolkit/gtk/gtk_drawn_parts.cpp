@@ -126,15 +126,32 @@ void DrawnFinalize(GObject* object) {
   G_OBJECT_CLASS(tm_drawn_accessible_parent_class)->finalize(object);
 }
 
-gint WidgetChildren(AtkObject* object) { return ATK_OBJECT_CLASS(tm_drawn_accessible_parent_class)->get_n_children(object); }
+// The layout's shown child widgets: a hidden control is not there for assistive technology.
+std::vector<GtkWidget*> ShownWidgets(AtkObject* object) {
+  std::vector<GtkWidget*> shown;
+  GtkWidget* layout = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+  if (!layout) return shown;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
+  for (GList* c = children; c; c = c->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(c->data))) shown.push_back(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return shown;
+}
+
+gint WidgetChildren(AtkObject* object) { return static_cast<gint>(ShownWidgets(object).size()); }
 
 gint DrawnChildCount(AtkObject* object) {
   return WidgetChildren(object) + static_cast<gint>(AsDrawn(object)->parts->len);
 }
 
 AtkObject* DrawnRefChild(AtkObject* object, gint i) {
-  const gint widgets = WidgetChildren(object);
-  if (i < widgets) return ATK_OBJECT_CLASS(tm_drawn_accessible_parent_class)->ref_child(object, i);
+  const std::vector<GtkWidget*> shown = ShownWidgets(object);
+  const auto widgets = static_cast<gint>(shown.size());
+  if (i < 0) return nullptr;
+  if (i < widgets) {
+    AtkObject* child = gtk_widget_get_accessible(shown[static_cast<std::size_t>(i)]);
+    return child ? ATK_OBJECT(g_object_ref(child)) : nullptr;
+  }
   GPtrArray* parts = AsDrawn(object)->parts;
   if (i - widgets >= static_cast<gint>(parts->len)) return nullptr;
   return ATK_OBJECT(g_object_ref(g_ptr_array_index(parts, i - widgets)));

@@ -1,5 +1,6 @@
-// What assistive technology sees of a user control's drawing: a GtkLayout whose accessible lists,
-// after the layout's child widgets, one push button per part the control reports
+// What assistive technology sees of a layout: a GtkLayout whose accessible lists its shown child
+// widgets only (a hidden control is not there), then, for a user control's drawing, one push
+// button per part the control reports
 // (UserControl::AccessibleParts), with its extents at the part's zone in GTK's logical pixels and
 // a "click" action that runs the part's command.
 #pragma once
@@ -10,7 +11,7 @@
 
 namespace tmall::toolkit::gtk {
 
-// A new, floating GtkLayout whose accessible can hold drawn parts.
+// A new, floating GtkLayout whose accessible lists its shown widgets and can hold drawn parts.
 GtkWidget* NewDrawnLayout();
 // Gives the layout's accessible the control's name and parts as they are now; an object that
 // keeps its name, role and place is kept.

@@ -1,5 +1,7 @@
 #include "platform/toolkit/gtk/gtk_form_peer.h"
 
+#include "platform/toolkit/gtk/gtk_drawn_parts.h"
+
 #include <gdk/gdkx.h>
 
 #include <algorithm>
@@ -86,7 +88,7 @@ PixelRect SizedFrom(const PixelRect& start, ResizeEdge edge, int dx, int dy, Pix
 
 FormPeer::FormPeer(Form& form, Scale scale) : Peer(Kind::Window), form_(form), scale_(scale) {
   window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  root_ = Own(gtk_layout_new(nullptr, nullptr));
+  root_ = Own(NewDrawnLayout());
   gtk_container_add(GTK_CONTAINER(window_.get()), root_.get());
   gtk_style_context_add_class(gtk_widget_get_style_context(window_.get()), kFormStyleClass);
   gtk_window_set_decorated(Window(), form.Decorated());

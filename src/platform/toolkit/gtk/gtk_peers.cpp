@@ -2,12 +2,15 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
+#include "platform/toolkit/gtk/gtk_drawn_parts.h"
 #include "platform/toolkit/gtk/gtk_image.h"
 #include "platform/toolkit/gtk/gtk_mouse.h"
 #include "platform/toolkit/gtk/gtk_style.h"
@@ -49,7 +52,7 @@ void Shrinkable(GtkWidget* label) {
 // painted in the back colour, children at pixel positions relative to the control's top-left.
 class ContainerPeer : public WidgetPeer {
  public:
-  ContainerPeer(Control& control, Scale scale) : WidgetPeer(control, gtk_layout_new(nullptr, nullptr), scale) {
+  ContainerPeer(Control& control, Scale scale) : WidgetPeer(control, NewDrawnLayout(), scale) {
     Connect(Widget(), "draw", G_CALLBACK(OnDraw));
   }
   GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
@@ -91,6 +94,9 @@ class FramePeer final : public ContainerPeer {
     }
   }
   void Resized(int width, int height) override { gtk_widget_set_size_request(border_.get(), width, height); }
+
+ public:
+  GtkWidget* CaptionWidget() const override { return gtk_frame_get_label_widget(GTK_FRAME(border_.get())); }
 
  private:
   Frame& frame_;
@@ -187,6 +193,8 @@ class ComboPeer final : public WidgetPeer {
     g_signal_emit_by_name(Widget(), "style-updated");
     Connect(Widget(), "changed", G_CALLBACK(OnPicked));
     Connect(entry_, "changed", G_CALLBACK(OnTyped));
+    // Tab stops at the field only; the list drops down from the keyboard with Alt+Down there.
+    gtk_container_forall(GTK_CONTAINER(Widget()), NoTabStop, nullptr);
   }
 
  protected:
@@ -211,6 +219,13 @@ class ComboPeer final : public WidgetPeer {
   }
 
  private:
+  // The drop-down button, wherever inside the combo box it sits.
+  static void NoTabStop(GtkWidget* part, gpointer) {
+    if (GTK_IS_TOGGLE_BUTTON(part))
+      gtk_widget_set_can_focus(part, FALSE);
+    else if (GTK_IS_CONTAINER(part))
+      gtk_container_forall(GTK_CONTAINER(part), NoTabStop, nullptr);
+  }
   // Picking an item from the list.
   static void OnPicked(GtkComboBox* combo, gpointer self) {
     auto* peer = static_cast<ComboPeer*>(self);
@@ -369,14 +384,63 @@ std::unique_ptr<WidgetPeer> MakePeer(Control& control, Scale scale) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kTabOrderKey = "tmall-tab-order";
+
+// Tab and Shift+Tab go through the layout's children in the model's tab order (each child's own
+// children first), and on to the next layout when they run out.
+gboolean FocusInTabOrder(GtkWidget* layout, GtkDirectionType direction, gpointer) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  auto* order = static_cast<GPtrArray*>(g_object_get_data(G_OBJECT(layout), kTabOrderKey));
+  if (!order) return FALSE;
+  const bool forward = direction == GTK_DIR_TAB_FORWARD;
+  const int n = static_cast<int>(order->len);
+  int next = forward ? 0 : n - 1;
+  if (GtkWidget* current = gtk_container_get_focus_child(GTK_CONTAINER(layout))) {
+    guint at = 0;
+    if (g_ptr_array_find(order, current, &at)) {
+      if (gtk_widget_child_focus(current, direction)) return TRUE;
+      next = static_cast<int>(at) + (forward ? 1 : -1);
+    }
+  }
+  for (int i = next; 0 <= i && i < n; i += forward ? 1 : -1)
+    if (gtk_widget_child_focus(GTK_WIDGET(g_ptr_array_index(order, static_cast<guint>(i))), direction)) return TRUE;
+  g_signal_stop_emission_by_name(layout, "focus");  // not GTK's own order after ours
+  return FALSE;
+}
+
+// The named fields of a captioned container are labelled by its caption, and it labels them.
+void LabelFieldsByCaption(const Control& container, GtkWidget* caption) {
+  if (!caption) return;
+  AtkObject* label = gtk_widget_get_accessible(caption);
+  for (const auto& child : container.Children()) {
+    auto* peer = dyn_cast<WidgetPeer>(child->GetPeer());
+    if (!peer || child->AccessibleName().empty() || !(isa<TextBox>(*child) || isa<ComboBox>(*child))) continue;
+    AtkObject* field = gtk_widget_get_accessible(peer->Widget());
+    atk_object_add_relationship(field, ATK_RELATION_LABELLED_BY, label);
+    atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, field);
+  }
+}
+
+}  // namespace
+
 void BuildChildren(Control& parent, GtkLayout* layout, Scale scale) {
+  std::vector<std::pair<int, GtkWidget*>> order;  // (tab index, widget), in creation order
   for (const auto& child : parent.Children()) {
     std::unique_ptr<WidgetPeer> peer = MakePeer(*child, scale);
     if (!peer) continue;
     peer->PlaceIn(layout);
     if (GtkLayout* inner = peer->ChildLayout()) BuildChildren(*child, inner, scale);
+    LabelFieldsByCaption(*child, peer->CaptionWidget());
+    order.emplace_back(child->TabIndex(), peer->Widget());
     child->AttachPeer(std::move(peer));
   }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  GPtrArray* widgets = g_ptr_array_new_with_free_func(g_object_unref);
+  for (const auto& [index, widget] : order) g_ptr_array_add(widgets, g_object_ref(widget));
+  g_object_set_data_full(G_OBJECT(layout), kTabOrderKey, widgets, reinterpret_cast<GDestroyNotify>(g_ptr_array_unref));
+  g_signal_connect(layout, "focus", G_CALLBACK(FocusInTabOrder), nullptr);
 }
 
 WidgetPeer::WidgetPeer(Control& control, GtkWidget* widget, Scale scale)

@@ -38,6 +38,8 @@ class WidgetPeer : public Peer {
   void PlaceIn(GtkLayout* parent);
   // Where the control's children go; null for controls that hold none.
   virtual GtkLayout* ChildLayout() const { return nullptr; }
+  // The widget that shows the control's caption over its children (a frame's label); null if none.
+  virtual GtkWidget* CaptionWidget() const { return nullptr; }
   // Stops reporting native events to the model (before the window goes away).
   void Disconnect();
   GtkWidget* Widget() const { return widget_.get(); }

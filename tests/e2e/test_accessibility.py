@@ -1,0 +1,215 @@
+"""The real program as assistive technology sees it, on an accessibility bus of the test's own (a
+session bus, at-spi-bus-launcher and the registry it starts), walked with pyatspi at a desktop
+scale of 1 and of 2: every shown control named with its role, the caption bar's drawn buttons as
+push buttons at their drawn zones (GTK reports logical pixels), their "click" actions, no hidden
+control, and Tab going through the toolbar in the order of the screen from where Ctrl+L and F6
+put the focus."""
+
+import json
+import os
+import subprocess
+import unittest
+
+from e2e_support import AccessibilityBus, SessionBus, wait_until
+import test_chrome
+import test_skin
+
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
+# pyatspi is Debian's package for Debian's own interpreter, whichever runs the tests.
+PROBE_PYTHON = "/usr/bin/python3"
+SKIN = test_skin.PIECES
+OFF = test_skin.OFFSETS
+
+
+class AccessibilityCases:
+    """The cases; a class below says at which desktop scale they run."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.bus = SessionBus()
+        cls.addClassCleanup(cls.bus.stop)
+        cls.a11y = AccessibilityBus(cls.x, cls.bus)
+        cls.addClassCleanup(cls.a11y.stop)
+
+    def session_bus(self):
+        return self.bus.address
+
+    def prepare(self):
+        self.p.accessible = True
+
+    def probe(self, *args):
+        out = subprocess.run([PROBE_PYTHON, PROBE] + list(args), env=self.a11y.env, capture_output=True, text=True,
+                             timeout=60)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return json.loads(out.stdout)
+
+    def tree(self):
+        return self.probe("tree")
+
+    def wait_tree(self, ok, what):
+        seen = []
+
+        def check():
+            seen[:] = [self.tree()]
+            return seen[0] if ok(seen[0]) else None
+
+        try:
+            return wait_until(check, what=what)
+        except AssertionError as e:
+            names = [(n["name"], n["role"]) for n in seen[0]] if seen else None
+            raise AssertionError("%s (last tree %s)" % (e, names)) from None
+
+    @staticmethod
+    def named(tree, name, role=None):
+        return [n for n in tree if n["name"] == name and (role is None or n["role"] == role)]
+
+    def buttons_shown(self, names):
+        return lambda tree: all(self.named(tree, n, "push button") for n in names)
+
+    def bar(self, tree):
+        """The caption bar: the parent of the close button."""
+        close = self.named(tree, "关闭", "push button")[0]
+        return next(n for n in tree if n["path"] == close["path"][:-1])
+
+    def logical_window(self):
+        gx, gy, gw, gh = self.geometry()
+        return gx // self.scale, gy // self.scale, gw // self.scale, gh // self.scale
+
+    def zones(self, restore):
+        """The drawn zones of the buttons in the bar's logical pixels, for a bar `width` wide."""
+        width = self.logical_window()[2]
+        close_w, close_h = SKIN["CLOSE"][:2]
+        max_w = SKIN["RES1" if restore else "MAX"][0]
+        min_w, min_h = SKIN["MIN"][:2]
+        close_x = width - OFF["FROMRIGHT"] - close_w
+        max_x = close_x - OFF["ICONSPACE"] - max_w
+        min_x = max_x - OFF["ICONSPACE"] - min_w
+        top = OFF["FROMTOP"]
+        return {"关闭": (close_x, top, close_w, close_h), "还原" if restore else "最大化": (max_x, top, max_w, close_h),
+                "最小化": (min_x, top, min_w, min_h)}
+
+    def check_zones(self, tree, restore):
+        wx, wy, _, _ = self.logical_window()
+        bar = self.bar(tree)
+        self.assertEqual(bar["name"], self.p.xdotool("getwindowname", self.p.visible_windows()[0]).strip())
+        self.assertLessEqual(abs(bar["extents"][0] - wx), 1)
+        self.assertLessEqual(abs(bar["extents"][1] - wy), 1)
+        for name, (x, y, w, h) in self.zones(restore).items():
+            with self.subTest(button=name):
+                found = self.named(tree, name, "push button")
+                self.assertEqual(len(found), 1, name)
+                b = found[0]
+                self.assertEqual(b["path"][:-1], bar["path"])
+                self.assertEqual(b["actions"], ["click"])
+                self.assertIn("enabled", b["states"])
+                bx, by, bw, bh = b["extents"]
+                for got, want in ((bx, wx + x), (by, wy + y), (bw, w), (bh, h)):
+                    self.assertLessEqual(abs(got - want), 1, "%s: %s against %s" % (name, b["extents"], (x, y, w, h)))
+
+    # ---- the cases ----
+
+    def test_the_caption_buttons_are_push_buttons_at_their_drawn_zones_and_click_restores_and_maximises(self):
+        tree = self.wait_tree(self.buttons_shown(["最小化", "还原", "关闭"]), "the caption's buttons")
+        self.assertFalse(self.named(tree, "最大化"))
+        self.check_zones(tree, restore=True)
+        self.assertEqual(self.probe("do", "还原"), True)
+        self.wait_geometry(lambda g: g == self.normal, "the normal bounds after 还原")
+        tree = self.wait_tree(self.buttons_shown(["最大化"]), "最大化 in the restore button's place")
+        self.assertFalse(self.named(tree, "还原"))
+        self.check_zones(tree, restore=False)
+        self.assertEqual(self.probe("do", "最大化"), True)
+        self.wait_geometry(self.maximised, "the work area after 最大化")
+        self.wait_tree(self.buttons_shown(["还原"]), "还原 again")
+
+    def test_click_on_close_ends_the_program(self):
+        self.wait_tree(self.buttons_shown(["关闭"]), "the close button")
+        self.assertEqual(self.probe("do", "关闭"), True)
+        self.assertEqual(self.p.proc.wait(30), 0)
+
+    def test_the_controls_are_named_with_their_roles_and_hidden_ones_are_not_there(self):
+        tree = self.wait_tree(self.buttons_shown(["后退"]), "the toolbar")
+        for name, role in (("后退", "push button"), ("前进", "push button"), ("停止", "push button"),
+                           ("刷新", "push button"), ("主页", "push button"), ("商品类目", "combo box"),
+                           ("商品名称", "text"), ("品牌或店铺", "combo box"), ("品牌或店铺", "text"),
+                           ("搜 索", "push button"), ("TOP店铺", "push button"), ("商城品牌大全", "push button")):
+            with self.subTest(name=name, role=role):
+                found = self.named(tree, name, role)
+                self.assertTrue(found, "no %s %s" % (role, name))
+                self.assertIn("showing", found[0]["states"])
+                if role == "push button":
+                    self.assertIn("click", found[0]["actions"])
+                    self.assertIn("focusable", found[0]["states"])
+        self.assertEqual(len(self.named(tree, "搜 索", "push button")), 2)
+        self.assertEqual(self.named(tree, "商品名称", "text")[0]["relations"].get("labelled by"), ["商城商品搜索"])
+        self.assertEqual(self.named(tree, "品牌或店铺", "text")[0]["relations"].get("labelled by"), ["品牌搜索"])
+        # The harvest button is hidden: not there at all.
+        self.assertFalse(self.named(tree, "得到商城栏目"))
+        # Whatever shows lies on the screen.
+        for n in tree:
+            if n["extents"] and "showing" in n["states"]:
+                self.assertGreater(n["extents"][0], -100000, n)
+
+    def focused(self):
+        return self.probe("focused")
+
+    def wait_focus(self, name, role, what):
+        seen = []
+
+        def check():
+            seen[:] = [self.focused()]
+            f = seen[0]
+            return f if f and (f["name"] == name or f["parent"] == name) and f["role"] == role else None
+
+        try:
+            return wait_until(check, what=what)
+        except AssertionError as e:
+            raise AssertionError("%s (focus on %s)" % (e, seen[0] if seen else None)) from None
+
+    def test_ctrl_l_and_f6_focus_the_product_field_and_tab_follows_the_screen(self):
+        self.wait_tree(self.buttons_shown(["后退"]), "the toolbar")
+        window = self.p.visible_windows()[0]
+        for key in ("ctrl+l", "F6"):
+            with self.subTest(key=key):
+                self.p.xdotool("mousemove", "--sync", self.screen[0] // 2, self.screen[1] // 2)
+                self.p.xdotool("key", "--window", window, "Tab")  # the focus somewhere else first
+                self.p.xdotool("key", "--window", window, key)
+                f = self.wait_focus("商品名称", "text", "the product field after " + key)
+                self.assertEqual(f["selection"], [0, len(f["text"])])
+        forward = [("搜 索", "push button"), ("TOP店铺", "push button"), ("品牌或店铺", "text"),
+                   ("品牌或店铺", "text"), ("搜 索", "push button"), ("商城品牌大全", "push button")]
+        seen = []
+        for name, role in forward:
+            self.p.xdotool("key", "--window", window, "Tab")
+            seen.append(self.wait_focus(name, role, "%s after %s" % (name, seen)))
+        # The brand selector's text first, then the brand field: two different objects.
+        self.assertEqual(seen[2]["parent"], "品牌或店铺")
+        self.assertNotEqual(seen[3]["parent"], "品牌或店铺")
+        # Then the page (whose objects the web process keeps): none of the window's controls has
+        # the focus; the next Tab leaves the empty page for the first of the toolbar's faces.
+        toolbar = {"后退", "前进", "停止", "刷新", "主页", "商品类目", "商品名称", "搜 索", "TOP店铺", "品牌或店铺", "商城品牌大全"}
+        self.p.xdotool("key", "--window", window, "Tab")
+        wait_until(lambda: not ({(self.focused() or {}).get("name"), (self.focused() or {}).get("parent")} & toolbar),
+                   what="the focus in the page after 商城品牌大全")
+        self.p.xdotool("key", "--window", window, "Tab")
+        self.wait_focus("后退", "push button", "后退 after the page")
+        # Back from the product field: the category list, then the toolbar faces right to left.
+        self.p.xdotool("key", "--window", window, "ctrl+l")
+        self.wait_focus("商品名称", "text", "the product field again")
+        backward = [("商品类目", "text"), ("主页", "push button"), ("刷新", "push button"), ("停止", "push button"),
+                    ("前进", "push button"), ("后退", "push button")]
+        for name, role in backward:
+            self.p.xdotool("key", "--window", window, "shift+Tab")
+            self.wait_focus(name, role, name + " going back")
+
+
+class Scale1(AccessibilityCases, test_chrome.ChromeCase):
+    scale = 1
+
+
+class Scale2(AccessibilityCases, test_chrome.ChromeCase):
+    scale = 2
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
