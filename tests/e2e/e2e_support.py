@@ -310,6 +310,22 @@ def wait_until(condition, timeout=30, what="a condition"):
         time.sleep(0.1)
 
 
+def wait_for(get, ok, what, show=repr, timeout=30):
+    """Polls `get` until `ok` holds for what it gives, which it returns; a failure tells the last
+    value, as `show` puts it."""
+    seen = []
+
+    def check():
+        seen[:] = [get()]
+        return ok(seen[0])
+
+    try:
+        wait_until(check, timeout, what)
+    except AssertionError as e:
+        raise AssertionError("%s (last %s)" % (e, show(seen[0]) if seen else None)) from None
+    return seen[0]
+
+
 def parse_ppm(data):
     fields = []
     pos = 0

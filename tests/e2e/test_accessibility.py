@@ -10,7 +10,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_support import AccessibilityBus, SessionBus, wait_until
+from e2e_support import AccessibilityBus, SessionBus, wait_for, wait_until
 import test_chrome
 import test_skin
 
@@ -48,17 +48,7 @@ class AccessibilityCases:
         return self.probe("tree")
 
     def wait_tree(self, ok, what):
-        seen = []
-
-        def check():
-            seen[:] = [self.tree()]
-            return seen[0] if ok(seen[0]) else None
-
-        try:
-            return wait_until(check, what=what)
-        except AssertionError as e:
-            names = [(n["name"], n["role"]) for n in seen[0]] if seen else None
-            raise AssertionError("%s (last tree %s)" % (e, names)) from None
+        return wait_for(self.tree, ok, what, show=lambda tree: [(n["name"], n["role"]) for n in tree])
 
     @staticmethod
     def named(tree, name, role=None):
@@ -154,17 +144,7 @@ class AccessibilityCases:
         return self.probe("focused")
 
     def wait_focus(self, name, role, what):
-        seen = []
-
-        def check():
-            seen[:] = [self.focused()]
-            f = seen[0]
-            return f if f and (f["name"] == name or f["parent"] == name) and f["role"] == role else None
-
-        try:
-            return wait_until(check, what=what)
-        except AssertionError as e:
-            raise AssertionError("%s (focus on %s)" % (e, seen[0] if seen else None)) from None
+        return wait_for(self.focused, lambda f: f and name in (f["name"], f["parent"]) and f["role"] == role, what)
 
     def test_ctrl_l_and_f6_focus_the_product_field_and_tab_follows_the_screen(self):
         self.wait_tree(self.buttons_shown(["后退"]), "the toolbar")

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder, TopDock, WindowManager, Xvfb, pixel, wait_until
+from e2e_support import Program, Recorder, TopDock, WindowManager, Xvfb, pixel, wait_for, wait_until
 import test_skin
 
 EXE = os.environ["TM_EXE"]
@@ -90,16 +90,7 @@ class ChromeCase(unittest.TestCase):
         return self.p.window_geometry()
 
     def wait_geometry(self, ok, what):
-        seen = []
-
-        def check():
-            seen[:] = [self.geometry()]
-            return seen[0] if ok(seen[0]) else None
-
-        try:
-            return wait_until(check, what=what)
-        except AssertionError as e:
-            raise AssertionError("%s (last %s)" % (e, seen[0] if seen else None)) from None
+        return wait_for(self.geometry, ok, what)
 
     def at(self, x, y):
         """Screen pixel at (x, y) of the window."""

@@ -55,6 +55,18 @@ class Caption : public ::testing::Test, protected testing::CaptionHost {
     return *bar;
   }
   std::uint32_t At(int x, int y) const { return bar->Surface().Pixel(x, y); }
+  // Another bar on the form, 500 x 30 px, with these settings and the full test skin.
+  CaptionBar& Extra(const std::string& name, std::int16_t controlBox, std::int16_t showOnTop, std::int32_t style) {
+    bag::PropertyBag saved;
+    saved.WriteProperty("ControlBox", Bool16{controlBox});
+    saved.WriteProperty("SHOWONTOP", Bool16{showOnTop});
+    saved.WriteProperty("Style", style);
+    CaptionBar& b = form.Add<CaptionBar>(name, skins, canResize);
+    b.Create(&saved);
+    b.Move(0, 0, 7500, 450);
+    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    return b;
+  }
 
   static inline const bag::PropertyBag noSettings{};
   bool dock = true;
@@ -224,14 +236,7 @@ TEST_F(Caption, WhichButtonsAreDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    bag::PropertyBag saved;
-    saved.WriteProperty("ControlBox", Bool16{c.controlBox});
-    saved.WriteProperty("SHOWONTOP", Bool16{c.showOnTop});
-    saved.WriteProperty("Style", c.style);
-    CaptionBar& b = form.Add<CaptionBar>("Bar" + std::to_string(&c - cases), skins, canResize);
-    b.Create(&saved);
-    b.Move(0, 0, 7500, 450);
-    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    CaptionBar& b = Extra("Bar" + std::to_string(&c - cases), c.controlBox, c.showOnTop, c.style);
     EXPECT_EQ(b.Surface().Pixel(476, 5) == PieceColor("CLOSE"), c.close);
     EXPECT_EQ(b.Surface().Pixel(454, 5) == PieceColor("MAX"), c.max);
     EXPECT_EQ(b.Surface().Pixel(432, 5) == PieceColor("MIN"), c.min);
@@ -641,14 +646,7 @@ TEST_F(Caption, WhichButtonsAssistiveTechnologySees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    bag::PropertyBag saved;
-    saved.WriteProperty("ControlBox", Bool16{c.controlBox});
-    saved.WriteProperty("SHOWONTOP", Bool16{c.showOnTop});
-    saved.WriteProperty("Style", c.style);
-    CaptionBar& b = form.Add<CaptionBar>("Bar" + std::to_string(&c - cases), skins, canResize);
-    b.Create(&saved);
-    b.Move(0, 0, 7500, 450);
-    b.SetPath(WriteSkin(dir, CaptionSkin()));
+    CaptionBar& b = Extra("Bar" + std::to_string(&c - cases), c.controlBox, c.showOnTop, c.style);
     EXPECT_EQ(PartNames(b), c.names);
     std::vector<bool> enabled;
     for (const toolkit::AccessiblePart& part : b.AccessibleParts()) enabled.push_back(part.enabled);
