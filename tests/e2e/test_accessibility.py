@@ -2,15 +2,15 @@
 session bus, at-spi-bus-launcher and the registry it starts), walked with pyatspi at a desktop
 scale of 1 and of 2: every shown control named with its role, the caption bar's drawn buttons as
 push buttons at their drawn zones (GTK reports logical pixels), their "click" actions, no hidden
-control, and Tab going through the toolbar in the order of the screen from where Ctrl+L and F6
-put the focus."""
+control, Tab going through the toolbar in the order of the screen from where Ctrl+L and F6 put
+the focus, and a toolbar face with the focus showing a ring and running on Space or Enter."""
 
 import json
 import os
 import subprocess
 import unittest
 
-from e2e_support import AccessibilityBus, SessionBus, wait_for, wait_until
+from e2e_support import AccessibilityBus, SessionBus, pixel, wait_for, wait_until
 import test_chrome
 import test_skin
 
@@ -37,6 +37,7 @@ class AccessibilityCases:
 
     def prepare(self):
         self.p.accessible = True
+        self.home_loads = self.server.paths().count("/home.htm")  # before this start
 
     def probe(self, *args):
         out = subprocess.run([PROBE_PYTHON, PROBE] + list(args), env=self.a11y.env, capture_output=True, text=True,
@@ -181,6 +182,35 @@ class AccessibilityCases:
         for name, role in backward:
             self.p.xdotool("key", "--window", window, "shift+Tab")
             self.wait_focus(name, role, name + " going back")
+
+    def face_pixels(self, face):
+        """The screen's pixels over a toolbar face (its extents are logical pixels)."""
+        x, y, w, h = (v * self.scale for v in face["extents"])
+        shot = self.x.screenshot()
+        return [pixel(shot, px, py) for py in range(y, y + h) for px in range(x, x + w)]
+
+    def test_a_face_with_the_keyboards_focus_shows_a_ring_and_space_or_enter_runs_it(self):
+        tree = self.wait_tree(self.buttons_shown(["主页"]), "the toolbar")
+        home = self.named(tree, "主页", "push button")[0]
+        wait_until(lambda: self.server.paths().count("/home.htm") > self.home_loads, what="the start page")
+        window = self.p.visible_windows()[0]
+        plain = self.face_pixels(home)
+        self.p.xdotool("key", "--window", window, "ctrl+l")
+        self.wait_focus("商品名称", "text", "the product field")
+        for _ in range(2):
+            self.p.xdotool("key", "--window", window, "shift+Tab")
+        self.wait_focus("主页", "push button", "主页")
+        wait_until(lambda: self.face_pixels(home) != plain, what="a focus ring on 主页")
+        # Space on 主页 opens the home page again, Enter on 刷新 loads it again.
+        loads = self.server.paths().count("/home.htm")
+        self.p.xdotool("key", "--window", window, "space")
+        wait_until(lambda: self.server.paths().count("/home.htm") > loads, what="the home page after Space on 主页")
+        self.p.xdotool("key", "--window", window, "shift+Tab")
+        self.wait_focus("刷新", "push button", "刷新")
+        wait_until(lambda: self.face_pixels(home) == plain, what="主页 without its ring")
+        loads = self.server.paths().count("/home.htm")
+        self.p.xdotool("key", "--window", window, "Return")
+        wait_until(lambda: self.server.paths().count("/home.htm") > loads, what="the page again after Enter on 刷新")
 
 
 class Scale1(AccessibilityCases, test_chrome.ChromeCase):
