@@ -12,6 +12,7 @@ packages=(
   mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon
+  lintian  # the package test runs Debian's own checks on the .deb
 )
 missing=()
 for p in "${packages[@]}"; do

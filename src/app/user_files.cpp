@@ -14,7 +14,8 @@ UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& geten
     return value && *value ? std::string(value) : files::JoinPath(home, fallback);
   };
   return {files::JoinPath(base("XDG_CONFIG_HOME", ".config"), kFolderName),
-          files::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName)};
+          files::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName),
+          files::JoinPath(base("XDG_CACHE_HOME", ".cache"), kFolderName)};
 }
 
 ProgramFiles::ProgramFiles(const std::string& folder)

@@ -12,10 +12,12 @@ namespace tmall::app {
 struct UserFolders {
   std::string config;  // $XDG_CONFIG_HOME/tmall-desktop (settings.ini, skin.jss)
   std::string data;    // $XDG_DATA_HOME/tmall-desktop (cat.txt, cookies and site data, the lock)
+  std::string cache;   // $XDG_CACHE_HOME/tmall-desktop (the web cache)
 };
 
 // The folders from the environment, as GLib finds them (so the cookie store and the lock agree):
-// $XDG_CONFIG_HOME or else $HOME/.config, $XDG_DATA_HOME or else $HOME/.local/share; an empty
+// $XDG_CONFIG_HOME or else $HOME/.config, $XDG_DATA_HOME or else $HOME/.local/share,
+// $XDG_CACHE_HOME or else $HOME/.cache; an empty
 // variable counts as unset. `getenv` is the lookup (std::getenv in the program).
 UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home);
 

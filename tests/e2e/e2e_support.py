@@ -14,6 +14,7 @@ import urllib.parse
 
 # The modules the program loads from its own folder.
 PROGRAM_MODULES = ("tmall-desktop-http.so", "tmall-desktop-window.so")
+MODULE_FOLDER = "modules"  # of the program folder, where the launcher loads PROGRAM_MODULES from
 
 
 class Recorder(http.server.ThreadingHTTPServer):
@@ -330,8 +331,9 @@ class Program:
         else:
             build = os.path.dirname(exe)
             shutil.copy(exe, self.dir)
+            os.makedirs(os.path.join(self.dir, MODULE_FOLDER))
             for module in PROGRAM_MODULES:
-                shutil.copy(os.path.join(build, module), self.dir)
+                shutil.copy(os.path.join(build, MODULE_FOLDER, module), os.path.join(self.dir, MODULE_FOLDER))
             for name in ("skin.jss", "cat.txt") + tuple(extra_files):
                 if os.path.exists(os.path.join(build, name)):
                     shutil.copy(os.path.join(build, name), self.dir)

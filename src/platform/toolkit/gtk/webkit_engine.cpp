@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/address/address.h"
@@ -38,19 +40,27 @@ constexpr guint kZoomShownMs = 2000;
 // Where the engine of a view is found from the view (for menu items that outlive nothing).
 constexpr const char* kEngineKey = "tmall-engine";
 
-std::string DataFolder(const char* leaf) {
-  gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
+std::string ProgramFolderIn(const gchar* base, const char* leaf) {
+  gchar* path = g_build_filename(base, "tmall-desktop", leaf, nullptr);
   std::string result(path);
   g_free(path);
   return result;
 }
+
+// $XDG_DATA_HOME/tmall-desktop/LEAF: cookies and site data, kept.
+std::string DataFolder(const char* leaf) { return ProgramFolderIn(g_get_user_data_dir(), leaf); }
+// $XDG_CACHE_HOME/tmall-desktop/LEAF: what can be fetched again.
+std::string CacheFolder(const char* leaf) { return ProgramFolderIn(g_get_user_cache_dir(), leaf); }
 
 }  // namespace
 
 GObjectPtr<WebKitWebContext> CreateWebContext() {
   const std::string root = DataFolder(nullptr);
   g_mkdir_with_parents(root.c_str(), 0700);
-  const std::string data = DataFolder("data"), cache = DataFolder("cache");
+  const std::string data = DataFolder("data"), cache = CacheFolder(nullptr);
+  // Earlier versions kept the cache in the data folder.
+  std::error_code ignored;
+  std::filesystem::remove_all(DataFolder("cache"), ignored);
   GObjectPtr<WebKitWebsiteDataManager> manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                                                "base-cache-directory", cache.c_str(), nullptr)));
