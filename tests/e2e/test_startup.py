@@ -176,6 +176,31 @@ class StartUp(unittest.TestCase):
                 self.assertEqual(self.server.paths(), [])
 
 
+    def test_a_wayland_backend_and_relative_xdg_folders_still_give_the_window_on_x11(self):
+        """GDK_BACKEND=wayland (as some Wayland sessions set it) still gives a window on the
+        reachable X display; relative XDG folders are ignored, so nothing lands in the current
+        folder and the data goes to $HOME/.local/share."""
+        self.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % self.server.host).encode("gbk"))
+        self.server.page("/home.htm", HOME)
+        p = Program(EXE, {"maker_host": self.server.host, "search_host": self.server.host,
+                          "channel_host": self.server.host})
+        self.cleanup.append(p.stop)
+        env = p.env(self.x)
+        env.update({"GDK_BACKEND": "wayland", "XDG_DATA_HOME": "reldata", "XDG_CONFIG_HOME": "relconfig",
+                    "XDG_CACHE_HOME": "relcache"})
+        cwd = os.path.join(p.dir, "cwd")
+        os.mkdir(cwd)
+        p.display = self.x
+        p.log = open(os.path.join(p.dir, "stderr.txt"), "w")
+        p.proc = subprocess.Popen([p.exe], env=env, cwd=cwd, stdout=p.log, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
+        p.window_geometry()
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == "/home.htm", 30), p.stderr())
+        lock = os.path.join(p.dir, ".local", "share", "tmall-desktop", "instance.lock")
+        wait_until(lambda: os.path.exists(lock), what="the lock in $HOME/.local/share")
+        self.assertEqual(os.listdir(cwd), [])
+
+
 class Libraries(unittest.TestCase):
     """Each piece of the program needs only its own libraries: every library the launcher links
     is searched first in each lookup the window module's libraries make, so neither it nor the

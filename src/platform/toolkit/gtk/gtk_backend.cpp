@@ -34,7 +34,8 @@ std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::s
   if (!gtk_init_check(nullptr, nullptr)) {
     if (whyNot) {
       const char* display = g_getenv("DISPLAY");
-      *whyNot = std::string("cannot open the display") + (display && *display ? std::string(" ") + display : "");
+      *whyNot = (display && *display ? std::string("无法打开 X11 显示 ") + display : std::string("未设置 X11 显示（DISPLAY）")) +
+                "：本程序需要 X11，在 Wayland 桌面上需要 Xwayland";
     }
     return nullptr;
   }

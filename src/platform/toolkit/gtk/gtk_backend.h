@@ -19,7 +19,7 @@ class Control;
 
 class GtkBackend final : public Backend {
  public:
-  // Opens the display (X11 only); nullptr and a reason ("cannot open the display ...") when
+  // Opens the display (X11 only); nullptr and a reason ("无法打开 X11 显示 :N：本程序需要 X11…", naming the display tried) when
   // there is none. With an `applicationId`, the windows get it as their class and the program
   // becomes that GtkApplication (see HandOverToRunningCopy).
   static std::unique_ptr<GtkBackend> Create(std::string* whyNot = nullptr, const std::string& applicationId = {});
