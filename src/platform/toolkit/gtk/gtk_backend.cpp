@@ -55,6 +55,14 @@ bool GtkBackend::HandOverToRunningCopy() {
   return true;
 }
 
+bool GtkBackend::HandOverOnceRunning() {
+  // The first copy takes the id right after its display opens; this is ample for a loaded machine.
+  constexpr unsigned kFirstCopyRegistersWithinMs = 30000;
+  if (!context_->application || !context_->application->HandOverOnceRunning(kFirstCopyRegistersWithinMs)) return false;
+  if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
+  return true;
+}
+
 void GtkBackend::SetStartupId(std::string id) { context_->startupId = std::move(id); }
 
 GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {

@@ -51,6 +51,11 @@ class GtkBackend final : public Backend {
   // there: it has been asked to bring its window to the front, and this one should end. False
   // without an application id or a session bus, or when this copy is the first.
   [[nodiscard]] bool HandOverToRunningCopy();
+  // For a copy that another one runs ahead of (it holds the one-copy lock): once that copy holds
+  // the id on the session bus, asks it to bring its window to the front; true then, and this one
+  // should end. False without an application id or a session bus, or when no copy took the id in
+  // time. This copy never takes the id, so the first one never hands over to it.
+  [[nodiscard]] bool HandOverOnceRunning();
   // The desktop's id of this launch (DESKTOP_STARTUP_ID, taken out of the environment before
   // GTK started): the first form shown carries it, so its showing ends the desktop's launch
   // feedback; a start that hands over to a running copy ends it there.
