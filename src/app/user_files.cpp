@@ -2,6 +2,10 @@
 
 #include "platform/files/files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <string_view>
 
 namespace tmall::app {
@@ -10,7 +14,11 @@ namespace {
 constexpr const char* kFolderName = "tmall-desktop";
 }
 
-bool UsableXdgFolder(const char* value) { return value && value[0] == '/'; }
+bool UsableXdgFolder(const char* value) {
+  if (!value || value[0] != '/') return false;
+  struct stat st{};
+  return ::stat(value, &st) == 0 ? S_ISDIR(st.st_mode) : errno == ENOENT;
+}
 
 std::vector<EnvironmentChange> EnvironmentChanges(const std::function<const char*(const char*)>& getenv) {
   std::vector<EnvironmentChange> changes;

@@ -45,6 +45,11 @@ int RunWindow(StartUp& start) {
   }
   if (backend->HandOverToRunningCopy()) return 0;
   if (lock.GetStatus() == files::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
+  // A data folder that cannot be used is said once, and the program runs on without saved data.
+  if (const std::string problem = backend->PrepareWebSession(); !problem.empty()) {
+    std::cerr << "tmall-desktop: " << problem << "\n";
+    backend->MessageBox(problem, kProductTitle);
+  }
 
   runtime::SteadyClock clock;
   net::FetchEnvironment fetchEnv{start.requests, clock, *backend};

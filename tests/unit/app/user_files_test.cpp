@@ -69,6 +69,8 @@ TEST(UserFiles, FoldersFromTheEnvironmentAsGLibFindsThem) {
        {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop"}},
       {{{"XDG_CONFIG_HOME", "./c"}, {"XDG_DATA_HOME", "~/d"}}, {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop"}},
       {{{"XDG_CONFIG_HOME", "/abs"}, {"XDG_DATA_HOME", "rel"}}, {"/abs/tmall-desktop", "/h/.local/share/tmall-desktop"}},
+      {{{"XDG_CONFIG_HOME", "/dev/null"}, {"XDG_DATA_HOME", "/dev/null/x"}},
+       {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop"}},
   };
   for (const Case& k : cases) {
     const auto got = UserFoldersFrom(
@@ -99,6 +101,8 @@ TEST(UserFiles, EnvironmentChangesUnsetBadXdgValuesAndAskForX11) {
       {{{"GDK_BACKEND", "wayland"}}, {{"GDK_BACKEND", "x11"}}},
       {{{"GDK_BACKEND", "wayland,x11"}}, {{"GDK_BACKEND", "x11"}}},
       {{{"GDK_BACKEND", ""}, {"XDG_DATA_HOME", "d"}}, {{"XDG_DATA_HOME", std::nullopt}, {"GDK_BACKEND", "x11"}}},
+      // Something that is no folder: below it nothing can be made.
+      {{{"XDG_DATA_HOME", "/dev/null"}, {"XDG_CONFIG_HOME", "/"}}, {{"XDG_DATA_HOME", std::nullopt}}},
   };
   for (const Case& k : cases) {
     const auto got = EnvironmentChanges([&](const char* name) {

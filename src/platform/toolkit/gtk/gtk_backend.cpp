@@ -63,6 +63,12 @@ bool GtkBackend::HandOverOnceRunning() {
   return true;
 }
 
+std::string GtkBackend::PrepareWebSession() {
+  std::string problem;
+  if (!context_->web) context_->web = gtk::CreateWebContext(&problem);
+  return problem;
+}
+
 void GtkBackend::SetStartupId(std::string id) { context_->startupId = std::move(id); }
 
 GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {

@@ -56,6 +56,9 @@ class GtkBackend final : public Backend {
   // should end. False without an application id or a session bus, or when no copy took the id in
   // time. This copy never takes the id, so the first one never hands over to it.
   [[nodiscard]] bool HandOverOnceRunning();
+  // Makes the web session the browsers share now; why it keeps nothing on disk (its data folder
+  // cannot be used), or empty when it keeps cookies and site data as it should.
+  [[nodiscard]] std::string PrepareWebSession();
   // The desktop's id of this launch (DESKTOP_STARTUP_ID, taken out of the environment before
   // GTK started): the first form shown carries it, so its showing ends the desktop's launch
   // feedback; a start that hands over to a running copy ends it there.
