@@ -195,6 +195,18 @@ class Xvfb:
         self.proc.wait(10)
 
 
+class SharedDisplay(unittest.TestCase):
+    """A test class whose tests share one display, `cls.x`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
+
+
 class SessionBus:
     """A session bus of its own (dbus-daemon), ended by its process id."""
 

@@ -5,7 +5,7 @@ cannot be used is said once in a message box and on standard error, and the wind
 import os
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb, can_run_as_ordinary_user, wait_until
+from e2e_support import Program, Recorder, SharedDisplay, can_run_as_ordinary_user, wait_until
 
 EXE = os.environ["TM_EXE"]
 CONFIGURATION_PATH = "/soft/tmall.htm"
@@ -38,15 +38,7 @@ def ancestors(table, pid):
 
 
 @unittest.skipUnless(can_run_as_ordinary_user(), "run as root without the test user")
-class OrdinaryUser(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.stop()
-
+class OrdinaryUser(SharedDisplay):
     def program(self, bad_file=None):
         """The program as the ordinary user, with a server of its own; with `bad_file` (relative to
         its folder), a file where a folder of its data must go."""

@@ -14,7 +14,9 @@ APP_ID = os.environ["TM_APP_ID"]
 CONFIGURATION_PATH = "/soft/tmall.htm"
 
 
-class SecondStart(unittest.TestCase):
+class ProgramOnItsOwnDisplay(unittest.TestCase):
+    """A display, a recording server for every host and the program, for each test."""
+
     def setUp(self):
         self.x = Xvfb()
         self.addCleanup(self.x.stop)
@@ -22,6 +24,10 @@ class SecondStart(unittest.TestCase):
         self.addCleanup(server.stop)
         self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
         self.addCleanup(self.p.stop)
+        self.p.display = self.x
+
+
+class SecondStart(ProgramOnItsOwnDisplay):
 
     def start_first(self, bus=None):
         self.p.start(self.x, bus=bus)
@@ -64,20 +70,11 @@ class SecondStart(unittest.TestCase):
         self.assertEqual(self.configuration_requests(), 1)
 
 
-class StartsAtOnce(unittest.TestCase):
+class StartsAtOnce(ProgramOnItsOwnDisplay):
     """Ten starts at the same moment end with exactly one window: the others hand over to it (on a
     session bus) or say that it runs (without one), and only that copy asks the maker's server."""
 
     COPIES = 10
-
-    def setUp(self):
-        self.x = Xvfb()
-        self.addCleanup(self.x.stop)
-        self.server = server = Recorder()
-        self.addCleanup(server.stop)
-        self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
-        self.addCleanup(self.p.stop)
-        self.p.display = self.x
 
     def start_all(self, bus=None):
         return [self.p.start_again(bus) for _ in range(self.COPIES)]

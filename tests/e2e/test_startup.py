@@ -9,7 +9,7 @@ import time
 import unittest
 
 import test_skin
-from e2e_support import PROGRAM_MODULES, Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
+from e2e_support import PROGRAM_MODULES, Program, Recorder, SharedDisplay, SilentServer, closed_port_host, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 SCREEN = (1280, 800)
@@ -23,15 +23,7 @@ COMMAND7 = (584, 68)  # "TOP店铺"
 CLOSE = (SCREEN[0] - 15, 15)  # the test skin's close button on the maximised bar
 
 
-class StartUp(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.stop()
-
+class StartUp(SharedDisplay):
     def setUp(self):
         self.server = Recorder()
         self.cleanup = [self.server.stop]
