@@ -60,6 +60,8 @@ int Run() {
   text::SetAnsiCodePage(start.settings.codepage);
   text::UseChineseTexts();
   start.startupId = TakeStartupId();
+  for (const EnvironmentChange& change : EnvironmentChanges([](const char* name) { return std::getenv(name); }))
+    change.value ? setenv(change.name.c_str(), change.value->c_str(), 1) : unsetenv(change.name.c_str());
   const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
   if (!http) return 1;
   if (const int status = http(BuildIdentity(), &start.requests)) return status;

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import test_skin
-from e2e_support import MODULE_FOLDER, PROGRAM_MODULES, Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
+from e2e_support import MODULE_FOLDER, PROGRAM_MODULES, Program, Recorder, SharedDisplay, SilentServer, closed_port_host, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 SCREEN = (1280, 800)
@@ -23,15 +23,7 @@ COMMAND7 = (584, 68)  # "TOP店铺"
 CLOSE = (SCREEN[0] - 15, 15)  # the test skin's close button on the maximised bar
 
 
-class StartUp(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.stop()
-
+class StartUp(SharedDisplay):
     def setUp(self):
         self.server = Recorder()
         self.cleanup = [self.server.stop]
@@ -198,6 +190,31 @@ class StartUp(unittest.TestCase):
                 self.assertEqual(p.proc.wait(30), 1)
                 self.assertIn("无法载入 " + os.path.join(p.dir, MODULE_FOLDER, module), p.stderr())
                 self.assertEqual(self.server.paths(), [])
+
+
+    def test_a_wayland_backend_and_relative_xdg_folders_still_give_the_window_on_x11(self):
+        """GDK_BACKEND=wayland (as some Wayland sessions set it) still gives a window on the
+        reachable X display; relative XDG folders are ignored, so nothing lands in the current
+        folder and the data goes to $HOME/.local/share."""
+        self.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % self.server.host).encode("gbk"))
+        self.server.page("/home.htm", HOME)
+        p = Program(EXE, {"maker_host": self.server.host, "search_host": self.server.host,
+                          "channel_host": self.server.host})
+        self.cleanup.append(p.stop)
+        env = p.env(self.x)
+        env.update({"GDK_BACKEND": "wayland", "XDG_DATA_HOME": "reldata", "XDG_CONFIG_HOME": "relconfig",
+                    "XDG_CACHE_HOME": "relcache"})
+        cwd = os.path.join(p.dir, "cwd")
+        os.mkdir(cwd)
+        p.display = self.x
+        p.log = open(os.path.join(p.dir, "stderr.txt"), "w")
+        p.proc = subprocess.Popen([p.exe], env=env, cwd=cwd, stdout=p.log, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
+        p.window_geometry()
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == "/home.htm", 30), p.stderr())
+        lock = os.path.join(p.dir, ".local", "share", "tmall-desktop", "instance.lock")
+        wait_until(lambda: os.path.exists(lock), what="the lock in $HOME/.local/share")
+        self.assertEqual(os.listdir(cwd), [])
 
 
 class Libraries(unittest.TestCase):

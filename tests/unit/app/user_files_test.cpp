@@ -66,6 +66,15 @@ TEST(UserFiles, FoldersFromTheEnvironmentAsGLibFindsThem) {
        {"/cfg/tmall-desktop", "/dat/tmall-desktop", "/cch/tmall-desktop"}},
       {{{"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
        {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop", "/h/.cache/tmall-desktop"}},
+      // Relative values are ignored, as the XDG base directory rules say.
+      {{{"XDG_CONFIG_HOME", "relconfig"}, {"XDG_DATA_HOME", "reldata"}, {"XDG_CACHE_HOME", "relcache"}},
+       {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop", "/h/.cache/tmall-desktop"}},
+      {{{"XDG_CONFIG_HOME", "./c"}, {"XDG_DATA_HOME", "~/d"}},
+       {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop", "/h/.cache/tmall-desktop"}},
+      {{{"XDG_CONFIG_HOME", "/abs"}, {"XDG_DATA_HOME", "rel"}},
+       {"/abs/tmall-desktop", "/h/.local/share/tmall-desktop", "/h/.cache/tmall-desktop"}},
+      {{{"XDG_CONFIG_HOME", "/dev/null"}, {"XDG_DATA_HOME", "/dev/null/x"}},
+       {"/h/.config/tmall-desktop", "/h/.local/share/tmall-desktop", "/h/.cache/tmall-desktop"}},
   };
   for (const Case& k : cases) {
     const auto got = UserFoldersFrom(
@@ -77,6 +86,36 @@ TEST(UserFiles, FoldersFromTheEnvironmentAsGLibFindsThem) {
     EXPECT_EQ(got.config, k.expected.config);
     EXPECT_EQ(got.data, k.expected.data);
     EXPECT_EQ(got.cache, k.expected.cache);
+  }
+}
+
+TEST(UserFiles, EnvironmentChangesUnsetBadXdgValuesAndAskForX11) {
+  using Env = std::map<std::string, std::string>;
+  using C = EnvironmentChange;
+  struct Case {
+    Env env;
+    std::vector<C> expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_CACHE_HOME", "/k"}, {"XDG_STATE_HOME", "/s"}}, {}},
+      {{{"XDG_DATA_HOME", "reldata"}}, {{"XDG_DATA_HOME", std::nullopt}}},
+      {{{"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "."}},
+       {{"XDG_CONFIG_HOME", std::nullopt}, {"XDG_CACHE_HOME", std::nullopt}, {"XDG_STATE_HOME", std::nullopt}}},
+      {{{"GDK_BACKEND", "x11"}}, {}},
+      {{{"GDK_BACKEND", "wayland"}}, {{"GDK_BACKEND", "x11"}}},
+      {{{"GDK_BACKEND", "wayland,x11"}}, {{"GDK_BACKEND", "x11"}}},
+      {{{"GDK_BACKEND", ""}, {"XDG_DATA_HOME", "d"}}, {{"XDG_DATA_HOME", std::nullopt}, {"GDK_BACKEND", "x11"}}},
+      // Something that is no folder: below it nothing can be made.
+      {{{"XDG_DATA_HOME", "/dev/null"}, {"XDG_CONFIG_HOME", "/"}}, {{"XDG_DATA_HOME", std::nullopt}}},
+  };
+  for (const Case& k : cases) {
+    const auto got = EnvironmentChanges([&](const char* name) {
+      const auto it = k.env.find(name);
+      return it == k.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(got.size(), k.expected.size()) << ::testing::PrintToString(k.env);
+    EXPECT_TRUE(got == k.expected) << ::testing::PrintToString(k.env);
   }
 }
 

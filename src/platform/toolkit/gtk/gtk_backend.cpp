@@ -34,7 +34,8 @@ std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::s
   if (!gtk_init_check(nullptr, nullptr)) {
     if (whyNot) {
       const char* display = g_getenv("DISPLAY");
-      *whyNot = std::string("cannot open the display") + (display && *display ? std::string(" ") + display : "");
+      *whyNot = (display && *display ? std::string("无法打开 X11 显示 ") + display : std::string("未设置 X11 显示（DISPLAY）")) +
+                "：本程序需要 X11，在 Wayland 桌面上需要 Xwayland";
     }
     return nullptr;
   }
@@ -52,6 +53,20 @@ bool GtkBackend::HandOverToRunningCopy() {
   // The running copy shows its window: this start's launch is over.
   if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
   return true;
+}
+
+bool GtkBackend::HandOverOnceRunning() {
+  // The first copy takes the id right after its display opens; this is ample for a loaded machine.
+  constexpr unsigned kFirstCopyRegistersWithinMs = 30000;
+  if (!context_->application || !context_->application->HandOverOnceRunning(kFirstCopyRegistersWithinMs)) return false;
+  if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
+  return true;
+}
+
+std::string GtkBackend::PrepareWebSession() {
+  std::string problem;
+  if (!context_->web) context_->web = gtk::CreateWebContext(&problem);
+  return problem;
 }
 
 void GtkBackend::SetStartupId(std::string id) { context_->startupId = std::move(id); }

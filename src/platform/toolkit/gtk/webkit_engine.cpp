@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "platform/address/address.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
@@ -52,11 +54,40 @@ std::string DataFolder(const char* leaf) { return ProgramFolderIn(g_get_user_dat
 // $XDG_CACHE_HOME/tmall-desktop/LEAF: what can be fetched again.
 std::string CacheFolder(const char* leaf) { return ProgramFolderIn(g_get_user_cache_dir(), leaf); }
 
+// The first folder of the engine's (`manager`'s, under `root`) that cannot be made or written, with
+// why ("... is not a folder"), or empty when all can: the sandbox binds each of them into the web
+// process and ends the program when one is no folder.
+std::string UnusableEngineFolder(const std::string& root, WebKitWebsiteDataManager* manager) {
+  std::vector<std::string> folders = {root};
+  folders.push_back(DataFolder("data"));
+  folders.push_back(CacheFolder(nullptr));
+  for (const char* leaf : {"mediakeys", "deviceidhashsalts", "storage", "localstorage", "databases", "itp",
+                           "serviceworkers"})
+    folders.push_back(files::JoinPath(DataFolder("data"), leaf));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (const gchar* folder : {webkit_website_data_manager_get_local_storage_directory(manager),
+                              webkit_website_data_manager_get_disk_cache_directory(manager),
+                              webkit_website_data_manager_get_offline_application_cache_directory(manager),
+                              webkit_website_data_manager_get_indexeddb_directory(manager),
+                              webkit_website_data_manager_get_websql_directory(manager),
+                              webkit_website_data_manager_get_hsts_cache_directory(manager),
+                              webkit_website_data_manager_get_itp_directory(manager),
+                              webkit_website_data_manager_get_service_worker_registrations_directory(manager),
+                              webkit_website_data_manager_get_dom_cache_directory(manager)})
+    if (folder) folders.push_back(folder);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  for (const std::string& folder : folders) {
+    std::string error;
+    if (!files::MakeFolders(folder, &error)) return error;
+    if (!files::CanWriteFolder(folder)) return folder + " 不可写入";
+  }
+  return {};
+}
+
 }  // namespace
 
-GObjectPtr<WebKitWebContext> CreateWebContext() {
+GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem) {
   const std::string root = DataFolder(nullptr);
-  g_mkdir_with_parents(root.c_str(), 0700);
   const std::string data = DataFolder("data"), cache = CacheFolder(nullptr);
   // Earlier versions kept the cache in the data folder.
   std::error_code ignored;
@@ -64,13 +95,20 @@ GObjectPtr<WebKitWebContext> CreateWebContext() {
   GObjectPtr<WebKitWebsiteDataManager> manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                                                "base-cache-directory", cache.c_str(), nullptr)));
+  // A data folder that cannot be used gives a session that keeps nothing, not a crash.
+  const std::string unusable = UnusableEngineFolder(root, manager.get());
+  if (!unusable.empty()) {
+    if (problem) *problem = "无法使用数据目录（" + unusable + "），本次运行不保存 Cookie 和网站数据。";
+    manager = GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+  }
   // A certificate that does not verify ends the load; no exception is ever made.
   webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // Kept on disk so a login survives a restart.
   const std::string cookies = DataFolder("cookies.sqlite");
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (unusable.empty())
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Web content runs sandboxed; not for root, where the sandbox's namespaces often cannot be set up.
   webkit_web_context_set_sandbox_enabled(context.get(), geteuid() != 0);
   return context;

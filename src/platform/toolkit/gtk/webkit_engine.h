@@ -23,8 +23,9 @@
 namespace tmall::toolkit::gtk {
 
 // The web context of the program: data, cache and a persistent SQLite cookie store under
-// $XDG_DATA_HOME/tmall-desktop/.
-GObjectPtr<WebKitWebContext> CreateWebContext();
+// $XDG_DATA_HOME/tmall-desktop/; when a folder of those cannot be made or written, a session that
+// keeps nothing on disk, with `problem` (if given) saying so.
+GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem = nullptr);
 
 class PopupWindow;
 class WebKitEngine;
