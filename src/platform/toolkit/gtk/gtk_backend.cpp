@@ -27,8 +27,10 @@ struct GtkBackend::Context {
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
-  // The locale is the process's, set before any thread started (text/process_locale.h).
-  gtk_disable_setlocale();
+  // The locale is the process's, set before any thread started (text/process_locale.h). A second
+  // backend in one process (tests) finds GTK started already.
+  static bool gtkStarted = false;
+  if (!std::exchange(gtkStarted, true)) gtk_disable_setlocale();
   // The program places and sizes its own window, which only X11 (or XWayland) allows.
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
