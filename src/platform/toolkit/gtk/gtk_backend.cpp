@@ -27,12 +27,14 @@ struct GtkBackend::Context {
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
-  // The locale is the process's, set before any thread started (text/process_locale.h). A second
-  // backend in one process (tests) finds GTK started already.
+  // Once per process (a second backend, in tests, finds GTK started): the locale is the process's,
+  // set before any thread started (text/process_locale.h), and the program places and sizes its
+  // own window, which only X11 (or XWayland) allows.
   static bool gtkStarted = false;
-  if (!std::exchange(gtkStarted, true)) gtk_disable_setlocale();
-  // The program places and sizes its own window, which only X11 (or XWayland) allows.
-  gdk_set_allowed_backends("x11");
+  if (!std::exchange(gtkStarted, true)) {
+    gtk_disable_setlocale();
+    gdk_set_allowed_backends("x11");
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     if (whyNot) {
       const char* display = g_getenv("DISPLAY");
