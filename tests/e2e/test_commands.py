@@ -159,6 +159,18 @@ class Commands(WindowTest):
         self.click(COMMAND2)
         self.expect("/enterwd.asp", zg="Nike")
 
+    def test_4_enter_runs_the_fields_search(self):
+        for field, text, path, query in [(TEXT2, "Enter key", "/search", {"q": "Enter key"}),
+                                          (TEXT1, "Adidas", "/enterwd.asp", {"zg": "Adidas"})]:
+            with self.subTest(path=path):
+                self.type_into(field, text)
+                self.program.xdotool("key", "Return")
+                self.expect(path, **query)
+        self.pick(COMBO4_ARROW, 0)
+        self.type_into(TEXT1, "Puma")
+        self.program.xdotool("key", "KP_Enter")
+        self.expect("/f_pp.asp", zg="Puma")
+
 
 class LineWiseConfiguration(WindowTest):
     """A configuration page written a pair to a line with CR LF: every value after the first comes
