@@ -171,6 +171,16 @@ class Commands(WindowTest):
         self.program.xdotool("key", "KP_Enter")
         self.expect("/f_pp.asp", zg="Puma")
 
+    def test_5_the_status_line_refuses_the_focus_and_typing(self):
+        """Typed after a click on the status line, the text and Enter still reach the product field."""
+        height = self.program.window_geometry()[3]
+        status = (200, height - 22 + 9)  # the status line stands 330 twips above the bottom edge
+        self.type_into(TEXT2, "ab")
+        self.click(status)
+        self.program.xdotool("type", "--delay", "20", "cd")
+        self.program.xdotool("key", "Return")
+        self.expect("/search", q="abcd")
+
 
 class LineWiseConfiguration(WindowTest):
     """A configuration page written a pair to a line with CR LF: every value after the first comes
