@@ -523,20 +523,57 @@ TEST_F(BrowserPagesTest, TheContextMenusNewWindowItemOpensInTheView) {
 
 // ---- find and zoom ----
 
-TEST_F(BrowserPagesTest, FindCountsTheMatchesAndEscGivesThePageTheFocusBack) {
+bool FindShows(const std::string& text) {
+  return PumpUntil([&] { return gtk::FindStatus(*w->browser) == text; }, 10);
+}
+
+// The field's red tint: red clearly above green and blue.
+bool Reddish(std::uint32_t rgb) {
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r > g + 24 && r > b + 24;
+}
+
+void ClickFindButton(gtk::FindButton button) {
+  const auto r = gtk::FindButtonOnScreen(*w->browser, button);
+  ASSERT_TRUE(r) << "no find button";
+  PointAt(*r);
+  ASSERT_EQ(Xdo("click 1"), 0);
+}
+
+TEST_F(BrowserPagesTest, FindShowsTheMatchItStandsOnAndEscGivesThePageTheFocusBack) {
   Load("/find.html");
   Keys("ctrl+f");
   ASSERT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser).has_value(); })) << "no find field";
   ASSERT_EQ(Xdo("type --delay 30 apple"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "共 3 项"; })) << *gtk::FindStatus(*w->browser);
-  ASSERT_EQ(Xdo("key Return Return shift+Return F3"), 0);  // next, next, previous, next: still three
+  EXPECT_TRUE(FindShows("1/3")) << *gtk::FindStatus(*w->browser);
+  EXPECT_FALSE(Reddish(*gtk::FindFieldColour(*w->browser)));
+  ASSERT_EQ(Xdo("key Return Return shift+Return F3"), 0);  // next, next, previous, next
+  EXPECT_TRUE(FindShows("3/3")) << *gtk::FindStatus(*w->browser);
+  // The buttons, past the end and back; the focus stays in the field.
+  struct Step {
+    gtk::FindButton button;
+    const char* shows;
+  };
+  for (const Step& step : {Step{gtk::FindButton::Next, "1/3"}, Step{gtk::FindButton::Previous, "3/3"},
+                           Step{gtk::FindButton::Previous, "2/3"}}) {
+    ClickFindButton(step.button);
+    EXPECT_TRUE(FindShows(step.shows)) << step.shows << ": " << *gtk::FindStatus(*w->browser);
+  }
   ASSERT_EQ(Xdo("type --delay 30 x"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "找不到"; })) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(FindShows("找不到")) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(PumpUntil([] { return Reddish(*gtk::FindFieldColour(*w->browser)); }, 10))
+      << std::hex << *gtk::FindFieldColour(*w->browser);
   ASSERT_EQ(Xdo("key BackSpace"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "共 3 项"; })) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(FindShows("1/3")) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(PumpUntil([] { return !Reddish(*gtk::FindFieldColour(*w->browser)); }, 10));  // after its fade
   ASSERT_EQ(Xdo("key Escape"), 0);
   EXPECT_TRUE(PumpUntil([] { return !gtk::FindStatus(*w->browser) && gtk::PageHasFocus(*w->browser); }));
   EXPECT_EQ(w->backend->BrowserUri(*w->browser), w->server->Url("/find.html")) << "Esc only closed the field";
+  // Opened again it searches anew; its close button closes it as Esc does.
+  Keys("ctrl+f");
+  EXPECT_TRUE(FindShows("1/3"));
+  ClickFindButton(gtk::FindButton::Close);
+  EXPECT_TRUE(PumpUntil([] { return !gtk::FindStatus(*w->browser) && gtk::PageHasFocus(*w->browser); }));
 }
 
 TEST_F(BrowserPagesTest, ZoomScalesThePageByKeyAndWheelAndTheStatusShowsTheLevel) {

@@ -801,6 +801,28 @@ std::optional<std::string> FindStatus(const BrowserHost& host) {
   return engine->Find().CountText();
 }
 
+std::optional<PixelRect> FindButtonOnScreen(const BrowserHost& host, FindButton button) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  const FindBar::Button which = button == FindButton::Previous ? FindBar::Button::Previous
+                                : button == FindButton::Next   ? FindBar::Button::Next
+                                                               : FindBar::Button::Close;
+  std::optional<PixelRect> r = engine->Find().ButtonBounds(which);
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(engine->View())));
+  if (!r || !window) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  r->left += x;
+  r->top += y;
+  return r;
+}
+
+std::optional<std::uint32_t> FindFieldColour(const BrowserHost& host) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  return engine->Find().FieldColour();
+}
+
 bool PageHasFocus(const BrowserHost& host) {
   WebKitEngine* engine = EngineOf(host);
   return engine && gtk_widget_is_focus(GTK_WIDGET(engine->View()));

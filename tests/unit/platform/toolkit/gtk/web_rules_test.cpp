@@ -1,13 +1,16 @@
-// The browser's rules on addresses and download file names, as tables.
+// The browser's rules on addresses, download file names, zoom steps and the find bar's index, as
+// tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/find_position.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
 #include "temp_dir.h"
@@ -348,6 +351,59 @@ TEST(DownloadRules, ProgressShowsThePercentOrTheBytesSoFar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(downloads::ProgressText("报价单.txt", c.received, c.total), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
+
+namespace tmall::toolkit {
+namespace {
+
+// Steps: 'n' a new search, a number the count arriving, '+' next, '-' previous, 'c' cleared.
+TEST(FindPosition, OwnIndexFollowsNextAndPreviousWithWrapAround) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string text;
+    bool nothingFound;
+  };
+  const Case cases[] = {
+      {"nothing searched", {}, "", false},
+      {"count not known yet", {"n"}, "", false},
+      {"a new search stands on 1", {"n", "10"}, "1/10", false},
+      {"next twice", {"n", "10", "+", "+"}, "3/10", false},
+      {"previous from 1 wraps to the last", {"n", "10", "-"}, "10/10", false},
+      {"next from the last wraps to 1", {"n", "3", "+", "+", "+"}, "1/3", false},
+      {"back and forth", {"n", "5", "+", "+", "-", "+", "+"}, "4/5", false},
+      {"moves before the count are applied", {"n", "+", "+", "-", "-", "-", "4"}, "4/4", false},
+      {"a new search starts over", {"n", "10", "+", "+", "n", "7"}, "1/7", false},
+      {"no match", {"n", "0"}, "找不到", true},
+      {"no match stays so", {"n", "0", "+", "-"}, "找不到", true},
+      {"found again after no match", {"n", "0", "n", "2", "+"}, "2/2", false},
+      {"a single match", {"n", "1", "+", "-", "-"}, "1/1", false},
+      {"counted again after each move", {"n", "10", "+", "10", "+", "10"}, "3/10", false},
+      {"fewer matches counted later", {"n", "10", "-", "4"}, "4/4", false},
+      {"matches gone and back", {"n", "10", "+", "0", "5"}, "1/5", false},
+      {"cleared", {"n", "10", "+", "c"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FindPosition p;
+    for (const std::string& step : c.steps) {
+      if (step == "n")
+        p.NewSearch();
+      else if (step == "+")
+        p.Next();
+      else if (step == "-")
+        p.Previous();
+      else if (step == "c")
+        p.Clear();
+      else
+        p.Counted(static_cast<unsigned>(std::stoul(step)));
+    }
+    EXPECT_EQ(p.Text(), c.text);
+    EXPECT_EQ(p.NothingFound(), c.nothingFound);
   }
 }
 
