@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 
 #include "platform/address/address.h"
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/site_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_popups.h"
@@ -43,6 +45,12 @@ std::string DataFolder(const char* leaf) {
   std::string result(path);
   g_free(path);
   return result;
+}
+
+// The zoom of each site, for every view of the process.
+SiteZoom& SiteZooms() {
+  static SiteZoom zooms(DataFolder("zoom.txt"), std::cerr);
+  return zooms;
 }
 
 }  // namespace
@@ -274,6 +282,15 @@ void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self)
 
 void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  // The view keeps one level for every page: each page gets its site's own, set as its load
+  // starts (a page laid out before its commit reaches us shows at its level at once) and again
+  // at each redirect and at the commit (also the first page, which may commit while the empty
+  // start page still counts as loading).
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
+    engine->zoom_ = SiteZooms().LevelFor(engine->Uri());
+    if (webkit_web_view_get_zoom_level(view) != engine->zoom_ / 100.0)
+      webkit_web_view_set_zoom_level(view, engine->zoom_ / 100.0);
+  }
   if (engine->preStarting_) {
     if (event == WEBKIT_LOAD_COMMITTED)
       engine->preStartEntry_.reset(WEBKIT_BACK_FORWARD_LIST_ITEM(
@@ -680,6 +697,7 @@ bool WebKitEngine::Run(Shortcut shortcut) {
     case Shortcut::ZoomReset:
       zoom_ = shortcut == Shortcut::ZoomReset ? 100 : NextZoom(zoom_, shortcut == Shortcut::ZoomIn ? 1 : -1);
       webkit_web_view_set_zoom_level(view_.get(), zoom_ / 100.0);
+      (void)SiteZooms().Set(Uri(), zoom_);  // a failure is told on stderr; the level holds meanwhile
       ShowZoom();
       return true;
     case Shortcut::CloseWindow:

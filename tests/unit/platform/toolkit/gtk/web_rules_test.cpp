@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/toolkit/gtk/find_position.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
+#include "platform/toolkit/gtk/site_zoom.h"
 #include "temp_dir.h"
 
 namespace tmall::toolkit {
@@ -405,6 +409,68 @@ TEST(FindPosition, OwnIndexFollowsNextAndPreviousWithWrapAround) {
     EXPECT_EQ(p.Text(), c.text);
     EXPECT_EQ(p.NothingFound(), c.nothingFound);
   }
+}
+
+}  // namespace
+}  // namespace tmall::toolkit
+
+namespace tmall::toolkit {
+namespace {
+
+TEST(SiteZoom, KeyedByTheHostOfAWebAddress) {
+  struct Case {
+    const char* uri;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/a.html", "127.0.0.1"},
+      {"https://Shop.Example/x?y#z", "shop.example"},
+      {"HTTP://user@shop.example:81/", "shop.example"},
+      {" http://shop.example", "shop.example"},
+      {"about:blank", std::nullopt},
+      {"data:text/html,x", std::nullopt},
+      {"file:///etc/hostname", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZoomKey(c.uri), c.key) << c.uri;
+}
+
+TEST(SiteZoom, LevelsSurviveInTheFileAndACorruptFileIsIgnored) {
+  tmall::testing::TempDir dir;
+  const std::string path = (dir.Path() / "zoom.txt").string();
+  std::ostringstream log;
+  {
+    SiteZoom zoom(path, log);
+    EXPECT_EQ(zoom.LevelFor("http://127.0.0.1/"), 100);
+    EXPECT_TRUE(zoom.Set("http://127.0.0.1:9000/a", 150));
+    EXPECT_TRUE(zoom.Set("https://b.example/", 80));
+    EXPECT_TRUE(zoom.Set("https://c.example/", 125));
+    EXPECT_TRUE(zoom.Set("https://c.example/", 100));  // forgotten
+    EXPECT_TRUE(zoom.Set("about:blank", 200));           // no site: nothing kept
+  }
+  EXPECT_EQ(log.str(), "");
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "127.0.0.1 150\nb.example 80\n");
+  SiteZoom again(path, log);
+  EXPECT_EQ(again.LevelFor("http://127.0.0.1:8080/other"), 150);
+  EXPECT_EQ(again.LevelFor("http://localhost:8080/"), 100);
+  EXPECT_EQ(again.LevelFor("https://B.example/x"), 80);
+  EXPECT_EQ(again.LevelFor("https://c.example/"), 100);
+
+  const char* corrupt[] = {"127.0.0.1 150\ngarbage\n", "127.0.0.1 abc\n", "127.0.0.1 151\n", "127.0.0.1 150x\n",
+                           "a b 150\n", "\x01\x02\x03", "127.0.0.1 \n"};
+  for (const char* bytes : corrupt) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::ostringstream messages;
+    SiteZoom zoom(path, messages);
+    EXPECT_EQ(zoom.LevelFor("http://127.0.0.1/"), 100) << bytes;
+    EXPECT_NE(messages.str().find("损坏"), std::string::npos) << bytes;
+  }
+  // A corrupt file is replaced by the next change.
+  std::ostringstream messages;
+  SiteZoom zoom(path, messages);
+  EXPECT_TRUE(zoom.Set("http://127.0.0.1/", 67));
+  EXPECT_EQ(SiteZoom(path, messages).LevelFor("http://127.0.0.1/"), 67);
 }
 
 }  // namespace
