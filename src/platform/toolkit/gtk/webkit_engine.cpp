@@ -115,7 +115,11 @@ void WebKitEngine::Connect() {
       view_.get(), [this](const std::string& text) { DownloadState(text); },
       [this](const std::string& uri) { return StartedByUser(uri); });
   downloads_->SetQuestion(shared_->downloadQuestion);
-  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] { LoadStarted(); });
+  // Kept by the user: the page stays, and a later close of its own is no answer to the window's.
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] {
+    askedToClose_ = nullptr;
+    LoadStarted();
+  });
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
   exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
@@ -646,7 +650,24 @@ gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* men
 // The page closed its window (a pop-up's window.close()).
 void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->askedToClose_) {
+    if (engine->dialogs_) engine->dialogs_->IgnoreFromNow();
+    std::exchange(engine->askedToClose_, nullptr)();  // may end this engine
+    return;
+  }
   if (engine->closeWindow_) engine->closeWindow_();
+}
+
+// The page answers through "close" (WebKit closes a page that does not answer within a moment);
+// its beforeunload question, if any, comes as a script dialog meanwhile. A page that does not
+// respond at all is not asked.
+void WebKitEngine::AskToClose(std::function<void()> close) {
+  if (preStarting_ || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+    close();
+    return;
+  }
+  askedToClose_ = std::move(close);
+  webkit_web_view_try_close(view_.get());
 }
 
 // ---- shortcuts ----
