@@ -613,37 +613,24 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 }
 
 // The context menu's items that would open a new window open in this view instead.
-gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+// The items that would open a new window go: WebKit's own "open link" item opens the link's
+// page in the view, on a linked picture too (the hit-test result carries both addresses, and the
+// link is what it opens), and a new window is no part of this browser.
+gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                      gpointer) {
-  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
-    const char* uri = nullptr;
+  const auto remove = [](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_link_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_image_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_media_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
-        break;  // no address to open: the item goes
+        return MenuReplacement{};  // removed, nothing in its place
       default:
         return std::nullopt;
     }
-    // WebKit's own (translated) label for the item.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkAction* own = webkit_context_menu_item_get_action(item);
-    std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return MenuReplacement{std::move(label), uri ? uri : ""};
   };
-  ReplaceMenuItems(view, menu, "open-here", replace, [](WebKitWebView* from, const std::string& uri) {
-    if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(from), kEngineKey)))
-      engine->LoadForPage(uri, true);
-  });
+  ReplaceMenuItems(view, menu, "open-here", remove, [](WebKitWebView*, const std::string&) {});
   return FALSE;
 }
 
