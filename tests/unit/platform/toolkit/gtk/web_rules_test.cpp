@@ -358,12 +358,6 @@ TEST(DownloadRules, ProgressShowsThePercentOrTheBytesSoFar) {
   }
 }
 
-}  // namespace
-}  // namespace tmall::toolkit
-
-namespace tmall::toolkit {
-namespace {
-
 // Steps: 'n' a new search, a number the count arriving, '+' next, '-' previous, 'c' cleared.
 TEST(FindPosition, OwnIndexFollowsNextAndPreviousWithWrapAround) {
   struct Case {
@@ -410,12 +404,6 @@ TEST(FindPosition, OwnIndexFollowsNextAndPreviousWithWrapAround) {
     EXPECT_EQ(p.NothingFound(), c.nothingFound);
   }
 }
-
-}  // namespace
-}  // namespace tmall::toolkit
-
-namespace tmall::toolkit {
-namespace {
 
 TEST(SiteZoom, KeyedByTheHostOfAWebAddress) {
   struct Case {
