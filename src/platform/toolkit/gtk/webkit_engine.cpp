@@ -615,7 +615,7 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 // The context menu's items that would open a new window open in this view instead.
 // The items that would open a new window go: WebKit's own "open link" item opens the link's
 // page in the view, on a linked picture too (the hit-test result carries both addresses, and the
-// link is what it opens), and a new window is no part of this browser.
+// link is what it opens), and this browser opens no new window from its menu.
 gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                      gpointer) {
   const auto remove = [](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
