@@ -464,11 +464,12 @@ class Program:
         return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(), check=True,
                               capture_output=True, text=True).stdout
 
-    def window_geometry(self, timeout=30):
-        """(x, y, width, height) of the program's window once it is mapped."""
+    def window_geometry(self, timeout=30, proc=None):
+        """(x, y, width, height) of the program's window (of start `proc`, the first when None)
+        once it is mapped."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str((proc or self.proc).pid)],
                                  env=self.display.env(), capture_output=True, text=True).stdout.split()
             if out:
                 geo = self.xdotool("getwindowgeometry", "--shell", out[0])

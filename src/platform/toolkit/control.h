@@ -24,6 +24,7 @@ enum class Aspect {
   KeepAbove,  // a form's place above other windows
   Region,     // a form's window shape
   MinimumSize,  // a form's smallest size for the sizing loop
+  Role,         // what a text field is for (a field to type in or a status line)
 };
 
 // The backend's native counterpart of one control. The model calls Update after each change.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <iostream>
 #include <utility>
 
 #include "platform/address/address.h"
@@ -13,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/site_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_popups.h"
@@ -82,6 +84,12 @@ std::string UnusableEngineFolder(const std::string& root, WebKitWebsiteDataManag
     if (!files::CanWriteFolder(folder)) return folder + " 不可写入";
   }
   return {};
+}
+
+// The zoom of each site, for every view of the process.
+SiteZoom& SiteZooms() {
+  static SiteZoom zooms(DataFolder("zoom.txt"), std::cerr);
+  return zooms;
 }
 
 }  // namespace
@@ -155,7 +163,11 @@ void WebKitEngine::Connect() {
       view_.get(), [this](const std::string& text) { DownloadState(text); },
       [this](const std::string& uri) { return StartedByUser(uri); });
   downloads_->SetQuestion(shared_->downloadQuestion);
-  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] { LoadStarted(); });
+  // Kept by the user: the page stays, and a later close of its own is no answer to the window's.
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] {
+    askedToClose_ = nullptr;
+    LoadStarted();
+  });
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
   exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
@@ -322,6 +334,15 @@ void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self)
 
 void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  // The view keeps one level for every page: each page gets its site's own, set as its load
+  // starts (a page laid out before its commit reaches us shows at its level at once) and again
+  // at each redirect and at the commit (also the first page, which may commit while the empty
+  // start page still counts as loading).
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
+    engine->zoom_ = SiteZooms().LevelFor(engine->Uri());
+    if (webkit_web_view_get_zoom_level(view) != engine->zoom_ / 100.0)
+      webkit_web_view_set_zoom_level(view, engine->zoom_ / 100.0);
+  }
   if (engine->preStarting_) {
     if (event == WEBKIT_LOAD_COMMITTED)
       engine->preStartEntry_.reset(WEBKIT_BACK_FORWARD_LIST_ITEM(
@@ -640,44 +661,48 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 }
 
 // The context menu's items that would open a new window open in this view instead.
-gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+// The items that would open a new window go: WebKit's own "open link" item opens the link's
+// page in the view, on a linked picture too (the hit-test result carries both addresses, and the
+// link is what it opens), and this browser opens no new window from its menu.
+gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                      gpointer) {
-  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
-    const char* uri = nullptr;
+  const auto remove = [](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_link_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_image_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_media_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
-        break;  // no address to open: the item goes
+        return MenuReplacement{};  // removed, nothing in its place
       default:
         return std::nullopt;
     }
-    // WebKit's own (translated) label for the item.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkAction* own = webkit_context_menu_item_get_action(item);
-    std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return MenuReplacement{std::move(label), uri ? uri : ""};
   };
-  ReplaceMenuItems(view, menu, "open-here", replace, [](WebKitWebView* from, const std::string& uri) {
-    if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(from), kEngineKey)))
-      engine->LoadForPage(uri, true);
-  });
+  ReplaceMenuItems(view, menu, "open-here", remove, [](WebKitWebView*, const std::string&) {});
   return FALSE;
 }
 
 // The page closed its window (a pop-up's window.close()).
 void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->askedToClose_) {
+    if (engine->dialogs_) engine->dialogs_->IgnoreFromNow();
+    std::exchange(engine->askedToClose_, nullptr)();  // may end this engine
+    return;
+  }
   if (engine->closeWindow_) engine->closeWindow_();
+}
+
+// The page answers through "close" (WebKit closes a page that does not answer within a moment);
+// its beforeunload question, if any, comes as a script dialog meanwhile. A page that does not
+// respond at all is not asked.
+void WebKitEngine::AskToClose(std::function<void()> close) {
+  if (preStarting_ || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+    close();
+    return;
+  }
+  askedToClose_ = std::move(close);
+  webkit_web_view_try_close(view_.get());
 }
 
 // ---- shortcuts ----
@@ -728,6 +753,7 @@ bool WebKitEngine::Run(Shortcut shortcut) {
     case Shortcut::ZoomReset:
       zoom_ = shortcut == Shortcut::ZoomReset ? 100 : NextZoom(zoom_, shortcut == Shortcut::ZoomIn ? 1 : -1);
       webkit_web_view_set_zoom_level(view_.get(), zoom_ / 100.0);
+      (void)SiteZooms().Set(Uri(), zoom_);  // a failure is told on stderr; the level holds meanwhile
       ShowZoom();
       return true;
     case Shortcut::CloseWindow:
@@ -847,6 +873,28 @@ std::optional<std::string> FindStatus(const BrowserHost& host) {
   WebKitEngine* engine = EngineOf(host);
   if (!engine || !engine->Find().IsOpen()) return std::nullopt;
   return engine->Find().CountText();
+}
+
+std::optional<PixelRect> FindButtonOnScreen(const BrowserHost& host, FindButton button) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  const FindBar::Button which = button == FindButton::Previous ? FindBar::Button::Previous
+                                : button == FindButton::Next   ? FindBar::Button::Next
+                                                               : FindBar::Button::Close;
+  std::optional<PixelRect> r = engine->Find().ButtonBounds(which);
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(engine->View())));
+  if (!r || !window) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  r->left += x;
+  r->top += y;
+  return r;
+}
+
+std::optional<std::uint32_t> FindFieldColour(const BrowserHost& host) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  return engine->Find().FieldColour();
 }
 
 bool PageHasFocus(const BrowserHost& host) {
