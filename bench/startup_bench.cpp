@@ -182,8 +182,9 @@ struct Setting {
     // The installed program's folder.
     program = (dir / "tmall-desktop").string();
     fs::copy_file(TM_PROGRAM, program, fs::copy_options::overwrite_existing);
+    fs::create_directories(dir / "modules");  // where the launcher loads its modules from
     for (const char* module : {TM_HTTP_MODULE, TM_WINDOW_MODULE})
-      fs::copy_file(module, dir / fs::path(module).filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(module, dir / "modules" / fs::path(module).filename(), fs::copy_options::overwrite_existing);
     fs::copy_file(TM_DEFAULT_SKIN, dir / "skin.jss", fs::copy_options::overwrite_existing);
     if (catTxt)
       std::ofstream(dir / "cat.txt", std::ios::binary) << *catTxt;

@@ -12,8 +12,15 @@ packages=(
   mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon
+  lintian  # the package test runs Debian's own checks on the .deb
+  bubblewrap  # WebKit's sandbox, on for an ordinary user
   at-spi2-core python3-pyatspi  # the accessibility bus and its registry, a client of them
 )
+# As root, an ordinary user for the end-to-end tests that run the program with WebKit's sandbox on
+# (as root WebKit turns it off); tests/e2e/e2e_support.py starts the program as it.
+if [ "$(id -u)" -eq 0 ] && ! id -u tmtest >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin tmtest
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

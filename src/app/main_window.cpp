@@ -120,6 +120,7 @@ void MainWindow::BuildControls() {
   productSearchField->SetAccessibleName("商品名称");
   productSearchField->SetText(std::string(kProductHint));
   productSearchField->Click = [this] { OnProductFieldClick(); };
+  productSearchField->Enter = [this] { OnProductSearch(); };  // as its 搜 索 button
   productSearchButton = &productSearchFrame->Add<toolkit::CommandButton>("Command5");
   productSearchButton->Move(4680, 240, 735, 375);
   productSearchButton->SetCaption("搜 索");
@@ -145,6 +146,7 @@ void MainWindow::BuildControls() {
   brandSearchField->SetAccessibleName("品牌或店铺");
   brandSearchField->SetText(std::string(kBrandHint));
   brandSearchField->Click = [this] { OnBrandFieldClick(); };
+  brandSearchField->Enter = [this] { OnBrandSearch(); };  // as its 搜 索 button
   brandSearchButton = &brandSearchFrame->Add<toolkit::CommandButton>("Command2");
   brandSearchButton->Move(3360, 240, 615, 375);
   brandSearchButton->SetCaption("搜 索");
@@ -159,6 +161,7 @@ void MainWindow::BuildControls() {
   statusLine->SetTabIndex(2);  // after the page
   statusLine->Move(120, 0, 0, 270);
   statusLine->SetBackColor(Rgb(224, 224, 224));
+  statusLine->SetStatusLine(true);
 
   harvestButton = &f.Add<toolkit::CommandButton>("Command3");
   harvestButton->Move(7440, 7800, 1935, 615);

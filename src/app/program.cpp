@@ -26,12 +26,12 @@ UserFolders TheUserFolders() {
   return UserFoldersFrom([](const char* name) { return std::getenv(name); }, files::HomeFolder());
 }
 
-// The entry `symbol` of the module `file` in the program folder, or nullptr after saying why on
+// The entry `symbol` of the module `file` in the program folder's module folder, or nullptr after saying why on
 // standard error. Each module keeps its libraries to itself, out of the later modules' lookups,
 // and stays loaded to the end: its objects and threads live until the process exits.
 template <class Entry>
 Entry LoadModule(const char* file, const char* symbol) {
-  const std::string path = files::JoinPath(files::ProgramFolder(), file);
+  const std::string path = files::JoinPath(files::JoinPath(files::ProgramFolder(), kModuleFolder), file);
   void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   const auto entry = module ? reinterpret_cast<Entry>(dlsym(module, symbol)) : nullptr;
   if (!entry) {
@@ -60,6 +60,8 @@ int Run() {
   text::SetAnsiCodePage(start.settings.codepage);
   text::UseChineseTexts();
   start.startupId = TakeStartupId();
+  for (const EnvironmentChange& change : EnvironmentChanges([](const char* name) { return std::getenv(name); }))
+    change.value ? setenv(change.name.c_str(), change.value->c_str(), 1) : unsetenv(change.name.c_str());
   const auto http = LoadModule<HttpEntry>(kHttpModule, kHttpEntry);
   if (!http) return 1;
   if (const int status = http(BuildIdentity(), &start.requests)) return status;
@@ -82,6 +84,8 @@ int Run() {
 
 int ProgramMain(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+  // Read before UseChineseTexts sets the engine's locale: the user's own.
+  const Language language = UserLanguage([](const char* name) { return std::getenv(name); });
   switch (line.action) {
     case CommandLine::Action::kRun:
       return Run();
@@ -89,13 +93,13 @@ int ProgramMain(int argc, char** argv) {
       std::cout << VersionText();
       return 0;
     case CommandLine::Action::kHelp:
-      std::cout << UsageText(files::ProgramFolder(), TheUserFolders());
+      std::cout << UsageText(files::ProgramFolder(), TheUserFolders(), language);
       return 0;
     case CommandLine::Action::kRefuse:
       break;
   }
-  std::cerr << "tmall-desktop: 无法识别的参数 “" << line.refused << "”\n\n"
-            << UsageText(files::ProgramFolder(), TheUserFolders());
+  std::cerr << RefusalText(line.refused, language) << "\n"
+            << UsageText(files::ProgramFolder(), TheUserFolders(), language);
   return 2;
 }
 

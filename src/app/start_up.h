@@ -113,7 +113,10 @@ constexpr std::uint64_t BuildIdentity() {
 }
 #pragma GCC diagnostic pop
 
-// The modules' file names, in the program folder, and their entry points.
+// The folder of the modules, in the program folder, the modules' file names and their entry points.
+// (Shared objects of their own folder, not beside the program: a package tool takes a shared object
+// directly in the program folder for a public library.)
+inline constexpr const char* kModuleFolder = "modules";
 inline constexpr const char* kHttpModule = "tmall-desktop-http.so";
 inline constexpr const char* kHttpEntry = "tm_http_requests";
 inline constexpr const char* kWindowModule = "tmall-desktop-window.so";

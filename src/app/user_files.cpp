@@ -2,19 +2,41 @@
 
 #include "platform/files/files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <string_view>
+
 namespace tmall::app {
 
 namespace {
 constexpr const char* kFolderName = "tmall-desktop";
 }
 
+bool UsableXdgFolder(const char* value) {
+  if (!value || value[0] != '/') return false;
+  struct stat st{};
+  return ::stat(value, &st) == 0 ? S_ISDIR(st.st_mode) : errno == ENOENT;
+}
+
+std::vector<EnvironmentChange> EnvironmentChanges(const std::function<const char*(const char*)>& getenv) {
+  std::vector<EnvironmentChange> changes;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    if (const char* value = getenv(name); value && !UsableXdgFolder(value)) changes.push_back({name, std::nullopt});
+  if (const char* backend = getenv("GDK_BACKEND"); backend && std::string_view(backend) != "x11")
+    changes.push_back({"GDK_BACKEND", "x11"});
+  return changes;
+}
+
 UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home) {
   const auto base = [&](const char* variable, const char* fallback) {
     const char* value = getenv(variable);
-    return value && *value ? std::string(value) : files::JoinPath(home, fallback);
+    return UsableXdgFolder(value) ? std::string(value) : files::JoinPath(home, fallback);
   };
   return {files::JoinPath(base("XDG_CONFIG_HOME", ".config"), kFolderName),
-          files::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName)};
+          files::JoinPath(base("XDG_DATA_HOME", ".local/share"), kFolderName),
+          files::JoinPath(base("XDG_CACHE_HOME", ".cache"), kFolderName)};
 }
 
 ProgramFiles::ProgramFiles(const std::string& folder)

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tmall::app {
 
@@ -12,12 +14,33 @@ namespace tmall::app {
 struct UserFolders {
   std::string config;  // $XDG_CONFIG_HOME/tmall-desktop (settings.ini, skin.jss)
   std::string data;    // $XDG_DATA_HOME/tmall-desktop (cat.txt, cookies and site data, the lock)
+  std::string cache;   // $XDG_CACHE_HOME/tmall-desktop (the web cache)
 };
 
 // The folders from the environment, as GLib finds them (so the cookie store and the lock agree):
-// $XDG_CONFIG_HOME or else $HOME/.config, $XDG_DATA_HOME or else $HOME/.local/share; an empty
-// variable counts as unset. `getenv` is the lookup (std::getenv in the program).
+// $XDG_CONFIG_HOME or else $HOME/.config, $XDG_DATA_HOME or else $HOME/.local/share,
+// $XDG_CACHE_HOME or else $HOME/.cache; an empty or relative value counts as unset, as the XDG base
+// directory rules say, and so does one that names something other than a folder (the engine's
+// sandbox could not start below it). `getenv` is the lookup (std::getenv in the program).
 UserFolders UserFoldersFrom(const std::function<const char*(const char*)>& getenv, const std::string& home);
+
+// Whether `value` of an XDG_*_HOME variable is taken: an absolute path of a folder or of nothing
+// yet (else it is ignored).
+bool UsableXdgFolder(const char* value);
+
+// One change the launcher makes to its environment, while it is the only thread, so that GTK,
+// GLib, WebKit and the programs they start all read the same: `value` nullopt unsets `name`.
+struct EnvironmentChange {
+  std::string name;
+  std::optional<std::string> value;
+  bool operator==(const EnvironmentChange&) const = default;
+};
+
+// What the environment read through `getenv` needs: an XDG_CONFIG_HOME,
+// XDG_DATA_HOME, XDG_CACHE_HOME or XDG_STATE_HOME that is not taken (UsableXdgFolder) unset (GLib
+// would take it, a relative one from the current folder); a GDK_BACKEND that names anything but x11 set to x11, since the program runs
+// only on X11 (Xwayland on a Wayland desktop) and GDK would otherwise refuse a reachable display.
+std::vector<EnvironmentChange> EnvironmentChanges(const std::function<const char*(const char*)>& getenv);
 
 // The files the program uses.
 struct ProgramFiles {

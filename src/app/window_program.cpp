@@ -31,17 +31,25 @@ int RunWindow(StartUp& start) {
     return 1;
   }
   backend->SetStartupId(start.startupId);
-  // One copy per user: a second start brings the first one's window to the front and ends.
-  if (backend->HandOverToRunningCopy()) return 0;
-  // Without a session bus, the launcher's lock keeps a second copy off the cookie store. (It
-  // outlives the backend, so the web processes end first.)
+  // One copy per user: a second start brings the first one's window to the front and ends. The
+  // launcher's lock (it outlives the backend, so the web processes end first) says which copy is
+  // the first, also when several start at once: a copy without it only hands over, once the first
+  // is on the session bus, and never takes the bus's id, so the first never hands over to it.
+  // Without a session bus it says that the program runs.
   const files::FileLock& lock = start.lock.value();
   if (lock.GetStatus() == files::FileLock::Status::kHeldElsewhere) {
+    if (backend->HandOverOnceRunning()) return 0;
     std::cerr << "tmall-desktop: " << kAlreadyRunning << "\n";
     backend->MessageBox(kAlreadyRunning, kProductTitle);
     return 0;
   }
+  if (backend->HandOverToRunningCopy()) return 0;
   if (lock.GetStatus() == files::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
+  // A data folder that cannot be used is said once, and the program runs on without saved data.
+  if (const std::string problem = backend->PrepareWebSession(); !problem.empty()) {
+    std::cerr << "tmall-desktop: " << problem << "\n";
+    backend->MessageBox(problem, kProductTitle);
+  }
 
   runtime::SteadyClock clock;
   net::FetchEnvironment fetchEnv{start.requests, clock, *backend};

@@ -235,6 +235,11 @@ std::optional<std::string> Serve(const HttpRequest& request) {
                 "</script>");
   if (t == "/auto-popup.html") return Page("popup");
   if (t == "/blank-link.html") return Page("<a " + kFill + " target='_blank' href='/target.html'>t</a>");
+  if (t == "/linked-picture.html")
+    return Page("<a href='/target.html'><img " + kFill + " src='/picture.svg'></a>");
+  if (t == "/picture.svg")
+    return HttpResponse(200, "OK", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>",
+                        "Content-Type: image/svg+xml\r\n");
   if (t == "/target.html") return Page("target", "<title>target</title>");
   // Find and zoom.
   if (t == "/find.html") return Page("<p>apple pie</p><p>Apple juice</p><p>an apple a day</p><p>banana</p>");
@@ -489,54 +494,101 @@ TEST_F(BrowserPagesTest, APopupWithoutAClickIsBlockedAndATargetBlankLinkLoadsInT
   EXPECT_TRUE(gtk::Popups(*w->browser).empty());
 }
 
-// The menu's items that would open a new window open in the view.
-TEST_F(BrowserPagesTest, TheContextMenusNewWindowItemOpensInTheView) {
-  Load("/blank-link.html");
-  const auto menuItem = []() -> GtkMenuItem* {
-    GList* all = gtk_window_list_toplevels();
-    GtkMenuItem* found = nullptr;
-    for (GList* l = all; l && !found; l = l->next) {
-      GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-      if (!gtk_widget_get_visible(GTK_WIDGET(l->data)) || !child || !GTK_IS_MENU(child)) continue;
-      GList* items = gtk_container_get_children(GTK_CONTAINER(child));
-      for (GList* i = items; i && !found; i = i->next) {
-        const gchar* label = GTK_IS_MENU_ITEM(i->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)) : nullptr;
-        if (label && g_strstr_len(label, -1, "新窗口")) found = GTK_MENU_ITEM(i->data);
-      }
-      g_list_free(items);
-    }
-    g_list_free(all);
-    return found;
-  };
-  GtkMenuItem* item = nullptr;
-  for (int attempt = 0; attempt < 10 && !item; ++attempt) {
+// The labels of the context menu showing, if one is.
+std::optional<std::vector<std::pair<std::string, GtkMenuItem*>>> MenuShowing() {
+  std::optional<std::vector<std::pair<std::string, GtkMenuItem*>>> labels;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l && !labels; l = l->next) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+    if (!gtk_widget_get_visible(GTK_WIDGET(l->data)) || !child || !GTK_IS_MENU(child)) continue;
+    labels.emplace();
+    GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* i = items; i; i = i->next)
+      if (const gchar* label = GTK_IS_MENU_ITEM(i->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(i->data)) : nullptr)
+        labels->emplace_back(label, GTK_MENU_ITEM(i->data));
+    g_list_free(items);
+    if (labels->empty()) labels.reset();
+  }
+  g_list_free(all);
+  return labels;
+}
+
+// No item offers a new window; on a linked picture, the engine's "open link" opens the link's
+// page (not the picture) in the view.
+TEST_F(BrowserPagesTest, TheContextMenuOffersNoNewWindowAndOpensTheLinksPage) {
+  Load("/linked-picture.html");
+  std::optional<std::vector<std::pair<std::string, GtkMenuItem*>>> menu;
+  for (int attempt = 0; attempt < 10 && !menu; ++attempt) {
     PointAt(Screen(*w->browser));
     ASSERT_EQ(Xdo("click 3"), 0);
-    PumpUntil([&] { return (item = menuItem()) != nullptr; }, 3);
+    PumpUntil([&] { return (menu = MenuShowing()).has_value(); }, 3);
   }
-  ASSERT_NE(item, nullptr) << "no menu item that opens a new window";
-  EXPECT_STREQ(gtk_menu_item_get_label(item), "在新窗口中打开链接(_W)") << "the engine's own words";
-  gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(GTK_WIDGET(item))), GTK_WIDGET(item), TRUE);
-  EXPECT_TRUE(PumpUntil([] { return w->backend->BrowserUri(*w->browser) == w->server->Url("/target.html"); }));
+  ASSERT_TRUE(menu) << "no context menu";
+  GtkMenuItem* openLink = nullptr;
+  for (const auto& [label, item] : *menu) {
+    EXPECT_EQ(label.find("新窗口"), std::string::npos) << label;
+    if (label.rfind("打开链接", 0) == 0) openLink = item;
+  }
+  ASSERT_NE(openLink, nullptr) << "no item that opens the link";
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(GTK_WIDGET(openLink))), GTK_WIDGET(openLink), TRUE);
+  EXPECT_TRUE(PumpUntil([] { return w->backend->BrowserUri(*w->browser) == w->server->Url("/target.html"); }))
+      << w->backend->BrowserUri(*w->browser);
   EXPECT_TRUE(gtk::Popups(*w->browser).empty());
 }
 
 // ---- find and zoom ----
 
-TEST_F(BrowserPagesTest, FindCountsTheMatchesAndEscGivesThePageTheFocusBack) {
+bool FindShows(const std::string& text) {
+  return PumpUntil([&] { return gtk::FindStatus(*w->browser) == text; }, 10);
+}
+
+// The field's red tint: red clearly above green and blue.
+bool Reddish(std::uint32_t rgb) {
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r > g + 24 && r > b + 24;
+}
+
+void ClickFindButton(gtk::FindButton button) {
+  const auto r = gtk::FindButtonOnScreen(*w->browser, button);
+  ASSERT_TRUE(r) << "no find button";
+  PointAt(*r);
+  ASSERT_EQ(Xdo("click 1"), 0);
+}
+
+TEST_F(BrowserPagesTest, FindShowsTheMatchItStandsOnAndEscGivesThePageTheFocusBack) {
   Load("/find.html");
   Keys("ctrl+f");
   ASSERT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser).has_value(); })) << "no find field";
   ASSERT_EQ(Xdo("type --delay 30 apple"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "共 3 项"; })) << *gtk::FindStatus(*w->browser);
-  ASSERT_EQ(Xdo("key Return Return shift+Return F3"), 0);  // next, next, previous, next: still three
+  EXPECT_TRUE(FindShows("1/3")) << *gtk::FindStatus(*w->browser);
+  EXPECT_FALSE(Reddish(*gtk::FindFieldColour(*w->browser)));
+  ASSERT_EQ(Xdo("key Return Return shift+Return F3"), 0);  // next, next, previous, next
+  EXPECT_TRUE(FindShows("3/3")) << *gtk::FindStatus(*w->browser);
+  // The buttons, past the end and back; the focus stays in the field.
+  struct Step {
+    gtk::FindButton button;
+    const char* shows;
+  };
+  for (const Step& step : {Step{gtk::FindButton::Next, "1/3"}, Step{gtk::FindButton::Previous, "3/3"},
+                           Step{gtk::FindButton::Previous, "2/3"}}) {
+    ClickFindButton(step.button);
+    EXPECT_TRUE(FindShows(step.shows)) << step.shows << ": " << *gtk::FindStatus(*w->browser);
+  }
   ASSERT_EQ(Xdo("type --delay 30 x"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "找不到"; })) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(FindShows("找不到")) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(PumpUntil([] { return Reddish(*gtk::FindFieldColour(*w->browser)); }, 10))
+      << std::hex << *gtk::FindFieldColour(*w->browser);
   ASSERT_EQ(Xdo("key BackSpace"), 0);
-  EXPECT_TRUE(PumpUntil([] { return gtk::FindStatus(*w->browser) == "共 3 项"; })) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(FindShows("1/3")) << *gtk::FindStatus(*w->browser);
+  EXPECT_TRUE(PumpUntil([] { return !Reddish(*gtk::FindFieldColour(*w->browser)); }, 10));  // after its fade
   ASSERT_EQ(Xdo("key Escape"), 0);
   EXPECT_TRUE(PumpUntil([] { return !gtk::FindStatus(*w->browser) && gtk::PageHasFocus(*w->browser); }));
   EXPECT_EQ(w->backend->BrowserUri(*w->browser), w->server->Url("/find.html")) << "Esc only closed the field";
+  // Opened again it searches anew; its close button closes it as Esc does.
+  Keys("ctrl+f");
+  EXPECT_TRUE(FindShows("1/3"));
+  ClickFindButton(gtk::FindButton::Close);
+  EXPECT_TRUE(PumpUntil([] { return !gtk::FindStatus(*w->browser) && gtk::PageHasFocus(*w->browser); }));
 }
 
 TEST_F(BrowserPagesTest, ZoomScalesThePageByKeyAndWheelAndTheStatusShowsTheLevel) {

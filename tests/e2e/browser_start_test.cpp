@@ -138,8 +138,9 @@ TEST_F(BrowserStartTest, AnEmptyPageInPlaceOfTheOneAskedForAsksForItAgain) {
   EXPECT_EQ(Uri(), slow.Url("/page.html"));
   statusTexts.clear();
   gtk::LoadPastTheProgram(*browser, "about:blank");
-  EXPECT_TRUE(PumpUntil([&] { return !statusTexts.empty() && statusTexts.back() == "完成"; })) << Uri();
-  EXPECT_EQ(Uri(), "about:blank");
+  // A "完成" of the page before may still come in after the clear: the empty page's own one counts.
+  EXPECT_TRUE(PumpUntil([&] { return Uri() == "about:blank" && !statusTexts.empty() && statusTexts.back() == "完成"; }))
+      << Uri();
   EXPECT_EQ(asked, 2);
 }
 

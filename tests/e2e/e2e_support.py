@@ -3,6 +3,7 @@ server, the program copied into a folder of its own, Xvfb screenshots and xdotoo
 
 import http.server
 import os
+import pwd
 import shutil
 import signal
 import socket
@@ -10,10 +11,30 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 
 # The modules the program loads from its own folder.
 PROGRAM_MODULES = ("tmall-desktop-http.so", "tmall-desktop-window.so")
+MODULE_FOLDER = "modules"  # of the program folder, where the launcher loads PROGRAM_MODULES from
+# The ordinary user that scripts/install-deps.sh makes when it runs as root: as root WebKit turns its
+# sandbox off, so a test that needs it on runs the program as this user.
+TEST_USER = "tmtest"
+
+
+def ordinary_user():
+    """The password entry the program runs as to be an ordinary user: None when the tests already
+    run as one (nothing to change), False when they run as root and there is no test user."""
+    if os.geteuid() != 0:
+        return None
+    try:
+        return pwd.getpwnam(TEST_USER)
+    except KeyError:
+        return False
+
+
+def can_run_as_ordinary_user():
+    return ordinary_user() is not False
 
 
 class Recorder(http.server.ThreadingHTTPServer):
@@ -173,6 +194,18 @@ class Xvfb:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(10)
+
+
+class SharedDisplay(unittest.TestCase):
+    """A test class whose tests share one display, `cls.x`."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.stop()
 
 
 class SessionBus:
@@ -357,8 +390,11 @@ class Program:
     executable where it stands and the settings.ini in the user's config folder. Its XDG folders
     and its session bus (none unless given) are its own, so programs of parallel tests never meet."""
 
-    def __init__(self, exe, settings, extra_files=(), installed=False):
+    def __init__(self, exe, settings, extra_files=(), installed=False, as_ordinary_user=False):
+        """With `as_ordinary_user`, the program runs as an unprivileged user (see ordinary_user),
+        so WebKit's sandbox is on; its folder becomes that user's."""
         self.dir = tempfile.mkdtemp(prefix="tm_e2e_")
+        self.user = ordinary_user() if as_ordinary_user else None
         if installed:
             self.exe = exe
             settings_dir = os.path.join(self.dir, "config", "tmall-desktop")
@@ -366,8 +402,9 @@ class Program:
         else:
             build = os.path.dirname(exe)
             shutil.copy(exe, self.dir)
+            os.makedirs(os.path.join(self.dir, MODULE_FOLDER))
             for module in PROGRAM_MODULES:
-                shutil.copy(os.path.join(build, module), self.dir)
+                shutil.copy(os.path.join(build, MODULE_FOLDER, module), os.path.join(self.dir, MODULE_FOLDER))
             for name in ("skin.jss", "cat.txt") + tuple(extra_files):
                 if os.path.exists(os.path.join(build, name)):
                     shutil.copy(os.path.join(build, name), self.dir)
@@ -382,6 +419,26 @@ class Program:
         # True: the program talks to the accessibility bus of its session bus (which the test
         # then starts, see AccessibilityBus).
         self.accessible = False
+        if self.user is False:
+            raise unittest.SkipTest("run as root without the test user " + TEST_USER)
+        if self.user:
+            os.mkdir(os.path.join(self.dir, "runtime"), 0o700)
+            self.give_to_user()
+
+    def give_to_user(self):
+        """Makes everything in the program's folder the ordinary user's (after a test put files there)."""
+        if not self.user:
+            return
+        for root, dirs, files in os.walk(self.dir):
+            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+                os.lchown(name, self.user.pw_uid, self.user.pw_gid)
+
+    def command(self):
+        """The command line of a start: as the ordinary user when there is one."""
+        if not self.user:
+            return [self.exe]
+        return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid, "--init-groups",
+                "--", self.exe]
 
     def env(self, display, extra_env=None, bus=None):
         """The environment of a start: `bus` is a session bus address, None for no bus at all."""
@@ -394,12 +451,15 @@ class Program:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus or "unix:path=" + os.path.join(self.dir, "no-bus")
         if not self.accessible:
             env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to start on a private session bus
+        if self.user:
+            env["XDG_RUNTIME_DIR"] = os.path.join(self.dir, "runtime")
+            env["USER"] = env["LOGNAME"] = self.user.pw_name
         return env
 
     def start(self, display, extra_env=None, bus=None):
         display.park_pointer()
         self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
-        self.proc = subprocess.Popen([self.exe], env=self.env(display, extra_env, bus), stdout=self.log,
+        self.proc = subprocess.Popen(self.command(), env=self.env(display, extra_env, bus), stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
         self.display = display
 
@@ -407,7 +467,7 @@ class Program:
         """Another start of the same program with the same folders; its process. Its output goes
         to a file of its own (see stderr_of)."""
         log = open(os.path.join(self.dir, "stderr-%d.txt" % len(self.others)), "w")
-        proc = subprocess.Popen([self.exe], env=self.env(self.display, None, bus), stdout=log,
+        proc = subprocess.Popen(self.command(), env=self.env(self.display, None, bus), stdout=log,
                                 stderr=subprocess.STDOUT, start_new_session=True)
         self.others.append((proc, log))
         return proc
@@ -444,11 +504,12 @@ class Program:
         return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(), check=True,
                               capture_output=True, text=True).stdout
 
-    def window_geometry(self, timeout=30):
-        """(x, y, width, height) of the program's window once it is mapped."""
+    def window_geometry(self, timeout=30, proc=None):
+        """(x, y, width, height) of the program's window (of start `proc`, the first when None)
+        once it is mapped."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str((proc or self.proc).pid)],
                                  env=self.display.env(), capture_output=True, text=True).stdout.split()
             if out:
                 geo = self.xdotool("getwindowgeometry", "--shell", out[0])

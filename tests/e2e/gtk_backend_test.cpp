@@ -1,6 +1,7 @@
 // The GTK backend on a real X server (run under xvfb-run): one control of each kind placed in
 // twips, checked against what GTK allocated, and driven with xdotool.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@ struct Window {
   Frame* frame = nullptr;
   TextBox* frameText = nullptr;
   ComboBox* combo = nullptr;
+  ComboBox* longList = nullptr;
   CommandButton* button = nullptr;
   CommandButton* colored = nullptr;
   PictureBox* picture = nullptr;
@@ -46,6 +48,7 @@ struct Window {
   TextBox* status = nullptr;
   CommandButton* hidden = nullptr;
   BrowserHost* browser = nullptr;
+  int frameTextEnters = 0;
   int frameTextClicks = 0, buttonClicks = 0, areaClicks = 0, formResizes = 0;
   std::vector<std::string> statusTexts;
 };
@@ -125,6 +128,7 @@ class WindowEnvironment : public ::testing::Environment {
     w->frameText = &w->frame->Add<TextBox>("Text2");
     w->frameText->Move(120, 240, 2415, 375);
     w->frameText->Click = [] { ++w->frameTextClicks; };
+    w->frameText->Enter = [] { ++w->frameTextEnters; };
     w->combo = &w->frame->Add<ComboBox>("Combo1");
     w->combo->Move(2640, 240, 1935, 300);
     w->combo->AddItem("品牌");
@@ -151,6 +155,9 @@ class WindowEnvironment : public ::testing::Environment {
     w->status = &f.Add<TextBox>("Text3");
     w->status->SetBackColor(Rgb(224, 224, 224));
     w->status->Move(120, 1560, 6615, 270);
+    w->status->SetStatusLine(true);
+    w->longList = &f.Add<ComboBox>("Combo9");
+    w->longList->Move(1800, 1080, 1935, 300);
     w->hidden = &f.Add<CommandButton>("Command3");
     w->hidden->SetCaption("得到商城栏目");
     w->hidden->Move(7000, 1560, 1935, 615);
@@ -203,8 +210,8 @@ class GtkBackendTest : public ::testing::Test {
 using GtkBackendClosing = GtkBackendTest;
 
 TEST_F(GtkBackendTest, EveryControlSitsAtItsDesignedPlaceAndSize) {
-  std::vector<Control*> shown = {w->outer, w->frame, w->frameText, w->combo,  w->button, w->colored,
-                                 w->picture, w->area,    w->label, w->status, w->browser};
+  std::vector<Control*> shown = {w->outer, w->frame, w->frameText, w->combo,  w->button,  w->colored,
+                                 w->picture, w->area,    w->label, w->status, w->browser, w->longList};
   for (Control* c : shown) {
     SCOPED_TRACE(c->Name());
     const auto native = w->backend->NativeBounds(*c);
@@ -292,6 +299,111 @@ TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   EXPECT_TRUE(PumpUntil([&] { return w->buttonClicks == buttonClicks + 1; }, 10));
   ClickOn(*w->area);
   EXPECT_TRUE(PumpUntil([&] { return w->areaClicks == areaClicks + 1; }, 10));
+}
+
+// Every widget of the program's windows, depth first.
+void CollectWidgets(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+  out.push_back(widget);
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c; c = c->next) CollectWidgets(GTK_WIDGET(c->data), out);
+    g_list_free(children);
+  }
+}
+std::vector<GtkWidget*> AllWidgets() {
+  std::vector<GtkWidget*> all;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* t = windows; t; t = t->next) CollectWidgets(GTK_WIDGET(t->data), all);
+  g_list_free(windows);
+  return all;
+}
+// The entry (or combo box) GTK shows for a control, found by its place in the window.
+template <typename Test>
+GtkWidget* WidgetAt(const Control& c, Test test) {
+  const PixelRect r = *w->backend->NativeBounds(c);
+  for (GtkWidget* widget : AllWidgets()) {
+    if (!test(widget) || !gtk_widget_get_mapped(widget)) continue;
+    int x = 0, y = 0;
+    if (gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y) && x == r.left && y == r.top)
+      return widget;
+  }
+  return nullptr;
+}
+
+TEST_F(GtkBackendTest, EnterInAFieldReachesTheModel) {
+  const int enters = w->frameTextEnters;
+  ClickOn(*w->frameText);
+  ASSERT_EQ(Xdo("key --delay 20 Return"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return w->frameTextEnters == enters + 1; }, 10));
+  ASSERT_EQ(Xdo("key --delay 20 KP_Enter"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return w->frameTextEnters == enters + 2; }, 10));
+}
+
+// The status line shows text only: a click leaves the focus where it was, so typing goes on in
+// the field that had it; assistive technology hears of a status bar.
+TEST_F(GtkBackendTest, TheStatusLineTakesNoFocusAndNoTyping) {
+  w->status->SetText("完成");
+  w->frameText->SetText("");
+  ClickOn(*w->frameText);
+  ClickOn(*w->status);
+  ASSERT_EQ(Xdo("type --delay 20 zz"), 0);
+  ASSERT_TRUE(PumpUntil([] { return w->frameText->Text() == "zz"; }, 10)) << w->frameText->Text();
+  EXPECT_EQ(w->status->Text(), "完成");
+  GtkWidget* status = WidgetAt(*w->status, [](GtkWidget* g) { return GTK_IS_ENTRY(g); });
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(gtk_widget_has_focus(status));
+  EXPECT_FALSE(gtk_widget_get_can_focus(status));
+  EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(status)));
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(status)), ATK_ROLE_STATUSBAR);
+  GtkWidget* field = WidgetAt(*w->frameText, [](GtkWidget* g) { return GTK_IS_ENTRY(g); });
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(gtk_widget_has_focus(field));
+  EXPECT_NE(atk_object_get_role(gtk_widget_get_accessible(field)), ATK_ROLE_STATUSBAR);
+}
+
+// A list of long names drops down as wide as its longest name, never wider than the screen,
+// and a name wider than that ends in an ellipsis.
+TEST_F(GtkBackendTest, ALongListDropsDownAsWideAsItsLongestNameUpToTheScreen) {
+  GtkWidget* combo = WidgetAt(*w->longList, [](GtkWidget* g) { return GTK_IS_COMBO_BOX(g); });
+  ASSERT_NE(combo, nullptr);
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+  ASSERT_NE(cells, nullptr);
+  PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+  g_object_get(cells->data, "ellipsize", &mode, nullptr);
+  g_list_free(cells);
+  EXPECT_EQ(mode, PANGO_ELLIPSIZE_END);
+
+  std::string longest;
+  for (int i = 0; i < 12; ++i) longest += "家居日用";
+  std::string wider;
+  for (int i = 0; i < 80; ++i) wider += "家居日用";
+  const int screen = w->backend->ScreenBounds().width;
+  struct Case {
+    std::vector<std::string> items;
+    std::string widest;
+  };
+  for (const Case& c : {Case{{"女装", longest, "男装"}, longest}, Case{{"女装", wider}, wider}}) {
+    w->longList->SetItems(c.items);
+    gtk_combo_box_popup(GTK_COMBO_BOX(combo));
+    GtkWidget* popup = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      for (GtkWidget* g : AllWidgets())
+        if (GTK_IS_TREE_VIEW(g) && gtk_widget_get_mapped(g)) popup = gtk_widget_get_toplevel(g);
+      return popup != nullptr;
+    }, 10));
+    PangoLayout* layout = gtk_widget_create_pango_layout(combo, c.widest.c_str());
+    int textWidth = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+    g_object_unref(layout);
+    const int width = gtk_widget_get_allocated_width(popup);
+    // A name wider than the screen: the list takes the screen's width, less room for its frame
+    // and scroll bar.
+    EXPECT_GE(width, std::min(textWidth, screen - 32)) << c.widest.size();
+    EXPECT_LE(width, screen);
+    EXPECT_GT(width, w->backend->NativeBounds(*w->longList)->width);
+    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 10));
+  }
 }
 
 // Loads `path` and waits until the browser reports the load as done.

@@ -11,5 +11,17 @@ TEST(GtkBackendNoDisplay, CreateFailsWithAReason) {
   unsetenv("WAYLAND_DISPLAY");
   std::string why;
   EXPECT_EQ(tmall::toolkit::GtkBackend::Create(&why), nullptr);
-  EXPECT_EQ(why.rfind("cannot open the display", 0), 0u) << why;
+  EXPECT_EQ(why.rfind("未设置 X11 显示（DISPLAY）", 0), 0u) << why;
+  EXPECT_NE(why.find("本程序需要 X11，在 Wayland 桌面上需要 Xwayland"), std::string::npos) << why;
+}
+
+// A display that cannot be reached is named, with what the program needs (also when a Wayland
+// display is there: the program runs only on X11).
+TEST(GtkBackendNoDisplay, NamesTheDisplayItTriedAndThatItNeedsX11) {
+  setenv("DISPLAY", ":987", 1);
+  setenv("WAYLAND_DISPLAY", "wayland-987", 1);
+  std::string why;
+  EXPECT_EQ(tmall::toolkit::GtkBackend::Create(&why), nullptr);
+  EXPECT_EQ(why.rfind("无法打开 X11 显示 :987：", 0), 0u) << why;
+  EXPECT_NE(why.find("Xwayland"), std::string::npos) << why;
 }

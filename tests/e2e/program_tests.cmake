@@ -1,6 +1,6 @@
 # The real program under Xvfb, driven by xdotool, against loopback servers.
 find_program(PYTHON3 python3 REQUIRED)
-foreach(suite startup commands browser)
+foreach(suite startup commands browser site_zoom leaving)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES
@@ -29,6 +29,11 @@ add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_in
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)
 set_tests_properties(e2e_install e2e_single_instance PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_BUILD_DIR=${CMAKE_BINARY_DIR};TM_VERSION=${PROJECT_VERSION};TM_APP_ID=${TM_APP_ID};PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 300)
+# The program as an ordinary user (as root, the test user of scripts/install-deps.sh), with WebKit's sandbox on.
+add_test(NAME e2e_ordinary_user COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_ordinary_user.py)
+set_tests_properties(e2e_ordinary_user PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 300)
 # The program's process-wide settings, made while it has one thread, and its launch id on the window.
 add_test(NAME e2e_process_settings COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_process_settings.py)

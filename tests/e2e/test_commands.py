@@ -159,6 +159,28 @@ class Commands(WindowTest):
         self.click(COMMAND2)
         self.expect("/enterwd.asp", zg="Nike")
 
+    def test_4_enter_runs_the_fields_search(self):
+        for field, text, path, query in [(TEXT2, "Enter key", "/search", {"q": "Enter key"}),
+                                          (TEXT1, "Adidas", "/enterwd.asp", {"zg": "Adidas"})]:
+            with self.subTest(path=path):
+                self.type_into(field, text)
+                self.program.xdotool("key", "Return")
+                self.expect(path, **query)
+        self.pick(COMBO4_ARROW, 0)
+        self.type_into(TEXT1, "Puma")
+        self.program.xdotool("key", "KP_Enter")
+        self.expect("/f_pp.asp", zg="Puma")
+
+    def test_5_the_status_line_refuses_the_focus_and_typing(self):
+        """Typed after a click on the status line, the text and Enter still reach the product field."""
+        height = self.program.window_geometry()[3]
+        status = (200, height - 22 + 9)  # the status line stands 330 twips above the bottom edge
+        self.type_into(TEXT2, "ab")
+        self.click(status)
+        self.program.xdotool("type", "--delay", "20", "cd")
+        self.program.xdotool("key", "Return")
+        self.expect("/search", q="abcd")
+
 
 class LineWiseConfiguration(WindowTest):
     """A configuration page written a pair to a line with CR LF: every value after the first comes

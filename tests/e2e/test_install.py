@@ -41,8 +41,9 @@ class Installed(unittest.TestCase):
 
     def test_tree(self):
         folder = self.path("lib", "tmall-desktop")
-        self.assertEqual(sorted(os.listdir(folder)), ["cat.txt", "skin.jss", "tmall-desktop", "tmall-desktop-http.so",
-                                                     "tmall-desktop-window.so"])
+        self.assertEqual(sorted(os.listdir(folder)), ["cat.txt", "modules", "skin.jss", "tmall-desktop"])
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "modules"))),
+                         ["tmall-desktop-http.so", "tmall-desktop-window.so"])
         for name in ("cat.txt", "skin.jss"):
             with open(os.path.join(folder, name), "rb") as a, open(os.path.join(BUILD, name), "rb") as b:
                 self.assertEqual(a.read(), b.read(), name)
@@ -60,6 +61,18 @@ class Installed(unittest.TestCase):
         self.assertEqual(man.returncode, 0, man.stderr)
         self.assertIn("settings.ini", man.stdout)
         self.assertIn(VERSION, man.stdout)
+        # The keys of README's table, where downloads go, and every per-user folder.
+        for part in ("KEYBOARD SHORTCUTS", "Alt+Left", "Ctrl+Shift+R", "Alt+Home", "Ctrl+F", "Ctrl+P", "Ctrl+W",
+                     "DOWNLOADS", "~/Downloads", "XDG_DOWNLOAD_DIR", "$XDG_CONFIG_HOME/tmall-desktop/settings.ini",
+                     "$XDG_DATA_HOME/tmall-desktop/cat.txt", "cookies.sqlite", "$XDG_CACHE_HOME/tmall-desktop/",
+                     "-h"):
+            self.assertIn(part, man.stdout)
+        for tool in ("skinpack", "cat-harvest"):
+            page = subprocess.run(["man", "-l", "-P", "cat", self.path("share", "man", "man1", tool + ".1.gz")],
+                                  capture_output=True, text=True, env=dict(os.environ, MANWIDTH="100"))
+            self.assertEqual((page.returncode, page.stderr), (0, ""), tool)
+            self.assertIn("EXIT STATUS", page.stdout, tool)
+            self.assertIn(VERSION, page.stdout, tool)
 
     def test_desktop_entry_and_metainfo_pass_their_validators(self):
         desktop = self.path("share", "applications", APP_ID + ".desktop")
@@ -87,7 +100,11 @@ class Installed(unittest.TestCase):
         self.assertEqual(root.find("releases/release").get("version"), VERSION)
         summaries = {s.get(lang): s.text for s in root.findall("summary")}
         self.assertEqual(set(summaries), {None, "zh-CN"})
-        self.assertTrue(root.findtext("screenshots/screenshot/image").startswith("https://"))
+        # No screenshot until the project has a page of its own to serve one from: none rather than
+        # an address that leads nowhere.
+        self.assertIsNone(root.find("screenshots"))
+        with open(metainfo, encoding="utf-8") as f:
+            self.assertNotIn("example.", f.read())
 
     def test_version_and_help_through_the_link(self):
         exe = self.path("bin", "tmall-desktop")
@@ -106,6 +123,31 @@ class Installed(unittest.TestCase):
         self.assertEqual(refused.stdout, "")
         self.assertIn("--bogus", refused.stderr)
         self.assertIn(usage.stdout, refused.stderr)
+
+    def test_help_in_the_users_language_and_h_as_help(self):
+        exe = self.path("bin", "tmall-desktop")
+        env = dict(os.environ, XDG_CONFIG_HOME="/cfg-of-the-test", XDG_DATA_HOME="/data-of-the-test",
+                   XDG_CACHE_HOME="/cache-of-the-test")
+        env.pop("DISPLAY", None)
+        for variable in ("LC_ALL", "LC_MESSAGES", "LANGUAGE"):
+            env.pop(variable, None)
+        for lang, heading, refusal in (("C.UTF-8", "Usage: tmall-desktop", "unrecognised argument"),
+                                       ("zh_CN.UTF-8", "用法：tmall-desktop", "无法识别的参数")):
+            with self.subTest(lang=lang):
+                env["LANG"] = lang
+                usage = subprocess.run([exe, "--help"], capture_output=True, text=True, env=env)
+                self.assertEqual((usage.returncode, usage.stderr), (0, ""))
+                self.assertTrue(usage.stdout.startswith(heading), usage.stdout)
+                self.assertIn("/cache-of-the-test/tmall-desktop", usage.stdout)
+                self.assertEqual(usage.stdout.isascii(), lang == "C.UTF-8", usage.stdout)
+                short = subprocess.run([exe, "-h"], capture_output=True, text=True, env=env)
+                self.assertEqual((short.returncode, short.stdout, short.stderr), (0, usage.stdout, ""))
+                version = subprocess.run([exe, "--version"], capture_output=True, text=True, env=env)
+                self.assertEqual((version.returncode, version.stdout), (0, "tmall-desktop %s\n" % VERSION))
+                refused = subprocess.run([exe, "-x"], capture_output=True, text=True, env=env)
+                self.assertEqual(refused.returncode, 2)
+                self.assertIn(refusal, refused.stderr)
+                self.assertIn(usage.stdout, refused.stderr)
 
     def test_installed_program_opens_the_page_the_users_settings_name(self):
         x = Xvfb()

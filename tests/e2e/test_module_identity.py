@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import unittest
 
-from e2e_support import Program, Recorder
+from e2e_support import MODULE_FOLDER, Program, Recorder
 
 EXE = os.environ["TM_EXE"]
 OTHER_LAYOUT = os.environ["TM_OTHER_LAYOUT"]
@@ -34,7 +34,7 @@ class ModuleOfAnotherBuild(unittest.TestCase):
                 p = Program(EXE, {"maker_host": server.host, "search_host": server.host,
                                   "channel_host": server.host})
                 self.addCleanup(p.stop)
-                shutil.copy(os.path.join(OTHER_LAYOUT, module), os.path.join(p.dir, module))
+                shutil.copy(os.path.join(OTHER_LAYOUT, module), os.path.join(p.dir, MODULE_FOLDER, module))
                 run = subprocess.run([p.exe], env=p.env(NoDisplay()), capture_output=True, timeout=120)
                 stderr = run.stderr.decode("utf-8", "replace")
                 self.assertEqual(run.returncode, 1, stderr)

@@ -2,7 +2,9 @@
 window comes to the front) and without a bus (the lock in the data folder turns it away). Either
 way the second start asks the maker's server for nothing."""
 
+import fcntl
 import os
+import signal
 import unittest
 
 from e2e_support import Program, Recorder, SessionBus, WindowManager, Xvfb, wait_until
@@ -12,7 +14,9 @@ APP_ID = os.environ["TM_APP_ID"]
 CONFIGURATION_PATH = "/soft/tmall.htm"
 
 
-class SecondStart(unittest.TestCase):
+class ProgramOnItsOwnDisplay(unittest.TestCase):
+    """A display, a recording server for every host and the program, for each test."""
+
     def setUp(self):
         self.x = Xvfb()
         self.addCleanup(self.x.stop)
@@ -20,6 +24,10 @@ class SecondStart(unittest.TestCase):
         self.addCleanup(server.stop)
         self.p = Program(EXE, {"maker_host": server.host, "search_host": server.host, "channel_host": server.host})
         self.addCleanup(self.p.stop)
+        self.p.display = self.x
+
+
+class SecondStart(ProgramOnItsOwnDisplay):
 
     def start_first(self, bus=None):
         self.p.start(self.x, bus=bus)
@@ -60,6 +68,89 @@ class SecondStart(unittest.TestCase):
         self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
         self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
         self.assertEqual(self.configuration_requests(), 1)
+
+
+class StartsAtOnce(ProgramOnItsOwnDisplay):
+    """Ten starts at the same moment end with exactly one window: the others hand over to it (on a
+    session bus) or say that it runs (without one), and only that copy asks the maker's server."""
+
+    COPIES = 10
+
+    def start_all(self, bus=None):
+        return [self.p.start_again(bus) for _ in range(self.COPIES)]
+
+    def the_one_left(self, starts):
+        """The start that runs on once every other has ended with status 0, and its one window."""
+        wait_until(lambda: sum(s.poll() is None for s in starts) <= 1, 120, "all starts but one to end")
+        [first] = [s for s in starts if s.poll() is None]
+        for s in starts:
+            if s is not first:
+                self.assertEqual(s.returncode, 0, self.p.stderr_of(s))
+        [window] = wait_until(lambda: self.p.visible_windows(first), 60, "the first copy's window")
+        self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == CONFIGURATION_PATH, 30))
+        self.assertEqual(self.server.paths().count(CONFIGURATION_PATH), 1)
+        return first
+
+    def test_on_a_session_bus_all_hand_over_to_one_window(self):
+        session = SessionBus()
+        self.addCleanup(session.stop)
+        starts = self.start_all(session.address)
+        first = self.the_one_left(starts)
+        for s in starts:
+            if s is not first:
+                self.assertNotIn("已在运行", self.p.stderr_of(s), "handed over, no message")
+
+    def lock_is_held(self):
+        path = os.path.join(self.p.dir, "data", "tmall-desktop", "instance.lock")
+        try:
+            fd = os.open(path, os.O_RDONLY)
+        except FileNotFoundError:
+            return False
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            return False
+        except BlockingIOError:
+            return True
+        finally:
+            os.close(fd)
+
+    @staticmethod
+    def window_module_loaded(start):
+        try:
+            with open("/proc/%d/maps" % start.pid) as f:
+                return "tmall-desktop-window" in f.read()
+        except OSError:
+            return start.poll() is not None  # ended: past loading
+
+    def test_a_first_copy_slow_to_reach_the_bus_still_shows_the_only_window(self):
+        """The copy that holds the lock stops before it is on the bus while the others start: they
+        wait for it and hand over, instead of taking the bus's id and leaving no window at all."""
+        session = SessionBus()
+        self.addCleanup(session.stop)
+        first = self.p.start_again(session.address)
+        wait_until(self.lock_is_held, 60, "the first copy to hold the lock")
+        os.killpg(first.pid, signal.SIGSTOP)
+        self.addCleanup(lambda: first.poll() is None and os.killpg(first.pid, signal.SIGCONT))
+        others = [self.p.start_again(session.address) for _ in range(self.COPIES - 1)]
+        # Every other start has loaded its window module (its display is open) before the first goes on.
+        wait_until(lambda: all(map(self.window_module_loaded, others)), 60, "the other starts to load their window module")
+        os.killpg(first.pid, signal.SIGCONT)
+        self.assertIs(self.the_one_left([first] + others), first)
+
+    def test_without_a_bus_all_but_one_say_it_runs(self):
+        starts = self.start_all()
+        def boxes():
+            return [(s, w) for s in starts if s.poll() is None and "已在运行" in self.p.stderr_of(s)
+                    for w in self.p.visible_windows(s)]
+        wait_until(lambda: len(boxes()) == self.COPIES - 1, 120, "the message of every start but one")
+        for s, box in boxes():
+            self.p.xdotool("windowfocus", "--sync", box)
+            self.p.xdotool("key", "--window", box, "Return")
+            self.assertEqual(s.wait(30), 0, self.p.stderr_of(s))
+        first = self.the_one_left(starts)
+        self.assertNotIn("已在运行", self.p.stderr_of(first))
 
 
 if __name__ == "__main__":

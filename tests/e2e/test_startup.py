@@ -9,7 +9,7 @@ import time
 import unittest
 
 import test_skin
-from e2e_support import PROGRAM_MODULES, Program, Recorder, SilentServer, Xvfb, closed_port_host, pixel, wait_until
+from e2e_support import MODULE_FOLDER, PROGRAM_MODULES, Program, Recorder, SharedDisplay, SilentServer, closed_port_host, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 SCREEN = (1280, 800)
@@ -23,15 +23,7 @@ COMMAND7 = (584, 68)  # "TOP店铺"
 CLOSE = (SCREEN[0] - 15, 15)  # the test skin's close button on the maximised bar
 
 
-class StartUp(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = Xvfb()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.stop()
-
+class StartUp(SharedDisplay):
     def setUp(self):
         self.server = Recorder()
         self.cleanup = [self.server.stop]
@@ -162,6 +154,30 @@ class StartUp(unittest.TestCase):
         # A refused connection completes the request at once: no 5 s wait before the fallback.
         self.assertLess(time.monotonic() - started, 5)
 
+    def test_the_web_cache_goes_to_the_cache_folder_and_the_old_one_is_removed(self):
+        self.server.page("/soft/tmall.htm",
+                         ("http://%s/home.htm#0#淘宝商城" % self.server.host).encode("gbk"))
+        self.server.page("/home.htm", HOME)
+        p = Program(EXE, {"maker_host": self.server.host, "search_host": self.server.host,
+                          "channel_host": self.server.host})
+        self.cleanup.append(p.stop)
+        # A cache an earlier version left in the data folder.
+        old = os.path.join(p.dir, "data", "tmall-desktop", "cache")
+        os.makedirs(os.path.join(old, "WebKitCache"))
+        with open(os.path.join(old, "WebKitCache", "entry"), "wb") as f:
+            f.write(b"old")
+        p.start(self.x)
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == "/home.htm", 40), p.stderr())
+        cache = os.path.join(p.dir, "cache", "tmall-desktop")
+        written = wait_until(lambda: [os.path.join(d, n) for d, _, names in os.walk(cache) for n in names],
+                             what="files in " + cache)
+        self.assertTrue(written)
+        self.assertFalse(os.path.exists(old), p.stderr())
+        # Cookies and site data stay in the data folder.
+        data = os.path.join(p.dir, "data", "tmall-desktop")
+        wait_until(lambda: os.path.exists(os.path.join(data, "cookies.sqlite")), what="the cookie store")
+        self.assertFalse(os.path.exists(os.path.join(p.dir, "cache", "tmall-desktop", "cookies.sqlite")))
+
     def test_a_missing_module_is_named_and_nothing_is_opened(self):
         for module in PROGRAM_MODULES:
             with self.subTest(module=module):
@@ -169,11 +185,36 @@ class StartUp(unittest.TestCase):
                 self.cleanup.append(maker.stop)
                 p = Program(EXE, {"maker_host": maker.host, "channel_host": self.server.host})
                 self.cleanup.append(p.stop)
-                os.remove(os.path.join(p.dir, module))
+                os.remove(os.path.join(p.dir, MODULE_FOLDER, module))
                 p.start(self.x)
                 self.assertEqual(p.proc.wait(30), 1)
-                self.assertIn("无法载入 " + os.path.join(p.dir, module), p.stderr())
+                self.assertIn("无法载入 " + os.path.join(p.dir, MODULE_FOLDER, module), p.stderr())
                 self.assertEqual(self.server.paths(), [])
+
+
+    def test_a_wayland_backend_and_relative_xdg_folders_still_give_the_window_on_x11(self):
+        """GDK_BACKEND=wayland (as some Wayland sessions set it) still gives a window on the
+        reachable X display; relative XDG folders are ignored, so nothing lands in the current
+        folder and the data goes to $HOME/.local/share."""
+        self.server.page("/soft/tmall.htm", ("http://%s/home.htm#0#淘宝商城" % self.server.host).encode("gbk"))
+        self.server.page("/home.htm", HOME)
+        p = Program(EXE, {"maker_host": self.server.host, "search_host": self.server.host,
+                          "channel_host": self.server.host})
+        self.cleanup.append(p.stop)
+        env = p.env(self.x)
+        env.update({"GDK_BACKEND": "wayland", "XDG_DATA_HOME": "reldata", "XDG_CONFIG_HOME": "relconfig",
+                    "XDG_CACHE_HOME": "relcache"})
+        cwd = os.path.join(p.dir, "cwd")
+        os.mkdir(cwd)
+        p.display = self.x
+        p.log = open(os.path.join(p.dir, "stderr.txt"), "w")
+        p.proc = subprocess.Popen([p.exe], env=env, cwd=cwd, stdout=p.log, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
+        p.window_geometry()
+        self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == "/home.htm", 30), p.stderr())
+        lock = os.path.join(p.dir, ".local", "share", "tmall-desktop", "instance.lock")
+        wait_until(lambda: os.path.exists(lock), what="the lock in $HOME/.local/share")
+        self.assertEqual(os.listdir(cwd), [])
 
 
 class Libraries(unittest.TestCase):
@@ -182,7 +223,8 @@ class Libraries(unittest.TestCase):
     window module may link libcurl, nor the launcher GTK."""
 
     def needed(self, name):
-        out = subprocess.run(["readelf", "-d", os.path.join(os.path.dirname(EXE), name)],
+        folder = os.path.dirname(EXE) if name == os.path.basename(EXE) else os.path.join(os.path.dirname(EXE), MODULE_FOLDER)
+        out = subprocess.run(["readelf", "-d", os.path.join(folder, name)],
                              capture_output=True, text=True, check=True).stdout
         return {n.split(".so")[0] for n in re.findall(r"\(NEEDED\)\s+Shared library: \[(.*?)\]", out)}
 

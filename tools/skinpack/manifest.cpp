@@ -126,8 +126,10 @@ std::optional<double> Real(const std::string& s, std::string& error) {
 }
 
 // The value of one manifest line (tokens after KEY and KIND), or nullopt with `error` set.
+// `pictures` gains each picture file read; `refused` is set for a name the tool will not take.
 std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vector<std::string>& args,
-                                        const std::filesystem::path& folder, std::string& error) {
+                                        const std::filesystem::path& folder, std::string& error,
+                                        std::vector<std::string>& pictures, bool& refused) {
   const auto want = [&](std::size_t n, std::string_view shape) {
     if (args.size() == n) return true;
     error = kind + " takes " + std::string(shape);
@@ -178,7 +180,13 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
   }
   if (kind == "picture") {
     if (!want(1, "one PNG file name")) return std::nullopt;
+    if (const std::string why = ControlCharacterReason(args[0]); !why.empty()) {
+      error = "picture file name " + Quote(args[0]) + " " + why + "; refused";
+      refused = true;
+      return std::nullopt;
+    }
     const std::filesystem::path file = folder / args[0];
+    pictures.push_back(file.string());
     files::ReadError readError;
     const auto bytes = files::ReadWholeFile(file.string(), skin::kMaxSkinBytes, &readError);
     if (!bytes) {
@@ -215,6 +223,16 @@ std::optional<PropertyValue> ParseValue(const std::string& kind, const std::vect
 }
 
 }  // namespace
+
+std::string ControlCharacterReason(std::string_view name) {
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n' || c == '\r') return "holds a line break";
+    if (c == '\t') return "holds a tab";
+    if (u < 0x20 || u == 0x7F) return "holds the control character " + Quote(std::string(1, c));
+  }
+  return {};
+}
 
 ManifestResult ReadManifest(const std::string& path) {
   ManifestResult result;
@@ -256,7 +274,7 @@ ManifestResult ReadManifest(const std::string& path) {
     }
     seen.emplace_back(lower, number);
     const std::vector<std::string> args(tokens->begin() + 2, tokens->end());
-    auto value = ParseValue((*tokens)[1], args, folder, error);
+    auto value = ParseValue((*tokens)[1], args, folder, error, result.pictures, result.refused);
     if (!value) {
       fail(error);
       continue;

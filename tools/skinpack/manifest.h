@@ -13,7 +13,13 @@ namespace tmall::skinpack {
 struct ManifestResult {
   bag::PropertyBag bag;
   std::vector<std::string> errors;  // "FILE:LINE: what is wrong", in line order
+  std::vector<std::string> pictures;  // the picture files read, as named from the manifest's folder
+  bool refused = false;  // an error is a name the tool will not take (one with a control character)
 };
+
+// Why `name` is refused as a file name ("holds a line break", ...), or empty when it is taken:
+// a control character in a name splits or hides it in a manifest, a message or a terminal.
+std::string ControlCharacterReason(std::string_view name);
 
 // Reads the manifest at `path`; picture files are relative to its folder.
 ManifestResult ReadManifest(const std::string& path);

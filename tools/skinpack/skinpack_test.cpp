@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -209,6 +211,125 @@ TEST_F(Skinpack, OutputMustBeARegularFileOrALinkToOne) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("skin.jss")));
   EXPECT_NE(Tool("list " + Q(target)).out.find("TOPLEFT\tpicture\t3x2"), std::string::npos);
+}
+
+// What a folder holds, each entry by its path: a file's bytes, a link's target, or "folder".
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = e.path().string();
+    if (e.is_symlink()) out[path] = "link to " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_directory()) out[path] = "folder";
+    else out[path] = "file " + files::ReadWholeFile(path).value_or("(unreadable)");
+  }
+  return out;
+}
+
+// Each request that would lose a file (an input overwritten, a file the tool did not make
+// replaced, a link followed) or that names a file with a control character is refused with
+// status 2 and its reason, and every file stays as it was.
+TEST_F(Skinpack, RefusesWhatWouldLoseAFileAndLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> setUp;  // makes the case's files in its own folder
+    std::function<std::string(const TempDir&)> args;
+    const char* message;
+  };
+  const auto manifestAndPicture = [](const TempDir& d) {
+    d.Write("p.png", testing::PatternPng(3, 2));
+    d.Write("m.txt", "TOPLEFT picture p.png\n");
+  };
+  const auto extractInto = [](const char* folder) {
+    return [folder](const TempDir& d) { return "extract " + Q(TM_DEFAULT_SKIN) + " " + Q(d.File(folder)); };
+  };
+  const Case cases[] = {
+      {"output is the manifest", manifestAndPicture,
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("m.txt")); }, "is the input"},
+      {"output is a picture", manifestAndPicture,
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("p.png")); }, "is the input"},
+      {"output is a link to a picture",
+       [&](const TempDir& d) {
+         manifestAndPicture(d);
+         std::filesystem::create_symlink("p.png", d.File("link.jss"));
+       },
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("link.jss")); }, "is the input"},
+      {"output is a hard link of the manifest",
+       [&](const TempDir& d) {
+         manifestAndPicture(d);
+         std::filesystem::create_hard_link(d.File("m.txt"), d.File("hard.jss"));
+       },
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("hard.jss")); }, "is the input"},
+      {"picture name with a line break",
+       [](const TempDir& d) {
+         d.Write("a\nb.png", testing::PatternPng(3, 2));
+         d.Write("m.txt", "TOPLEFT picture \"a\\nb.png\"\n");
+       },
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("out.jss")); },
+       "picture file name \"a\\nb.png\" holds a line break; refused"},
+      {"output name with a line break", manifestAndPicture,
+       [](const TempDir& d) { return "build " + Q(d.File("m.txt")) + " -o " + Q(d.File("out\n.jss")); },
+       "holds a line break; refused"},
+      {"skin name with a line break",
+       [](const TempDir& d) { d.Write("a\nb.jss", files::ReadWholeFile(TM_DEFAULT_SKIN).value()); },
+       [](const TempDir& d) { return "extract " + Q(d.File("a\nb.jss")) + " " + Q(d.File("x")); },
+       "holds a line break; refused"},
+      {"folder name with a tab", [](const TempDir&) {}, extractInto("x\ty"), "holds a tab; refused"},
+      {"extract over a file there", [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("x"));
+         d.Write("x/CLOSE.png", "mine");
+       }, extractInto("x"),
+       "x/CLOSE.png' is already there; nothing written (--force replaces it)"},
+      {"extract over the manifest there", [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("x"));
+         d.Write("x/skin.manifest", "mine");
+       },
+       extractInto("x"), "already there"},
+      {"extract over a link to a file outside",
+       [](const TempDir& d) {
+         d.Write("outside.png", "mine");
+         std::filesystem::create_directory(d.File("x"));
+         std::filesystem::create_symlink(d.File("outside.png"), d.File("x/TOPLEFT.png"));
+       },
+       extractInto("x"), "x/TOPLEFT.png' is already there"},
+      {"extract over a dangling link",
+       [](const TempDir& d) {
+         std::filesystem::create_directory(d.File("x"));
+         std::filesystem::create_symlink(d.File("nothing.png"), d.File("x/TOPLEFT.png"));
+       },
+       extractInto("x"), "already there"},
+      {"forced extract over a folder",
+       [](const TempDir& d) { std::filesystem::create_directories(d.File("x/CLOSE.png")); },
+       [](const TempDir& d) { return "extract " + Q(TM_DEFAULT_SKIN) + " " + Q(d.File("x")) + " --force"; },
+       "is there and is no file or link; nothing written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir d;
+    c.setUp(d);
+    const auto before = Snapshot(d.Path());
+    const ToolRun r = Tool(c.args(d));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(d.Path()), before);
+  }
+}
+
+// --force replaces what extract would write there; a link is replaced itself, never followed.
+TEST_F(Skinpack, ForcedExtractReplacesFilesAndLinksButNotWhatTheyLeadTo) {
+  const std::string outside = dir.Write("outside.png", "mine");
+  const std::string out = dir.File("x");
+  std::filesystem::create_directory(out);
+  dir.Write("x/CLOSE.png", "old");
+  dir.Write("x/keep.txt", "kept");
+  std::filesystem::create_symlink(outside, out + "/TOPLEFT.png");
+  const ToolRun r = Tool("extract " + Q(TM_DEFAULT_SKIN) + " " + Q(out) + " --force");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files::ReadWholeFile(outside), "mine");
+  EXPECT_FALSE(std::filesystem::is_symlink(out + "/TOPLEFT.png"));
+  EXPECT_NE(files::ReadWholeFile(out + "/CLOSE.png"), "old");
+  EXPECT_EQ(files::ReadWholeFile(out + "/keep.txt"), "kept");
+  ASSERT_EQ(Tool("build " + Q(out + "/skin.manifest") + " -o " + Q(dir.File("again.jss"))).status, 0);
+  EXPECT_EQ(files::ReadWholeFile(dir.File("again.jss")), files::ReadWholeFile(TM_DEFAULT_SKIN));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "platform/toolkit/backend.h"
 #include "platform/toolkit/form.h"
 
+#include <utility>
+
 namespace tmall::toolkit {
 
 BrowserHost::BrowserHost(std::string name, Control* parent) : Control(Kind::Browser, std::move(name), parent) {
@@ -22,6 +24,13 @@ void BrowserHost::Stop() {
 }
 void BrowserHost::Refresh() {
   if (engine_) engine_->Refresh();
+}
+
+void BrowserHost::AskToClose(std::function<void()> close) {
+  if (engine_)
+    engine_->AskToClose(std::move(close));
+  else
+    close();
 }
 
 }  // namespace tmall::toolkit

@@ -28,6 +28,9 @@ class BrowserEngine {
   [[nodiscard]] virtual bool GoForward() = 0;
   virtual void Stop() = 0;
   virtual void Refresh() = 0;
+  // Asks the page whether it may go (a page may ask the user first, its beforeunload question);
+  // `close` runs once it may, at once or later, and never when the user keeps the page.
+  virtual void AskToClose(std::function<void()> close) { close(); }
 
  private:
   Kind kind_;
@@ -44,6 +47,7 @@ class BrowserHost final : public Control {
   [[nodiscard]] bool GoForward();
   void Stop();
   void Refresh();
+  void AskToClose(std::function<void()> close);
 
   // The engine's status texts: the hovered link, else the loading state.
   std::function<void(const std::string&)> StatusTextChange;

@@ -24,6 +24,7 @@ enum class Aspect {
   KeepAbove,  // a form's place above other windows
   Region,     // a form's window shape
   MinimumSize,  // a form's smallest size for the sizing loop
+  Role,         // what a text field is for (a field to type in or a status line)
   Accessible,   // what assistive technology is told: a control's name, tooltip, a user control's parts
   Focus,        // the keyboard's focus asked for (a text field's text selected with it)
 };

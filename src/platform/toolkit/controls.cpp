@@ -36,6 +36,11 @@ void TextBox::SetText(std::string text) {
   Notify(Aspect::Text);
 }
 
+void TextBox::SetStatusLine(bool statusLine) {
+  statusLine_ = statusLine;
+  Notify(Aspect::Role);
+}
+
 void ComboBox::SetText(std::string text) {
   text_ = std::move(text);
   listIndex_ = -1;

@@ -93,13 +93,23 @@ class TextBox final : public Control {
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   std::function<void()> Click;
+  // Enter pressed in the field.
+  std::function<void()> Enter;
   void UserEdited(std::string text) { text_ = std::move(text); }
   void UserClicked() {
     if (Click) Click();
   }
+  void UserPressedEnter() {
+    if (Enter) Enter();
+  }
+  // A status line: shows its text only, takes no focus and no typing, and tells assistive
+  // technology that it is a status bar.
+  bool IsStatusLine() const { return statusLine_; }
+  void SetStatusLine(bool statusLine);
 
  private:
   std::string text_;
+  bool statusLine_ = false;
 };
 
 class ComboBox final : public Control {

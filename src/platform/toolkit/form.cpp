@@ -1,6 +1,7 @@
 #include "platform/toolkit/form.h"
 
 #include "platform/toolkit/backend.h"
+#include "platform/toolkit/browser.h"
 #include "platform/toolkit/units.h"
 #include "platform/toolkit/user_control.h"
 
@@ -114,6 +115,16 @@ void Form::Show() {
 }
 
 void Form::Close() {
+  if (closed_) return;
+  for (const auto& child : Children())
+    if (auto* browser = dyn_cast<BrowserHost>(child.get())) {
+      browser->AskToClose([this] { CloseNow(); });
+      return;
+    }
+  CloseNow();
+}
+
+void Form::CloseNow() {
   if (closed_) return;
   closed_ = true;
   if (Unload) Unload();

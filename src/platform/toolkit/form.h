@@ -78,7 +78,9 @@ class Form final : public Control {
   void Show();
   bool Loaded() const { return loaded_; }
   bool Shown() const { return shown_; }
-  // Closing the only window ends the program: Unload runs, then the user controls terminate.
+  // Closing the only window ends the program: Unload runs, then the user controls terminate. The
+  // form's browser is asked first (its page may ask the user to stay); the form closes once the
+  // page lets it, maybe later, and stays when the user keeps the page.
   void Close();
 
   // What the window system did on its own (the user's move, sizing loop, restore from the task bar).
@@ -104,6 +106,7 @@ class Form final : public Control {
 
  private:
   void EnterState(int state);
+  void CloseNow();
   static void TerminateUserControls(Control& control);
 
   Backend& backend_;

@@ -281,6 +281,60 @@ TEST_F(WindowWithFolder, CommandsNavigateTheBrowser) {
   EXPECT_EQ(w.productSearchField->Text(), "");
 }
 
+// Enter in a search field runs that field's search, exactly as its 搜 索 button: the same
+// address for the same field contents, and the hint cleared the same way.
+TEST_F(WindowWithFolder, EnterInASearchFieldRunsThatFieldsSearch) {
+  struct Case {
+    const char* what;
+    toolkit::TextBox* MainWindow::*field;
+    toolkit::CommandButton* MainWindow::*button;
+    std::string typed;
+    std::string expected;
+  };
+  const std::string search =
+      "http://s.taobao.com/search?q=M%26M bar&cat=&user_type=1&isprepay=1&promoted_service4=4&tab=mall&isrse=yes"
+      "&unid=0&mode=63&pid=&p4p_str=&ppath=&cps=yes&from=compass";
+  const Case cases[] = {
+      {"product field", &MainWindow::productSearchField, &MainWindow::productSearchButton, " M&M bar ", search},
+      {"product field, hint", &MainWindow::productSearchField, &MainWindow::productSearchButton, "输入商品名",
+       "http://maker.test/soft/tmall_index.htm"},
+      {"brand field", &MainWindow::brandSearchField, &MainWindow::brandSearchButton, "  M&M ",
+       "http://maker.test/f_pp.asp?zg=M%26M"},
+  };
+  auto& w = h.Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (w.*c.field)->UserEdited(c.typed);
+    (w.*c.button)->UserClicked();
+    const std::string byClick = Navigations().back();
+    const std::string fieldAfterClick = (w.*c.field)->Text();
+    (w.*c.field)->UserEdited(c.typed);
+    const std::size_t before = Navigations().size();
+    (w.*c.field)->UserPressedEnter();
+    ASSERT_EQ(Navigations().size(), before + 1);
+    EXPECT_EQ(Navigations().back(), c.expected);
+    EXPECT_EQ(Navigations().back(), byClick);
+    EXPECT_EQ((w.*c.field)->Text(), fieldAfterClick);
+  }
+  // The shop search when the selector says so.
+  w.brandKindList->UserSelected(1);
+  w.brandSearchField->UserEdited("Nike");
+  w.brandSearchField->UserPressedEnter();
+  EXPECT_EQ(Navigations().back(), "http://maker.test/enterwd.asp?zg=Nike");
+  // Enter in the status line or the category list's field starts nothing.
+  const std::size_t before = Navigations().size();
+  w.statusLine->UserPressedEnter();
+  EXPECT_EQ(Navigations().size(), before);
+}
+
+TEST(MainWindow, OnlyTheStatusLineIsAStatusLine) {
+  Harness h{"淘宝商城"};
+  auto& w = h.Start();
+  EXPECT_TRUE(w.statusLine->IsStatusLine());
+  EXPECT_FALSE(w.productSearchField->IsStatusLine());
+  EXPECT_FALSE(w.brandSearchField->IsStatusLine());
+}
+
 TEST_F(WindowWithFolder, ToolbarActsOnTheBrowserAndBackWithoutHistoryDoesNothing) {
   auto& w = h.Start();
   auto& calls = h.backend.LastBrowser()->calls;

@@ -1,6 +1,7 @@
 // What the GTK backend's browser lets tests see and answer, without WebKit's headers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,9 +60,14 @@ struct PopupState {
 };
 std::vector<PopupState> Popups(const BrowserHost& host);
 
-// The find field's count text ("共 3 项", "找不到", "" while nothing is searched); nullopt while
-// the field is closed.
+// The find bar's position text ("3/10", "找不到", "" while nothing is searched); nullopt while
+// the bar is closed.
 [[nodiscard]] std::optional<std::string> FindStatus(const BrowserHost& host);
+// A find bar button's place on the screen, in pixels; nullopt while the bar is closed.
+enum class FindButton { Previous, Next, Close };
+[[nodiscard]] std::optional<PixelRect> FindButtonOnScreen(const BrowserHost& host, FindButton button);
+// The find field's background as drawn (0xRRGGBB); nullopt while the bar is closed.
+[[nodiscard]] std::optional<std::uint32_t> FindFieldColour(const BrowserHost& host);
 
 // Whether the page (the web view) has the keyboard focus of its window.
 bool PageHasFocus(const BrowserHost& host);

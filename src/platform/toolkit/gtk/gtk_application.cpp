@@ -25,6 +25,53 @@ bool Application::HandOverToRunningCopy() {
   return true;
 }
 
+bool Application::HandOverOnceRunning(unsigned timeoutMs) {
+  GError* error = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  if (!bus) {
+    g_error_free(error);  // no session bus: nothing to hand over to
+    return false;
+  }
+  // The bus's answers come to a context of this wait's own, so nothing else runs meanwhile.
+  struct Wait {
+    bool owned = false;
+    bool over = false;
+  } wait;
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  const guint watch = g_bus_watch_name_on_connection(
+      bus.get(), g_application_get_application_id(G_APPLICATION(app_.get())), G_BUS_NAME_WATCHER_FLAGS_NONE,
+      +[](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        w->owned = w->over = true;
+      },
+      nullptr, &wait, nullptr);
+  GSource* timer = g_timeout_source_new(timeoutMs);
+  g_source_set_callback(
+      timer, +[](gpointer data) -> gboolean {
+        static_cast<Wait*>(data)->over = true;
+        return G_SOURCE_REMOVE;
+      },
+      &wait, nullptr);
+  g_source_attach(timer, context);
+  while (!wait.over) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_bus_unwatch_name(watch);
+  while (g_main_context_pending(context)) g_main_context_iteration(context, FALSE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (!wait.owned) return false;
+  // A launcher only: registering never makes this copy the primary one.
+  g_application_set_flags(G_APPLICATION(app_.get()), G_APPLICATION_IS_LAUNCHER);
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, &error)) {
+    g_error_free(error);
+    return false;
+  }
+  g_application_run(G_APPLICATION(app_.get()), 0, nullptr);
+  return true;
+}
+
 void Application::AddWindow(GtkWindow* window) { gtk_application_add_window(app_.get(), window); }
 
 void Application::Run() { g_application_run(G_APPLICATION(app_.get()), 0, nullptr); }

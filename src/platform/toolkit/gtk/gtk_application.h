@@ -22,6 +22,11 @@ class Application {
   // been asked to bring its window to the front. False when this copy is the first, or when there
   // is no session bus (then nothing keeps a second copy out).
   [[nodiscard]] bool HandOverToRunningCopy();
+  // For a copy that knows another one is the first (that copy holds the one-copy lock): waits,
+  // up to `timeoutMs`, until that copy holds the id on the session bus, then asks it to bring its
+  // window to the front, never taking the id itself (so the first copy cannot hand over to it).
+  // False without a session bus, or when no copy took the id in time.
+  [[nodiscard]] bool HandOverOnceRunning(unsigned timeoutMs);
   // A window the running copy brings to the front when started again.
   void AddWindow(GtkWindow* window);
   // The event loop, until Quit; leaves the session bus at its end.

@@ -27,14 +27,19 @@ struct GtkBackend::Context {
 };
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
-  // The locale is the process's, set before any thread started (text/process_locale.h).
-  gtk_disable_setlocale();
-  // The program places and sizes its own window, which only X11 (or XWayland) allows.
-  gdk_set_allowed_backends("x11");
+  // Once per process (a second backend, in tests, finds GTK started): the locale is the process's,
+  // set before any thread started (text/process_locale.h), and the program places and sizes its
+  // own window, which only X11 (or XWayland) allows.
+  static bool gtkStarted = false;
+  if (!std::exchange(gtkStarted, true)) {
+    gtk_disable_setlocale();
+    gdk_set_allowed_backends("x11");
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     if (whyNot) {
       const char* display = g_getenv("DISPLAY");
-      *whyNot = std::string("cannot open the display") + (display && *display ? std::string(" ") + display : "");
+      *whyNot = (display && *display ? std::string("无法打开 X11 显示 ") + display : std::string("未设置 X11 显示（DISPLAY）")) +
+                "：本程序需要 X11，在 Wayland 桌面上需要 Xwayland";
     }
     return nullptr;
   }
@@ -52,6 +57,20 @@ bool GtkBackend::HandOverToRunningCopy() {
   // The running copy shows its window: this start's launch is over.
   if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
   return true;
+}
+
+bool GtkBackend::HandOverOnceRunning() {
+  // The first copy takes the id right after its display opens; this is ample for a loaded machine.
+  constexpr unsigned kFirstCopyRegistersWithinMs = 30000;
+  if (!context_->application || !context_->application->HandOverOnceRunning(kFirstCopyRegistersWithinMs)) return false;
+  if (!context_->startupId.empty()) gdk_notify_startup_complete_with_id(context_->startupId.c_str());
+  return true;
+}
+
+std::string GtkBackend::PrepareWebSession() {
+  std::string problem;
+  if (!context_->web) context_->web = gtk::CreateWebContext(&problem);
+  return problem;
 }
 
 void GtkBackend::SetStartupId(std::string id) { context_->startupId = std::move(id); }

@@ -19,7 +19,7 @@ class Control;
 
 class GtkBackend final : public Backend {
  public:
-  // Opens the display (X11 only); nullptr and a reason ("cannot open the display ...") when
+  // Opens the display (X11 only); nullptr and a reason ("无法打开 X11 显示 :N：本程序需要 X11…", naming the display tried) when
   // there is none. With an `applicationId`, the windows get it as their class and the program
   // becomes that GtkApplication (see HandOverToRunningCopy).
   static std::unique_ptr<GtkBackend> Create(std::string* whyNot = nullptr, const std::string& applicationId = {});
@@ -51,6 +51,14 @@ class GtkBackend final : public Backend {
   // there: it has been asked to bring its window to the front, and this one should end. False
   // without an application id or a session bus, or when this copy is the first.
   [[nodiscard]] bool HandOverToRunningCopy();
+  // For a copy that another one runs ahead of (it holds the one-copy lock): once that copy holds
+  // the id on the session bus, asks it to bring its window to the front; true then, and this one
+  // should end. False without an application id or a session bus, or when no copy took the id in
+  // time. This copy never takes the id, so the first one never hands over to it.
+  [[nodiscard]] bool HandOverOnceRunning();
+  // Makes the web session the browsers share now; why it keeps nothing on disk (its data folder
+  // cannot be used), or empty when it keeps cookies and site data as it should.
+  [[nodiscard]] std::string PrepareWebSession();
   // The desktop's id of this launch (DESKTOP_STARTUP_ID, taken out of the environment before
   // GTK started): the first form shown carries it, so its showing ends the desktop's launch
   // feedback; a start that hands over to a running copy ends it there.

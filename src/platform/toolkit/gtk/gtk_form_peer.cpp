@@ -214,6 +214,7 @@ void FormPeer::Update(Aspect aspect) {
       break;
     // What a form does not show; named, so a new aspect makes the compiler ask about it here.
     case Aspect::Text:
+    case Aspect::Role:
     case Aspect::Items:
     case Aspect::Selection:
     case Aspect::Surface:

@@ -151,6 +151,7 @@ class TextPeer final : public WidgetPeer {
   TextPeer(TextBox& box, Scale scale) : WidgetPeer(box, NarrowEntry(gtk_entry_new()), scale), box_(box) {
     Connect(Widget(), "changed", G_CALLBACK(OnChanged));
     Connect(Widget(), "button-release-event", G_CALLBACK(OnRelease));
+    Connect(Widget(), "activate", G_CALLBACK(OnActivate));
   }
 
  protected:
@@ -162,10 +163,20 @@ class TextPeer final : public WidgetPeer {
       syncing_ = false;
     } else if (aspect == Aspect::Colors) {
       SetWidgetCss(Widget(), css_, ColorRules("entry", box_.BackColor(), box_.ForeColor()));
+    } else if (aspect == Aspect::Role) {
+      const bool status = box_.IsStatusLine();
+      gtk_editable_set_editable(GTK_EDITABLE(entry), !status);
+      gtk_widget_set_can_focus(Widget(), !status);
+      if (status && gtk_widget_has_focus(Widget())) {
+        if (GtkWidget* top = gtk_widget_get_toplevel(Widget()); GTK_IS_WINDOW(top))
+          gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+      }
+      atk_object_set_role(gtk_widget_get_accessible(Widget()), status ? ATK_ROLE_STATUSBAR : ATK_ROLE_TEXT);
     }
   }
 
  private:
+  static void OnActivate(GtkEntry*, gpointer self) { static_cast<TextPeer*>(self)->box_.UserPressedEnter(); }
   static void OnChanged(GtkEditable* editable, gpointer self) {
     auto* peer = static_cast<TextPeer*>(self);
     if (!peer->syncing_) peer->box_.UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
@@ -191,6 +202,16 @@ class ComboPeer final : public WidgetPeer {
     // GTK takes the new mode at the next style update, which for a widget not yet in a window
     // comes after the list is filled: have the combo box look at its style now.
     g_signal_emit_by_name(Widget(), "style-updated");
+    // Long names end in an ellipsis (Pango cuts between characters); the list drops down as wide
+    // as its longest name, up to the screen's width (WidenList).
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(Widget()));
+    for (GList* c = cells; c; c = c->next)
+      if (GTK_IS_CELL_RENDERER_TEXT(c->data)) {
+        names_ = GTK_CELL_RENDERER(c->data);
+        g_object_set(names_, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+      }
+    g_list_free(cells);
+    gtk_combo_box_set_popup_fixed_width(GTK_COMBO_BOX(Widget()), FALSE);
     Connect(Widget(), "changed", G_CALLBACK(OnPicked));
     Connect(entry_, "changed", G_CALLBACK(OnTyped));
     // Tab stops at the field only; the list drops down from the keyboard with Alt+Down there.
@@ -207,6 +228,7 @@ class ComboPeer final : public WidgetPeer {
       for (const std::string& item : box_.Items())
         gtk_list_store_insert_with_values(model.get(), nullptr, -1, 0, item.c_str(), -1);
       gtk_combo_box_set_model(GTK_COMBO_BOX(combo), GTK_TREE_MODEL(model.get()));
+      WidenList();
     }
     if (aspect == Aspect::Items || aspect == Aspect::Text || aspect == Aspect::Selection) {
       if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != box_.ListIndex())
@@ -238,7 +260,33 @@ class ComboPeer final : public WidgetPeer {
     if (!peer->syncing_ && gtk_combo_box_get_active(GTK_COMBO_BOX(peer->Widget())) < 0)
       peer->box_.UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
   }
+  // An ellipsising name asks only for the ellipsis's width, which is all the list would get: the
+  // names' cell asks for the widest name instead, clipped to the screen.
+  void WidenList() {
+    if (!names_) return;
+    const GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(Widget(), nullptr));
+    int widest = 0;
+    for (const std::string& item : box_.Items()) {
+      pango_layout_set_text(layout.get(), item.c_str(), -1);
+      int width = 0;
+      pango_layout_get_pixel_size(layout.get(), &width, nullptr);
+      widest = std::max(widest, width);
+    }
+    int xpad = 0;
+    gtk_cell_renderer_get_padding(names_, &xpad, nullptr);
+    GdkRectangle screen{0, 0, 0, 0};
+    GdkDisplay* display = gtk_widget_get_display(Widget());
+    GdkWindow* window = gtk_widget_get_window(Widget());
+    if (GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : gdk_display_get_monitor(display, 0))
+      gdk_monitor_get_geometry(monitor, &screen);
+    // Room for the list's scroll bar, so the widest name needs no ellipsis.
+    constexpr int kScrollBar = 24;
+    const int wanted = widest + 2 * xpad + kScrollBar;
+    gtk_cell_renderer_set_fixed_size(names_, screen.width > 0 ? std::min(wanted, screen.width - kScrollBar) : wanted, -1);
+  }
+
   ComboBox& box_;
+  GtkCellRenderer* names_ = nullptr;  // the combo box's own text cell, which it keeps
   GtkEntry* entry_ = nullptr;
   GObjectPtr<GtkCssProvider> css_, listMode_;
 };
@@ -464,7 +512,7 @@ void WidgetPeer::PlaceIn(GtkLayout* parent) {
   gtk_layout_put(parent, Widget(), r.left, r.top);
   ApplyGeometry();
   for (Aspect a : {Aspect::Caption, Aspect::Colors, Aspect::Font, Aspect::Picture, Aspect::Items, Aspect::Text,
-                   Aspect::Selection, Aspect::Cursor, Aspect::Accessible})
+                   Aspect::Selection, Aspect::Cursor, Aspect::Role, Aspect::Accessible})
     Sync(a);
   ApplyAccessible();
   gtk_widget_set_visible(Widget(), control_.Visible());

@@ -47,6 +47,8 @@ class ScriptDialogs {
   bool IsOpen() const { return open_ != nullptr; }
   // Whether the dialog open asks whether to leave the page.
   bool AskingToLeave() const;
+  // The window is closing: a dialog the page opens from now on is answered at once, unseen.
+  void IgnoreFromNow() { blocked_ = true; }
 
  private:
   struct Open;

@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <iostream>
 #include <utility>
 
 #include "platform/address/address.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 #include "platform/text/codepage.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/site_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_popups.h"
@@ -38,29 +44,79 @@ constexpr guint kZoomShownMs = 2000;
 // Where the engine of a view is found from the view (for menu items that outlive nothing).
 constexpr const char* kEngineKey = "tmall-engine";
 
-std::string DataFolder(const char* leaf) {
-  gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", leaf, nullptr);
+std::string ProgramFolderIn(const gchar* base, const char* leaf) {
+  gchar* path = g_build_filename(base, "tmall-desktop", leaf, nullptr);
   std::string result(path);
   g_free(path);
   return result;
 }
 
+// $XDG_DATA_HOME/tmall-desktop/LEAF: cookies and site data, kept.
+std::string DataFolder(const char* leaf) { return ProgramFolderIn(g_get_user_data_dir(), leaf); }
+// $XDG_CACHE_HOME/tmall-desktop/LEAF: what can be fetched again.
+std::string CacheFolder(const char* leaf) { return ProgramFolderIn(g_get_user_cache_dir(), leaf); }
+
+// The first folder of the engine's (`manager`'s, under `root`) that cannot be made or written, with
+// why ("... is not a folder"), or empty when all can: the sandbox binds each of them into the web
+// process and ends the program when one is no folder.
+std::string UnusableEngineFolder(const std::string& root, WebKitWebsiteDataManager* manager) {
+  std::vector<std::string> folders = {root};
+  folders.push_back(DataFolder("data"));
+  folders.push_back(CacheFolder(nullptr));
+  for (const char* leaf : {"mediakeys", "deviceidhashsalts", "storage", "localstorage", "databases", "itp",
+                           "serviceworkers"})
+    folders.push_back(files::JoinPath(DataFolder("data"), leaf));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  for (const gchar* folder : {webkit_website_data_manager_get_local_storage_directory(manager),
+                              webkit_website_data_manager_get_disk_cache_directory(manager),
+                              webkit_website_data_manager_get_offline_application_cache_directory(manager),
+                              webkit_website_data_manager_get_indexeddb_directory(manager),
+                              webkit_website_data_manager_get_websql_directory(manager),
+                              webkit_website_data_manager_get_hsts_cache_directory(manager),
+                              webkit_website_data_manager_get_itp_directory(manager),
+                              webkit_website_data_manager_get_service_worker_registrations_directory(manager),
+                              webkit_website_data_manager_get_dom_cache_directory(manager)})
+    if (folder) folders.push_back(folder);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  for (const std::string& folder : folders) {
+    std::string error;
+    if (!files::MakeFolders(folder, &error)) return error;
+    if (!files::CanWriteFolder(folder)) return folder + " 不可写入";
+  }
+  return {};
+}
+
+// The zoom of each site, for every view of the process.
+SiteZoom& SiteZooms() {
+  static SiteZoom zooms(DataFolder("zoom.txt"), std::cerr);
+  return zooms;
+}
+
 }  // namespace
 
-GObjectPtr<WebKitWebContext> CreateWebContext() {
+GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem) {
   const std::string root = DataFolder(nullptr);
-  g_mkdir_with_parents(root.c_str(), 0700);
-  const std::string data = DataFolder("data"), cache = DataFolder("cache");
+  const std::string data = DataFolder("data"), cache = CacheFolder(nullptr);
+  // Earlier versions kept the cache in the data folder.
+  std::error_code ignored;
+  std::filesystem::remove_all(DataFolder("cache"), ignored);
   GObjectPtr<WebKitWebsiteDataManager> manager(
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                                                "base-cache-directory", cache.c_str(), nullptr)));
+  // A data folder that cannot be used gives a session that keeps nothing, not a crash.
+  const std::string unusable = UnusableEngineFolder(root, manager.get());
+  if (!unusable.empty()) {
+    if (problem) *problem = "无法使用数据目录（" + unusable + "），本次运行不保存 Cookie 和网站数据。";
+    manager = GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+  }
   // A certificate that does not verify ends the load; no exception is ever made.
   webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
   GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   // Kept on disk so a login survives a restart.
   const std::string cookies = DataFolder("cookies.sqlite");
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
-                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (unusable.empty())
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   // Web content runs sandboxed; not for root, where the sandbox's namespaces often cannot be set up.
   webkit_web_context_set_sandbox_enabled(context.get(), geteuid() != 0);
   return context;
@@ -107,7 +163,11 @@ void WebKitEngine::Connect() {
       view_.get(), [this](const std::string& text) { DownloadState(text); },
       [this](const std::string& uri) { return StartedByUser(uri); });
   downloads_->SetQuestion(shared_->downloadQuestion);
-  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] { LoadStarted(); });
+  // Kept by the user: the page stays, and a later close of its own is no answer to the window's.
+  dialogs_ = std::make_unique<ScriptDialogs>(view_.get(), shared_->dialogQuestion, [this] {
+    askedToClose_ = nullptr;
+    LoadStarted();
+  });
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
   exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
@@ -274,6 +334,15 @@ void WebKitEngine::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer self)
 
 void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  // The view keeps one level for every page: each page gets its site's own, set as its load
+  // starts (a page laid out before its commit reaches us shows at its level at once) and again
+  // at each redirect and at the commit (also the first page, which may commit while the empty
+  // start page still counts as loading).
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED || event == WEBKIT_LOAD_COMMITTED) {
+    engine->zoom_ = SiteZooms().LevelFor(engine->Uri());
+    if (webkit_web_view_get_zoom_level(view) != engine->zoom_ / 100.0)
+      webkit_web_view_set_zoom_level(view, engine->zoom_ / 100.0);
+  }
   if (engine->preStarting_) {
     if (event == WEBKIT_LOAD_COMMITTED)
       engine->preStartEntry_.reset(WEBKIT_BACK_FORWARD_LIST_ITEM(
@@ -592,44 +661,48 @@ gboolean WebKitEngine::OnPermission(WebKitWebView*, WebKitPermissionRequest* req
 }
 
 // The context menu's items that would open a new window open in this view instead.
-gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+// The items that would open a new window go: WebKit's own "open link" item opens the link's
+// page in the view, on a linked picture too (the hit-test result carries both addresses, and the
+// link is what it opens), and this browser opens no new window from its menu.
+gboolean WebKitEngine::OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                      gpointer) {
-  const auto replace = [hit](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
-    const char* uri = nullptr;
+  const auto remove = [](WebKitContextMenuItem* item) -> std::optional<MenuReplacement> {
     switch (webkit_context_menu_item_get_stock_action(item)) {
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_link_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_image_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-        uri = webkit_hit_test_result_get_media_uri(hit);
-        break;
       case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
-        break;  // no address to open: the item goes
+        return MenuReplacement{};  // removed, nothing in its place
       default:
         return std::nullopt;
     }
-    // WebKit's own (translated) label for the item.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkAction* own = webkit_context_menu_item_get_action(item);
-    std::string label = own && gtk_action_get_label(own) ? gtk_action_get_label(own) : "";
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    return MenuReplacement{std::move(label), uri ? uri : ""};
   };
-  ReplaceMenuItems(view, menu, "open-here", replace, [](WebKitWebView* from, const std::string& uri) {
-    if (auto* engine = static_cast<WebKitEngine*>(g_object_get_data(G_OBJECT(from), kEngineKey)))
-      engine->LoadForPage(uri, true);
-  });
+  ReplaceMenuItems(view, menu, "open-here", remove, [](WebKitWebView*, const std::string&) {});
   return FALSE;
 }
 
 // The page closed its window (a pop-up's window.close()).
 void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
   auto* engine = static_cast<WebKitEngine*>(self);
+  if (engine->askedToClose_) {
+    if (engine->dialogs_) engine->dialogs_->IgnoreFromNow();
+    std::exchange(engine->askedToClose_, nullptr)();  // may end this engine
+    return;
+  }
   if (engine->closeWindow_) engine->closeWindow_();
+}
+
+// The page answers through "close" (WebKit closes a page that does not answer within a moment);
+// its beforeunload question, if any, comes as a script dialog meanwhile. A page that does not
+// respond at all is not asked.
+void WebKitEngine::AskToClose(std::function<void()> close) {
+  if (preStarting_ || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+    close();
+    return;
+  }
+  askedToClose_ = std::move(close);
+  webkit_web_view_try_close(view_.get());
 }
 
 // ---- shortcuts ----
@@ -680,6 +753,7 @@ bool WebKitEngine::Run(Shortcut shortcut) {
     case Shortcut::ZoomReset:
       zoom_ = shortcut == Shortcut::ZoomReset ? 100 : NextZoom(zoom_, shortcut == Shortcut::ZoomIn ? 1 : -1);
       webkit_web_view_set_zoom_level(view_.get(), zoom_ / 100.0);
+      (void)SiteZooms().Set(Uri(), zoom_);  // a failure is told on stderr; the level holds meanwhile
       ShowZoom();
       return true;
     case Shortcut::CloseWindow:
@@ -799,6 +873,28 @@ std::optional<std::string> FindStatus(const BrowserHost& host) {
   WebKitEngine* engine = EngineOf(host);
   if (!engine || !engine->Find().IsOpen()) return std::nullopt;
   return engine->Find().CountText();
+}
+
+std::optional<PixelRect> FindButtonOnScreen(const BrowserHost& host, FindButton button) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  const FindBar::Button which = button == FindButton::Previous ? FindBar::Button::Previous
+                                : button == FindButton::Next   ? FindBar::Button::Next
+                                                               : FindBar::Button::Close;
+  std::optional<PixelRect> r = engine->Find().ButtonBounds(which);
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(GTK_WIDGET(engine->View())));
+  if (!r || !window) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  r->left += x;
+  r->top += y;
+  return r;
+}
+
+std::optional<std::uint32_t> FindFieldColour(const BrowserHost& host) {
+  WebKitEngine* engine = EngineOf(host);
+  if (!engine || !engine->Find().IsOpen()) return std::nullopt;
+  return engine->Find().FieldColour();
 }
 
 bool PageHasFocus(const BrowserHost& host) {

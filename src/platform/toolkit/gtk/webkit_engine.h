@@ -23,8 +23,9 @@
 namespace tmall::toolkit::gtk {
 
 // The web context of the program: data, cache and a persistent SQLite cookie store under
-// $XDG_DATA_HOME/tmall-desktop/.
-GObjectPtr<WebKitWebContext> CreateWebContext();
+// $XDG_DATA_HOME/tmall-desktop/; when a folder of those cannot be made or written, a session that
+// keeps nothing on disk, with `problem` (if given) saying so.
+GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem = nullptr);
 
 class PopupWindow;
 class WebKitEngine;
@@ -58,6 +59,7 @@ class WebKitEngine final : public BrowserEngine {
   [[nodiscard]] bool GoForward() override;
   void Stop() override;
   void Refresh() override;
+  void AskToClose(std::function<void()> close) override;
 
   // The page with the find field over it; what the window shows.
   GtkWidget* Widget() const { return find_->Widget(); }
@@ -138,6 +140,7 @@ class WebKitEngine final : public BrowserEngine {
   BrowserShared* shared_;
   GObjectPtr<WebKitWebView> view_;
   std::function<void()> closeWindow_;  // pop-ups only
+  std::function<void()> askedToClose_;  // the window's close, once the page lets it go
   std::string hoveredLink_;
   std::string loadState_;
   std::string lastStatus_;

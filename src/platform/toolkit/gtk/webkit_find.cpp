@@ -25,15 +25,28 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "在网页中查找");
   label_ = gtk_label_new("");
   gtk_label_set_width_chars(GTK_LABEL(label_), 8);
+  SetWidgetCss(entry_, entryCss_, "entry.not-found { background-color: #f8c8c8; background-image: none; }");
   gtk_box_pack_start(GTK_BOX(box_), entry_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box_), label_, FALSE, FALSE, 0);
   gtk_widget_show(entry_);
   gtk_widget_show(label_);
+  previous_ = AddButton("go-up-symbolic", "上一个", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                          static_cast<FindBar*>(self)->Previous();
+                        }));
+  next_ = AddButton("go-down-symbolic", "下一个", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                      static_cast<FindBar*>(self)->Next();
+                    }));
+  close_ = AddButton("window-close-symbolic", "关闭查找", G_CALLBACK(+[](GtkButton*, gpointer self) {
+                       static_cast<FindBar*>(self)->Close();
+                     }));
   gtk_widget_set_no_show_all(box_, TRUE);  // shown only by Open
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_.get()), box_);
   boxHeld_ = Own(box_);
   entryHeld_ = Own(entry_);
   labelHeld_ = Own(label_);
+  previousHeld_ = Own(previous_);
+  nextHeld_ = Own(next_);
+  closeHeld_ = Own(close_);
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(entry_, "changed", G_CALLBACK(OnChanged), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(OnActivate), this);
@@ -43,7 +56,20 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get
   g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(OnFailed), this);
 }
 
+// A flat button with an icon that leaves the focus in the field.
+GtkWidget* FindBar::AddButton(const char* icon, const char* tooltip, GCallback clicked) {
+  GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+  gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+  gtk_widget_set_focus_on_click(button, FALSE);
+  gtk_widget_set_tooltip_text(button, tooltip);
+  gtk_box_pack_start(GTK_BOX(box_), button, FALSE, FALSE, 0);
+  gtk_widget_show(button);
+  g_signal_connect(button, "clicked", clicked, this);
+  return button;
+}
+
 FindBar::~FindBar() {
+  for (GtkWidget* button : {previous_, next_, close_}) g_signal_handlers_disconnect_by_data(button, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
   g_signal_handlers_disconnect_by_data(finder_, this);
 }
@@ -70,7 +96,10 @@ void FindBar::Next() {
     Open();
     return;
   }
-  if (*gtk_entry_get_text(GTK_ENTRY(entry_))) webkit_find_controller_search_next(finder_);
+  if (!*gtk_entry_get_text(GTK_ENTRY(entry_))) return;
+  webkit_find_controller_search_next(finder_);
+  position_.Next();
+  ShowPosition();
 }
 
 void FindBar::Previous() {
@@ -78,7 +107,10 @@ void FindBar::Previous() {
     Open();
     return;
   }
-  if (*gtk_entry_get_text(GTK_ENTRY(entry_))) webkit_find_controller_search_previous(finder_);
+  if (!*gtk_entry_get_text(GTK_ENTRY(entry_))) return;
+  webkit_find_controller_search_previous(finder_);
+  position_.Previous();
+  ShowPosition();
 }
 
 void FindBar::PageLoaded() {
@@ -89,14 +121,45 @@ void FindBar::Search() {
   const char* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (!*text) {
     webkit_find_controller_search_finish(finder_);
-    SetStatus("");
+    position_.Clear();
+    ShowPosition();
     return;
   }
+  position_.NewSearch();
+  ShowPosition();
   webkit_find_controller_search(finder_, text, kFindOptions, G_MAXUINT);
   webkit_find_controller_count_matches(finder_, text, kFindOptions, G_MAXUINT);
 }
 
-void FindBar::SetStatus(const std::string& text) { gtk_label_set_text(GTK_LABEL(label_), text.c_str()); }
+void FindBar::ShowPosition() {
+  gtk_label_set_text(GTK_LABEL(label_), position_.Text().c_str());
+  GtkStyleContext* style = gtk_widget_get_style_context(entry_);
+  if (position_.NothingFound())
+    gtk_style_context_add_class(style, "not-found");
+  else
+    gtk_style_context_remove_class(style, "not-found");
+}
+
+std::uint32_t FindBar::FieldColour() const {
+  const int width = gtk_widget_get_allocated_width(entry_), height = gtk_widget_get_allocated_height(entry_);
+  if (width < 8 || height < 8) return 0;
+  const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  {
+    const UniquePtr<cairo_t, cairo_destroy> cr(cairo_create(surface.get()));
+    gtk_widget_draw(entry_, cr.get());
+  }
+  cairo_surface_flush(surface.get());
+  const unsigned char* row = cairo_image_surface_get_data(surface.get()) + (height - 4) * cairo_image_surface_get_stride(surface.get());
+  return *reinterpret_cast<const std::uint32_t*>(row + 3 * 4) & 0xFFFFFF;
+}
+
+std::optional<PixelRect> FindBar::ButtonBounds(Button which) const {
+  GtkWidget* button = which == Button::Previous ? previous_ : which == Button::Next ? next_ : close_;
+  if (!gtk_widget_get_mapped(button)) return std::nullopt;
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), 0, 0, &x, &y)) return std::nullopt;
+  return PixelRect{x, y, gtk_widget_get_allocated_width(button), gtk_widget_get_allocated_height(button)};
+}
 
 void FindBar::OnChanged(GtkEditable*, gpointer self) { static_cast<FindBar*>(self)->Search(); }
 
@@ -125,12 +188,15 @@ gboolean FindBar::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 void FindBar::OnCounted(WebKitFindController*, guint count, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
   if (!*gtk_entry_get_text(GTK_ENTRY(bar->entry_))) return;  // an answer for a text since cleared
-  bar->SetStatus(count > 0 ? "共 " + std::to_string(count) + " 项" : "找不到");
+  bar->position_.Counted(count);
+  bar->ShowPosition();
 }
 
 void FindBar::OnFailed(WebKitFindController*, gpointer self) {
   auto* bar = static_cast<FindBar*>(self);
-  if (*gtk_entry_get_text(GTK_ENTRY(bar->entry_))) bar->SetStatus("找不到");
+  if (!*gtk_entry_get_text(GTK_ENTRY(bar->entry_))) return;
+  bar->position_.Counted(0);
+  bar->ShowPosition();
 }
 
 }  // namespace tmall::toolkit::gtk

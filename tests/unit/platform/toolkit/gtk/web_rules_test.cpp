@@ -1,15 +1,22 @@
-// The browser's rules on addresses and download file names, as tables.
+// The browser's rules on addresses, download file names, zoom steps and the find bar's index, as
+// tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/find_position.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
+#include "platform/toolkit/gtk/site_zoom.h"
 #include "temp_dir.h"
 
 namespace tmall::toolkit {
@@ -349,6 +356,109 @@ TEST(DownloadRules, ProgressShowsThePercentOrTheBytesSoFar) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(downloads::ProgressText("报价单.txt", c.received, c.total), c.expected);
   }
+}
+
+// Steps: 'n' a new search, a number the count arriving, '+' next, '-' previous, 'c' cleared.
+TEST(FindPosition, OwnIndexFollowsNextAndPreviousWithWrapAround) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string text;
+    bool nothingFound;
+  };
+  const Case cases[] = {
+      {"nothing searched", {}, "", false},
+      {"count not known yet", {"n"}, "", false},
+      {"a new search stands on 1", {"n", "10"}, "1/10", false},
+      {"next twice", {"n", "10", "+", "+"}, "3/10", false},
+      {"previous from 1 wraps to the last", {"n", "10", "-"}, "10/10", false},
+      {"next from the last wraps to 1", {"n", "3", "+", "+", "+"}, "1/3", false},
+      {"back and forth", {"n", "5", "+", "+", "-", "+", "+"}, "4/5", false},
+      {"moves before the count are applied", {"n", "+", "+", "-", "-", "-", "4"}, "4/4", false},
+      {"a new search starts over", {"n", "10", "+", "+", "n", "7"}, "1/7", false},
+      {"no match", {"n", "0"}, "找不到", true},
+      {"no match stays so", {"n", "0", "+", "-"}, "找不到", true},
+      {"found again after no match", {"n", "0", "n", "2", "+"}, "2/2", false},
+      {"a single match", {"n", "1", "+", "-", "-"}, "1/1", false},
+      {"counted again after each move", {"n", "10", "+", "10", "+", "10"}, "3/10", false},
+      {"fewer matches counted later", {"n", "10", "-", "4"}, "4/4", false},
+      {"matches gone and back", {"n", "10", "+", "0", "5"}, "1/5", false},
+      {"cleared", {"n", "10", "+", "c"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FindPosition p;
+    for (const std::string& step : c.steps) {
+      if (step == "n")
+        p.NewSearch();
+      else if (step == "+")
+        p.Next();
+      else if (step == "-")
+        p.Previous();
+      else if (step == "c")
+        p.Clear();
+      else
+        p.Counted(static_cast<unsigned>(std::stoul(step)));
+    }
+    EXPECT_EQ(p.Text(), c.text);
+    EXPECT_EQ(p.NothingFound(), c.nothingFound);
+  }
+}
+
+TEST(SiteZoom, KeyedByTheHostOfAWebAddress) {
+  struct Case {
+    const char* uri;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/a.html", "127.0.0.1"},
+      {"https://Shop.Example/x?y#z", "shop.example"},
+      {"HTTP://user@shop.example:81/", "shop.example"},
+      {" http://shop.example", "shop.example"},
+      {"about:blank", std::nullopt},
+      {"data:text/html,x", std::nullopt},
+      {"file:///etc/hostname", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ZoomKey(c.uri), c.key) << c.uri;
+}
+
+TEST(SiteZoom, LevelsSurviveInTheFileAndACorruptFileIsIgnored) {
+  tmall::testing::TempDir dir;
+  const std::string path = (dir.Path() / "zoom.txt").string();
+  std::ostringstream log;
+  {
+    SiteZoom zoom(path, log);
+    EXPECT_EQ(zoom.LevelFor("http://127.0.0.1/"), 100);
+    EXPECT_TRUE(zoom.Set("http://127.0.0.1:9000/a", 150));
+    EXPECT_TRUE(zoom.Set("https://b.example/", 80));
+    EXPECT_TRUE(zoom.Set("https://c.example/", 125));
+    EXPECT_TRUE(zoom.Set("https://c.example/", 100));  // forgotten
+    EXPECT_TRUE(zoom.Set("about:blank", 200));           // no site: nothing kept
+  }
+  EXPECT_EQ(log.str(), "");
+  std::ifstream in(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "127.0.0.1 150\nb.example 80\n");
+  SiteZoom again(path, log);
+  EXPECT_EQ(again.LevelFor("http://127.0.0.1:8080/other"), 150);
+  EXPECT_EQ(again.LevelFor("http://localhost:8080/"), 100);
+  EXPECT_EQ(again.LevelFor("https://B.example/x"), 80);
+  EXPECT_EQ(again.LevelFor("https://c.example/"), 100);
+
+  const char* corrupt[] = {"127.0.0.1 150\ngarbage\n", "127.0.0.1 abc\n", "127.0.0.1 151\n", "127.0.0.1 150x\n",
+                           "a b 150\n", "\x01\x02\x03", "127.0.0.1 \n"};
+  for (const char* bytes : corrupt) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::ostringstream messages;
+    SiteZoom zoom(path, messages);
+    EXPECT_EQ(zoom.LevelFor("http://127.0.0.1/"), 100) << bytes;
+    EXPECT_NE(messages.str().find("损坏"), std::string::npos) << bytes;
+  }
+  // A corrupt file is replaced by the next change.
+  std::ostringstream messages;
+  SiteZoom zoom(path, messages);
+  EXPECT_TRUE(zoom.Set("http://127.0.0.1/", 67));
+  EXPECT_EQ(SiteZoom(path, messages).LevelFor("http://127.0.0.1/"), 67);
 }
 
 }  // namespace
