@@ -53,7 +53,9 @@ class AccessibilityCases:
 
     @staticmethod
     def named(tree, name, role=None):
-        return [n for n in tree if n["name"] == name and (role is None or n["role"] == role)]
+        """The objects on the screen (a hidden find bar's are not) of that name and role."""
+        return [n for n in tree if n["name"] == name and (role is None or n["role"] == role) and
+                "showing" in n["states"]]
 
     def buttons_shown(self, names):
         return lambda tree: all(self.named(tree, n, "push button") for n in names)
