@@ -62,6 +62,8 @@ GtkWidget* FindBar::AddButton(const char* icon, const char* tooltip, GCallback c
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
   gtk_widget_set_focus_on_click(button, FALSE);
   gtk_widget_set_tooltip_text(button, tooltip);
+  // Named for assistive technology as its tooltip says (an icon alone names it "Up" or "关闭").
+  atk_object_set_name(gtk_widget_get_accessible(button), tooltip);
   gtk_box_pack_start(GTK_BOX(box_), button, FALSE, FALSE, 0);
   gtk_widget_show(button);
   g_signal_connect(button, "clicked", clicked, this);
