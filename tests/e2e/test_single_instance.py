@@ -49,7 +49,8 @@ class SecondStart(ProgramOnItsOwnDisplay):
 
         window = self.start_first(bus)
         self.p.xdotool("windowminimize", "--sync", window)
-        self.assertEqual(self.p.visible_windows(), [])
+        # The window manager unmaps it; under load the unmap may reach the screen a little later.
+        wait_until(lambda: self.p.visible_windows() == [], 30, "the window minimised")
         second = self.p.start_again(bus)
         self.assertEqual(second.wait(60), 0, self.p.stderr_of(second))
         wait_until(lambda: self.p.visible_windows() == [window], 30, "the first window to come back")
