@@ -359,6 +359,16 @@ def wait_for(get, ok, what, show=repr, timeout=30):
     return seen[0]
 
 
+def came_true_within(condition, timeout):
+    """Whether `condition` comes true within `timeout` s (polled; no failure when it does not)."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def parse_ppm(data):
     fields = []
     pos = 0
@@ -503,6 +513,18 @@ class Program:
     def xdotool(self, *args):
         return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(), check=True,
                               capture_output=True, text=True).stdout
+
+    def answer_box(self, box, proc=None, timeout=30):
+        """Presses Return in message box `box` of start `proc` (the first when None) until the box is
+        off the screen. A box just mapped may not take keys yet (its focus comes a moment later), so
+        one press can be lost."""
+        def pressed_and_gone():
+            if box not in self.visible_windows(proc):
+                return True
+            subprocess.run(["xdotool", "windowfocus", "--sync", box], env=self.display.env(), capture_output=True)
+            subprocess.run(["xdotool", "key", "--window", box, "Return"], env=self.display.env(), capture_output=True)
+            return came_true_within(lambda: box not in self.visible_windows(proc), 1)
+        wait_until(pressed_and_gone, timeout, "the message box to be answered")
 
     def window_geometry(self, timeout=30, proc=None):
         """(x, y, width, height) of the program's window (of start `proc`, the first when None)

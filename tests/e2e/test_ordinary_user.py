@@ -98,8 +98,7 @@ class OrdinaryUser(SharedDisplay):
                 [box] = wait_until(lambda: UNUSABLE in p.stderr() and p.visible_windows(), 60, "the message")
                 self.assertEqual(p.stderr().count(UNUSABLE), 1, p.stderr())
                 self.assertIn(os.path.join(p.dir, bad_file), p.stderr())
-                p.xdotool("windowfocus", "--sync", box)
-                p.xdotool("key", "--window", box, "Return")
+                p.answer_box(box)
                 wait_until(lambda: [w for w in p.visible_windows() if w != box] or p.proc.poll() is not None, 60,
                            "the window after the message")
                 self.assertIsNone(p.proc.poll(), p.stderr())

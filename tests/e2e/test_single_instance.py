@@ -49,7 +49,8 @@ class SecondStart(ProgramOnItsOwnDisplay):
 
         window = self.start_first(bus)
         self.p.xdotool("windowminimize", "--sync", window)
-        self.assertEqual(self.p.visible_windows(), [])
+        # The window manager unmaps it; under load the unmap may reach the screen a little later.
+        wait_until(lambda: self.p.visible_windows() == [], 30, "the window minimised")
         second = self.p.start_again(bus)
         self.assertEqual(second.wait(60), 0, self.p.stderr_of(second))
         wait_until(lambda: self.p.visible_windows() == [window], 30, "the first window to come back")
@@ -62,8 +63,7 @@ class SecondStart(ProgramOnItsOwnDisplay):
         second = self.p.start_again()
         box = wait_until(lambda: self.p.visible_windows(second), 60, "the second start's message")[0]
         self.assertIn("已在运行", self.p.stderr_of(second))
-        self.p.xdotool("windowfocus", "--sync", box)
-        self.p.xdotool("key", "--window", box, "Return")
+        self.p.answer_box(box, second)
         self.assertEqual(second.wait(30), 0, self.p.stderr_of(second))
         self.assertEqual(self.p.visible_windows(name=APP_ID), [window])
         self.assertIsNone(self.p.proc.poll(), "the first copy runs on")
@@ -146,8 +146,7 @@ class StartsAtOnce(ProgramOnItsOwnDisplay):
                     for w in self.p.visible_windows(s)]
         wait_until(lambda: len(boxes()) == self.COPIES - 1, 120, "the message of every start but one")
         for s, box in boxes():
-            self.p.xdotool("windowfocus", "--sync", box)
-            self.p.xdotool("key", "--window", box, "Return")
+            self.p.answer_box(box, s)
             self.assertEqual(s.wait(30), 0, self.p.stderr_of(s))
         first = self.the_one_left(starts)
         self.assertNotIn("已在运行", self.p.stderr_of(first))

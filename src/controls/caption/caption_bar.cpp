@@ -274,18 +274,19 @@ void CaptionBar::PaintCaption() {
 // Without a window manager that keeps it, a window maximised by the window system becomes the
 // bar's own maximise. The state goes to normal first, so the load nested in that change still
 // picks the maximise image.
-void CaptionBar::TakeSystemMaximise() {
+bool CaptionBar::TakeSystemMaximise() {
   Form& parent = ParentForm();
-  if (parent.GetWindowState() != toolkit::kMaximized || parent.WindowManagerMaximizes()) return;
+  if (parent.GetWindowState() != toolkit::kMaximized || parent.WindowManagerMaximizes()) return false;
   parent.SetWindowState(toolkit::kNormal);
   shownState_ = kBarMaximized;
   CanResize.value = kFalse;
   Maximized = 1;
   const auto area = QueryWorkArea(false);
-  if (!area) return;
+  if (!area) return true;
   SaveRestoreRectangle();
   ApplyWorkAreaPosition(*area);
   ApplyWorkAreaSize(*area);
+  return true;
 }
 
 double CaptionBar::ButtonLeft(CaptionButton button) const {
@@ -588,10 +589,7 @@ void CaptionBar::FollowCanResize() {
 
 void CaptionBar::FollowWindowState() {
   // A maximise that kept the size (the window already covered the work area) raised no paint.
-  if (ParentForm().GetWindowState() == toolkit::kMaximized && !ParentForm().WindowManagerMaximizes()) {
-    TakeSystemMaximise();
-    Refresh();
-  }
+  if (TakeSystemMaximise()) Refresh();
   if (TakeManagedState()) Refresh();  // the restore image in the maximise button's place, or back
   FollowCanResize();
   shownState_ = ParentForm().GetWindowState() == toolkit::kMinimized ? kBarMinimized : Maximized == 1 ? kBarMaximized : kBarNormal;

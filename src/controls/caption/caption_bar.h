@@ -158,8 +158,9 @@ class CaptionBar final : public toolkit::UserControl {
   bool SizeToggle(bool byDoubleClick);
   // Maximized as the window manager reports it, where it keeps the state; true when it changed.
   bool TakeManagedState();
-  // A window-system maximise turned into the bar's own, where no window manager keeps the state.
-  void TakeSystemMaximise();
+  // A window-system maximise turned into the bar's own, where no window manager keeps the state;
+  // true when there was one to take.
+  bool TakeSystemMaximise();
   // The strips may resize unless the bar holds the window maximised (Style 1 only).
   void FollowCanResize();
   toolkit::MouseEvent FromLabel(toolkit::MouseEvent e);

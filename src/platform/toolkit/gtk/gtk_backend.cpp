@@ -98,13 +98,7 @@ PixelRect GtkBackend::ScreenBounds() const {
 
 void GtkBackend::FlushRequests() const { gdk_display_flush(gdk_display_get_default()); }
 
-bool GtkBackend::WindowManagerMaximizes(const Form&) const {
-  // Asked each time: a window manager may start, end or be replaced while the program runs.
-  GdkScreen* screen = gdk_screen_get_default();
-  return screen && GDK_IS_X11_SCREEN(screen) &&
-         gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) &&
-         gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
-}
+bool GtkBackend::WindowManagerMaximizes(const Form&) const { return gtk::WindowManagerMaximizes(); }
 
 std::optional<PixelRect> GtkBackend::WorkArea(const Form& form) const {
   GdkDisplay* display = gdk_display_get_default();

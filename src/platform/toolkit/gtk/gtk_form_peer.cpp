@@ -86,6 +86,13 @@ PixelRect SizedFrom(const PixelRect& start, ResizeEdge edge, int dx, int dy, Pix
 
 }  // namespace
 
+bool WindowManagerMaximizes() {
+  GdkScreen* screen = gdk_screen_get_default();
+  return screen && GDK_IS_X11_SCREEN(screen) &&
+         gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+         gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
 FormPeer::FormPeer(Form& form, Scale scale) : Peer(Kind::Window), form_(form), scale_(scale) {
   window_ = Own(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   root_ = Own(NewDrawnLayout());
@@ -93,9 +100,6 @@ FormPeer::FormPeer(Form& form, Scale scale) : Peer(Kind::Window), form_(form), s
   gtk_style_context_add_class(gtk_widget_get_style_context(window_.get()), kFormStyleClass);
   gtk_window_set_decorated(Window(), form.Decorated());
   gtk_window_set_resizable(Window(), TRUE);
-  GdkScreen* screen = gtk_widget_get_screen(window_.get());
-  wmMaximizes_ = GDK_IS_X11_SCREEN(screen) &&
-                 gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"));
   g_signal_connect(window_.get(), "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window_.get(), "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_.get(), "delete-event", G_CALLBACK(OnDelete), this);
@@ -170,7 +174,7 @@ void FormPeer::Present() {
   Update(Aspect::Picture);
   // The normal-state geometry first; a maximised or minimised form then changes state from it.
   const auto restore = form_.RestoreBounds();
-  if (form_.GetWindowState() != kNormal && restore && wmMaximizes_)
+  if (form_.GetWindowState() != kNormal && restore && WindowManagerMaximizes())
     MoveResize(ToPixels(restore->left, restore->top, restore->width, restore->height, scale_));
   else
     MoveResize(ToPixels(form_, scale_));
@@ -240,7 +244,7 @@ void FormPeer::MoveResize(const PixelRect& r) {
 void FormPeer::ApplyGeometry() {
   // A maximised window keeps the size the window manager gave it. The model's state decides: a
   // form that leaves maximised and sizes itself in one handler must get that size.
-  if (wmMaximizes_ && form_.GetWindowState() == kMaximized) return;
+  if (WindowManagerMaximizes() && form_.GetWindowState() == kMaximized) return;
   MoveResize(ToPixels(form_, scale_));
 }
 
@@ -264,7 +268,7 @@ void FormPeer::ApplyState() {
     return;
   }
   if (iconified_) gtk_window_deiconify(Window());
-  if (wmMaximizes_) {
+  if (WindowManagerMaximizes()) {
     if (state == kMaximized)
       gtk_window_maximize(Window());
     else

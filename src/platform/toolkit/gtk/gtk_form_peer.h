@@ -14,6 +14,10 @@
 
 namespace tmall::toolkit::gtk {
 
+// Whether a window manager runs that keeps windows maximised itself (else the program sizes them).
+// Asked each time: a window manager may start, end or be replaced while the program runs.
+bool WindowManagerMaximizes();
+
 // The top-level window: a GtkWindow holding a GtkLayout for the form's children.
 class FormPeer final : public Peer {
  public:
@@ -77,7 +81,6 @@ class FormPeer final : public Peer {
   Scale scale_;
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<GtkWidget> root_;
-  bool wmMaximizes_ = false;  // a window manager that maximises is running (else we size it)
   bool maximized_ = false, iconified_ = false;  // as the window system last reported
   std::optional<Press> armed_;  // a move loop waiting for the pointer to leave the press
   // The sizing loop the window runs itself when no window manager runs one.
