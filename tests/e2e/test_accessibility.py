@@ -19,6 +19,8 @@ PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py
 PROBE_PYTHON = "/usr/bin/python3"
 SKIN = test_skin.PIECES
 OFF = test_skin.OFFSETS
+# The start page (the engine reads pages without a charset as GBK): one link, its only stop for Tab.
+PAGE = "<html><body style='margin:0;background:#ffffff'><a href='/other.htm'>商品</a></body></html>".encode("gbk")
 
 
 class AccessibilityCases:
@@ -31,6 +33,7 @@ class AccessibilityCases:
         cls.addClassCleanup(cls.bus.stop)
         cls.a11y = AccessibilityBus(cls.x, cls.bus)
         cls.addClassCleanup(cls.a11y.stop)
+        cls.server.page("/home.htm", PAGE)
 
     def session_bus(self):
         return self.bus.address
@@ -168,14 +171,19 @@ class AccessibilityCases:
         # The brand selector's text first, then the brand field: two different objects.
         self.assertEqual(seen[2]["parent"], "品牌或店铺")
         self.assertNotEqual(seen[3]["parent"], "品牌或店铺")
-        # Then the page (whose objects the web process keeps): none of the window's controls has
-        # the focus; the next Tab leaves the empty page for the first of the toolbar's faces.
-        toolbar = {"后退", "前进", "停止", "刷新", "主页", "商品类目", "商品名称", "搜 索", "TOP店铺", "品牌或店铺", "商城品牌大全"}
-        self.p.xdotool("key", "--window", window, "Tab")
-        wait_until(lambda: not ({(self.focused() or {}).get("name"), (self.focused() or {}).get("parent")} & toolbar),
-                   what="the focus in the page after 商城品牌大全")
-        self.p.xdotool("key", "--window", window, "Tab")
-        self.wait_focus("后退", "push button", "后退 after the page")
+        # Then the page (whose objects the web process keeps): first the page itself, where no
+        # object has the focus, then its link; the Tab after the link leaves the page for the
+        # first of the toolbar's faces, and Shift+Tab comes back the same way. Each key that
+        # leaves the page moves the focus by one stop, and the page takes the next key again.
+        for key, stops in (("Tab", [None, "商品", "后退"]), ("shift+Tab", [None, "商品", "商城品牌大全"]),
+                           ("Tab", [None, "商品", "后退"])):
+            for stop in stops:
+                self.p.xdotool("key", "--window", window, key)
+                what = "%s after %s" % (stop or "the page", key)
+                if stop is None:
+                    wait_for(self.focused, lambda f: f is None, what)
+                else:
+                    self.wait_focus(stop, "push button" if stop != "商品" else "link", what)
         # Back from the product field: the category list, then the toolbar faces right to left.
         self.p.xdotool("key", "--window", window, "ctrl+l")
         self.wait_focus("商品名称", "text", "the product field again")

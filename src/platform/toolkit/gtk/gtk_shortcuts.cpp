@@ -80,6 +80,7 @@ WindowShortcuts::WindowShortcuts(GtkWidget* anchor, GtkWidget* pointerWidget, st
   gtk_widget_add_events(pointerWidget_, GDK_BUTTON_PRESS_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
   g_signal_connect(pointerWidget_, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(pointerWidget_, "scroll-event", G_CALLBACK(OnScroll), this);
+  g_signal_connect(pointerWidget_, "key-press-event", G_CALLBACK(OnPageKey), this);
   Follow();
 }
 
@@ -116,11 +117,35 @@ void WindowShortcuts::Leave() {
 // cannot keep it.
 gboolean WindowShortcuts::OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self) {
   auto* shortcuts = static_cast<WindowShortcuts*>(self);
+  // WebKit hands the window each key the page did not use, marking its view to let the next key
+  // through. A Tab that took the focus out of the page comes back so too, after the focus already
+  // moved on: the window would move it once more. The view gets it instead, which clears its mark
+  // (else the page would miss its next key), and the window does nothing with it.
+  if (shortcuts->IsPageKey(*event) && !gtk_widget_is_focus(shortcuts->pointerWidget_)) {
+    gtk_widget_event(shortcuts->pointerWidget_, reinterpret_cast<GdkEvent*>(event));
+    shortcuts->pageKey_.reset();
+    return TRUE;
+  }
   const auto shortcut = ShortcutFor(event->keyval, static_cast<GdkModifierType>(event->state));
   if (!shortcut) return FALSE;
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
   if (focus && GTK_IS_EDITABLE(focus) && gtk_window_propagate_key_event(GTK_WINDOW(window), event)) return TRUE;
   return shortcuts->run_(*shortcut);
+}
+
+gboolean WindowShortcuts::OnPageKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* shortcuts = static_cast<WindowShortcuts*>(self);
+  // A key without a time cannot be told from the next one.
+  if (event->time == GDK_CURRENT_TIME)
+    shortcuts->pageKey_.reset();
+  else
+    shortcuts->pageKey_ = PageKey{event->time, event->keyval, event->hardware_keycode, event->state};
+  return FALSE;
+}
+
+bool WindowShortcuts::IsPageKey(const GdkEventKey& event) const {
+  return pageKey_ && pageKey_->time == event.time && pageKey_->keyval == event.keyval &&
+         pageKey_->keycode == event.hardware_keycode && pageKey_->state == event.state;
 }
 
 gboolean WindowShortcuts::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {

@@ -38,6 +38,8 @@ enum class WindowKey { Close, Menu, Entry };
 // `run` says whether it used the shortcut; a key it did not use goes on as usual. A text field
 // with the focus has a key first, so its editing keys (and an input method) stay with it. The
 // mouse buttons and the wheel count over `pointerWidget` (the page) and anywhere in the window.
+// A key the page handed back after giving the focus away (WebKit's Tab out of the page) is not
+// used a second time.
 class WindowShortcuts {
  public:
   WindowShortcuts(GtkWidget* anchor, GtkWidget* pointerWidget, std::function<bool(Shortcut)> run);
@@ -50,6 +52,9 @@ class WindowShortcuts {
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer self);
   static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean OnScroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+  static gboolean OnPageKey(GtkWidget* page, GdkEventKey* event, gpointer self);
+  // Whether `event` is the page's last key come round again.
+  [[nodiscard]] bool IsPageKey(const GdkEventKey& event) const;
   void Follow();
   void Leave();
 
@@ -58,6 +63,13 @@ class WindowShortcuts {
   GtkWidget* window_ = nullptr;  // the window connected to; cleared when it goes
   std::function<bool(Shortcut)> run_;
   double wheel_ = 0;  // smooth scrolling under Ctrl, not yet a whole step
+  struct PageKey {
+    guint32 time;
+    guint keyval;
+    guint16 keycode;
+    guint state;
+  };
+  std::optional<PageKey> pageKey_;  // the last key handed to the page
 };
 
 }  // namespace tmall::toolkit::gtk
