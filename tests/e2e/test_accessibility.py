@@ -2,8 +2,9 @@
 session bus, at-spi-bus-launcher and the registry it starts), walked with pyatspi at a desktop
 scale of 1 and of 2: every shown control named with its role, the caption bar's drawn buttons as
 push buttons at their drawn zones (GTK reports logical pixels), their "click" actions, no hidden
-control, Tab going through the toolbar in the order of the screen from where Ctrl+L and F6 put
-the focus, and a toolbar face with the focus showing a ring and running on Space or Enter."""
+control, Tab going through the toolbar and the page in the order of the screen from where Ctrl+L
+and F6 put the focus, a toolbar face with the focus showing a ring and running on Space or Enter,
+and the caption's commands run from the window menu with the keyboard alone."""
 
 import json
 import os
@@ -121,6 +122,43 @@ class AccessibilityCases:
     def test_click_on_close_ends_the_program(self):
         self.wait_tree(self.buttons_shown(["关闭"]), "the close button")
         self.assertEqual(self.probe("do", "关闭"), True)
+        self.assertEqual(self.p.proc.wait(30), 0)
+
+    def menu_lines(self):
+        """The lines of the window menu on the screen, in order: [] while none shows."""
+        return [n for n in self.tree() if n["role"] in ("menu item", "check menu item") and "showing" in n["states"]]
+
+    def run_menu_line(self, name):
+        """Runs the window menu's line `name` with the keyboard alone: Alt+Space opens the menu
+        with its first usable line chosen, Down goes to the next usable one, Return runs it."""
+        self.p.xdotool("key", "--window", self.p.visible_windows()[0], "--clearmodifiers", "alt+space")
+        lines = wait_for(self.menu_lines, lambda l: any("selected" in n["states"] for n in l), "the window menu")
+        usable = [n["name"] for n in lines if "enabled" in n["states"]]
+        self.assertIn(name, usable)
+        chosen = next(n["name"] for n in lines if "selected" in n["states"])
+        for _ in range(usable.index(name) - usable.index(chosen)):
+            self.p.xdotool("key", "Down")
+        wait_for(self.menu_lines, lambda l: any(n["name"] == name and "selected" in n["states"] for n in l),
+                 name + " chosen", show=lambda l: [(n["name"], n["states"]) for n in l])
+        self.p.xdotool("key", "Return")
+        wait_for(self.menu_lines, lambda l: not l, "the menu to go")
+
+    def test_the_caption_commands_run_from_the_keyboard_alone(self):
+        # No window manager runs: the window menu is the program's, and 最小化 is greyed there (a
+        # minimise would change nothing on the screen).
+        self.wait_tree(self.buttons_shown(["还原"]), "the caption's buttons")
+        self.run_menu_line("还原")
+        self.wait_geometry(lambda g: g == self.normal, "the normal bounds after 还原")
+        self.wait_tree(self.buttons_shown(["最大化"]), "最大化 in the restore button's place")
+        self.run_menu_line("最大化")
+        self.wait_geometry(self.maximised, "the work area after 最大化")
+        self.run_menu_line("总在最前")
+        self.p.xdotool("key", "--window", self.p.visible_windows()[0], "--clearmodifiers", "alt+space")
+        wait_for(self.menu_lines, lambda l: any(n["name"] == "总在最前" and "checked" in n["states"] for n in l),
+                 "总在最前 checked")
+        self.p.xdotool("key", "Escape")
+        wait_for(self.menu_lines, lambda l: not l, "the menu to go")
+        self.run_menu_line("关闭")
         self.assertEqual(self.p.proc.wait(30), 0)
 
     def test_the_controls_are_named_with_their_roles_and_hidden_ones_are_not_there(self):
