@@ -177,6 +177,10 @@ class AccessibilityCases:
         self.assertEqual(len(self.named(tree, "搜 索", "push button")), 2)
         self.assertEqual(self.named(tree, "商品名称", "text")[0]["relations"].get("labelled by"), ["商城商品搜索"])
         self.assertEqual(self.named(tree, "品牌或店铺", "text")[0]["relations"].get("labelled by"), ["品牌搜索"])
+        # The status line: a status bar that takes neither the focus nor typing.
+        status = [n for n in tree if n["role"] == "status bar" and "showing" in n["states"]]
+        self.assertEqual(len(status), 1, [n["role"] for n in tree])
+        self.assertFalse({"focusable", "editable"} & set(status[0]["states"]), status[0])
         # The harvest button is hidden: not there at all.
         self.assertFalse(self.named(tree, "得到商城栏目"))
         # Whatever shows lies on the screen.
