@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox openssl
   mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
   fonts-wqy-zenhei
-  desktop-file-utils appstream dpkg-dev dbus-daemon
+  desktop-file-utils appstream dpkg-dev dbus-daemon dbus-bin  # dbus-send: the tests ask the accessibility bus for its address
   lintian  # the package test runs Debian's own checks on the .deb
   bubblewrap  # WebKit's sandbox, on for an ordinary user
   at-spi2-core python3-pyatspi  # the accessibility bus and its registry, a client of them
