@@ -229,10 +229,14 @@ class SessionBus:
 class AccessibilityBus:
     """The accessibility bus of a session bus of the test's own: at-spi-bus-launcher, which starts
     the bus (and the bus the registry, at-spi2-registryd, when first asked), on display `x`; ended
-    with its process group by its id. `env` is what a client (pyatspi) needs."""
+    with its process group by its id. `env` is what a client (pyatspi) needs. The bus's socket is
+    in a runtime folder of its own: without one the launcher puts it in the home folder under the
+    display's number, where a launcher of another display of that number (another test's, the
+    one before on a number used again) replaces or removes it."""
 
     def __init__(self, x, bus):
-        self.env = dict(x.env(), DBUS_SESSION_BUS_ADDRESS=bus.address)
+        self.runtime = tempfile.mkdtemp(prefix="tm_a11y_")  # mode 0700
+        self.env = dict(x.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, XDG_RUNTIME_DIR=self.runtime)
         self.env.pop("NO_AT_BRIDGE", None)
         self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -244,6 +248,7 @@ class AccessibilityBus:
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             self.proc.wait(10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 class WindowManager:
