@@ -430,6 +430,7 @@ void CaptionBar::OnMouseDown(const toolkit::MouseEvent& e) {
 }
 
 void CaptionBar::PressButton(CaptionButton button) {
+  dragFrom_.reset();
   pressed_ = button;
   HotButton = button;
   OverButton = kTrue;
@@ -447,6 +448,8 @@ void CaptionBar::OnMouseUp(const toolkit::MouseEvent& e) {
 }
 
 void CaptionBar::StartWindowDrag() {
+  const Form& parent = ParentForm();
+  dragFrom_.emplace(parent.Left(), parent.Top());
   if (Movable_ == kFalse) return;
   // The window system's move loop takes the mouse from the bar itself; no capture to release here.
   if (Maximized == 1) return;
@@ -595,6 +598,8 @@ void CaptionBar::OnDoubleClick(const toolkit::MouseEvent& e) {
     PressButton(*button);
     return;
   }
+  const Form& parent = ParentForm();
+  if (dragFrom_ && *dragFrom_ != std::pair(parent.Left(), parent.Top())) return StartWindowDrag();
   if (Style_ == 0 || Style_ == 3) return;
   ToggleMaximized(true);
 }

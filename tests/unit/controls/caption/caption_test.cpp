@@ -485,6 +485,31 @@ TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
   }
 }
 
+// A press that began a move of the window, then a quick press on the bar where the pointer now
+// is: the window system takes the pair for a double-click (same place in the window), the user
+// meant two drags. Only a pair where the window stayed maximises.
+TEST_F(Caption, AQuickPressAfterADragThatMovedTheWindowBeginsAnotherDrag) {
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "the window moved" : "the window stayed");
+    HeadlessBackend b;
+    Form f("TestOCX_new", b);
+    f.Move(1500, 1500, 7500, 6000);
+    CaptionBar& caption = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
+    caption.Create(&noSettings);
+    caption.SetAlign(toolkit::kAlignTop);
+    caption.SetPath(WriteSkin(dir, CaptionSkin()));
+    toolkit::HeadlessPointer pointer(f);
+    pointer.MoveTo(300, 10);
+    pointer.Press();
+    if (moved) f.Move(2400, 2100, 7500, 6000);  // the move loop carried the window with the pointer
+    pointer.Release();
+    pointer.PressAgain();
+    pointer.Release();
+    EXPECT_EQ(caption.Maximized == 1, !moved);
+    EXPECT_EQ(b.moveDrags, moved ? 2 : 1);
+  }
+}
+
 // Which buttons react, and what a press away from them does, by Style and ControlBox.
 TEST_F(Caption, StyleAndControlBoxDecideWhatReacts) {
   struct Case {
