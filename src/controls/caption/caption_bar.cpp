@@ -252,7 +252,10 @@ void CaptionBar::PaintCaption() {
     Copy(dc, 0, 0, leftEnd_);
     Copy(dc, sw - PicWidth(rightEnd_), 0, rightEnd_);
 
-    if (ShowIcon_ == kTrue) iconPicture->SetPicture(parent.Icon());
+    // The icon drawn for its small size where there is one, the icon itself as its twin.
+    if (ShowIcon_ == kTrue)
+      iconPicture->SetPicture(parent.SmallIcon().Empty() ? parent.Icon() : parent.SmallIcon(),
+                              parent.SmallIcon().Empty() ? Image{} : parent.Icon());
     // No bar to stand on (a skin without its left end): no icon either.
     iconPicture->SetVisible(ScaleHeight() > 0);
     if (ControlBox_ == kTrue) {
