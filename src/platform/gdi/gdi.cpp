@@ -1,6 +1,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -56,14 +57,14 @@ class Table {
   void SetLast(HGDIOBJ h) { next_ = h; }
   std::size_t memoryDcLimit = SIZE_MAX;
 
-  // The object whose pixels a device context draws on, or null (screen, unknown handle).
-  Object* Drawn(HDC hdc) {
-    Object* o = Find(hdc);
-    if (!o) return nullptr;
-    if (o->kind == Kind::SurfaceDc) return o;
-    if (o->kind != Kind::MemoryDc) return nullptr;
-    return FindBitmap(o->link);
+  // The object whose pixels the device context `dc` draws on, or null (screen, no DC).
+  Object* Drawn(Object* dc) {
+    if (!dc) return nullptr;
+    if (dc->kind == Kind::SurfaceDc) return dc;
+    if (dc->kind != Kind::MemoryDc) return nullptr;
+    return FindBitmap(dc->link);
   }
+  Object* Drawn(HDC hdc) { return Drawn(Find(hdc)); }
   Image* PixelsOf(HDC hdc) {
     Object* o = Drawn(hdc);
     return o ? &o->pixels : nullptr;
@@ -95,6 +96,15 @@ class Table {
 Table& Objects() {
   static Table table;
   return table;
+}
+
+// Every pixel becomes `fill`: one pixel set, then copied onto the next as many again, each copy a
+// block move.
+void FillPixels(std::vector<std::uint32_t>& pixels, std::uint32_t fill) {
+  if (pixels.empty()) return;
+  pixels[0] = fill;
+  for (std::size_t done = 1; done < pixels.size(); done *= 2)
+    std::memcpy(pixels.data() + done, pixels.data(), std::min(done, pixels.size() - done) * sizeof fill);
 }
 
 bool ValidSize(int width, int height) {
@@ -201,9 +211,11 @@ void CopyTwice(Image& to, const Object& from, long long x0, long long y0, long l
 }  // namespace
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop) {
-  if (rop != SRCCOPY || !Objects().FindDc(dest) || !Objects().FindDc(src)) return false;
-  Object* toObject = Objects().Drawn(dest);
-  const Object* fromObject = Objects().Drawn(src);
+  Object* destDc = Objects().FindDc(dest);
+  Object* srcDc = Objects().FindDc(src);
+  if (rop != SRCCOPY || !destDc || !srcDc) return false;
+  Object* toObject = Objects().Drawn(destDc);
+  const Object* fromObject = Objects().Drawn(srcDc);
   if (!toObject || !fromObject) return true;  // nothing to draw on or from (the screen)
   Image* to = &toObject->pixels;
   const Image* from = &fromObject->pixels;
@@ -281,10 +293,10 @@ int Surface::Density() const { return Objects().Find(hdc_)->dense ? 2 : 1; }
 
 void Surface::Fill(std::uint32_t fill) {
   Object& o = *Objects().Find(hdc_);
-  std::fill(o.pixels.pixels.begin(), o.pixels.pixels.end(), fill);
+  FillPixels(o.pixels.pixels, fill);
   if (!o.dense) return;
   if (o.twice.Empty() && !o.pixels.Empty()) o.twice = Table::Pixels(2 * o.pixels.width, 2 * o.pixels.height, fill);
-  std::fill(o.twice.pixels.begin(), o.twice.pixels.end(), fill);
+  FillPixels(o.twice.pixels, fill);
 }
 
 std::span<std::uint32_t> Surface::Pixels() {
