@@ -241,7 +241,10 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     auto* out = &to->pixels[static_cast<std::size_t>((y0 + row) * to->width + x0)];
     std::copy(in, in + (x1 - x0), out);
   }
-  if (toObject->dense && !toObject->twice.Empty()) CopyTwice(toObject->twice, source, x0, y0, x1, y1, sx, sy);
+  if (toObject->dense && !toObject->twice.Empty())
+    CopyTwice(toObject->twice, source, x0, y0, x1, y1, sx, sy);
+  else
+    toObject->twice = Image{};  // a bitmap drawn on: its own double-density picture no longer matches
   return true;
 }
 

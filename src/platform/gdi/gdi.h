@@ -46,8 +46,8 @@ HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Gives a bitmap the same picture drawn at twice the density (exactly twice its width and height),
-// which BitBlt copies onto surfaces of density 2 instead of doubling each pixel. False, and
-// nothing attached, for any other size or a handle that is no bitmap.
+// which BitBlt copies onto surfaces of density 2 instead of doubling each pixel; a copy onto the
+// bitmap drops it. False, and nothing attached, for any other size or a handle that is no bitmap.
 bool SetDoubleDensityPixels(HBITMAP bitmap, const Image& twice);
 
 struct BitmapTraits {

@@ -77,6 +77,24 @@ TEST(GdiDensity, TwinsFitAndDirectDrawingLeavesTheTwinBehind) {
   for (const Image& wrong : {Pattern(6, 5), Pattern(5, 4), Pattern(3, 2), Image{}})
     EXPECT_FALSE(SetDoubleDensityPixels(bitmap, wrong)) << wrong.width << " x " << wrong.height;
   EXPECT_FALSE(SetDoubleDensityPixels(0, Pattern(6, 4)));
+  // Drawn on, the bitmap's twin no longer shows what it holds: from then on it is doubled.
+  ASSERT_TRUE(SetDoubleDensityPixels(bitmap, Pattern(6, 4, 0x90)));
+  const HDC dc = CreateCompatibleDC(0), other = CreateCompatibleDC(0);
+  const HBITMAP dot = CreateBitmapFromImage(Pattern(1, 1, 0x20));
+  const HGDIOBJ stock = SelectObject(dc, bitmap);
+  ASSERT_NE(stock, 0);
+  ASSERT_EQ(SelectObject(other, dot), stock);
+  ASSERT_TRUE(BitBlt(dc, 0, 0, 1, 1, other, 0, 0, SRCCOPY));
+  Surface dense(3, 2);
+  dense.SetDensity(2);
+  ASSERT_TRUE(BitBlt(dense.Hdc(), 0, 0, 3, 2, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dense.DoubleDensity().At(1, 1), Pattern(1, 1, 0x20).At(0, 0));
+  EXPECT_EQ(dense.DoubleDensity().At(5, 3), Pattern(3, 2).At(2, 1));
+  SelectObject(dc, stock);  // the stock bitmap back, so both may go
+  SelectObject(other, stock);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_TRUE(DeleteObject(dot));
   EXPECT_TRUE(DeleteObject(bitmap));
 
   Surface s(4, 3, 0xFF000001);
