@@ -1,5 +1,5 @@
 # Writes OUT, a C++ source that holds the bytes of the product pictures found in DIR.
-set(pictures "Toolbar=toolbar.png" "Icon=icons/icon-32.png" "Icon16=icons/icon-16.png")
+set(pictures "Toolbar=toolbar.png" "ToolbarTwice=toolbar_2x.png" "Icon=icons/icon-32.png" "Icon16=icons/icon-16.png")
 set(code "// Generated from the pictures in resources/app by embed_pictures.cmake.\n")
 string(APPEND code "#include \"resources/app/product_resources.h\"\n\nnamespace tmall::resources {\n")
 foreach(picture IN LISTS pictures)

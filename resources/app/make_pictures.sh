@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the toolbar picture with ImageMagick, at 8 times its size, and scales it down by
-# averaging, which gives clean anti-aliased edges. (The icon is drawn by tools/icon_art.)
-# Run it from anywhere; it rewrites toolbar.png next to itself.
+# averaging, which gives clean anti-aliased edges; again at twice that size (toolbar_2x.png) from the
+# same drawing. (The icon is drawn by tools/icon_art.)
+# Run it from anywhere; it rewrites toolbar.png and toolbar_2x.png next to itself.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
@@ -65,4 +66,7 @@ done
 convert -size ${W}x${H} "gradient:#FFF1E3-#FFE0C0" \
   \( -size ${W}x${H} xc:none -fill "rgba(150,80,20,0.35)" -draw "$shadows" -blur 0x10 \) -composite \
   "${args[@]}" \
+  -write "$work/toolbar-8x.png" \
   -scale 12.5% -strip -depth 8 -define png:color-type=2 "$here/toolbar.png"
+# The same drawing averaged down to twice the size, for desktops of twice the density.
+convert "$work/toolbar-8x.png" -scale 25% -strip -depth 8 -define png:color-type=2 "$here/toolbar_2x.png"

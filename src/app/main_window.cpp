@@ -39,6 +39,7 @@ void MainWindow::BuildControls() {
   f.SetBackColor(Rgb(236, 233, 216));
   f.SetCaption(kProductTitle);
   f.SetIcon(deps_.icon);
+  f.SetSmallIcon(deps_.smallIcon);
   // First placed centred on the screen, and inside its work area (shrunk on a small screen).
   const auto screen = deps_.backend.ScreenBounds();
   const float w = 15360, h = 9780;
@@ -90,7 +91,7 @@ void MainWindow::BuildControls() {
 
   toolbarPicture = &toolbarFrame->Add<toolkit::PictureBox>("Picture2");
   toolbarPicture->Move(120, 240, 2415, 495);
-  toolbarPicture->SetPicture(deps_.toolbarPicture);
+  toolbarPicture->SetPicture(deps_.toolbarPicture, deps_.toolbarPictureTwice);
   // Click areas over the toolbar faces, 480 twips apart and 495 wide.
   const auto area = [&](const char* name, int index, void (MainWindow::*handler)()) {
     auto& a = toolbarPicture->Add<toolkit::ImageArea>(name);

@@ -36,6 +36,10 @@ struct MainWindowDeps {
   std::function<bool(const std::string& url, net::FetchWait wait)> fetchDone;
   toolkit::Image toolbarPicture;
   toolkit::Image icon;
+  // Optional: the toolbar picture at twice the density, and the icon drawn for half its size
+  // (the caption bar's), for which the icon itself is the twice-dense picture.
+  toolkit::Image toolbarPictureTwice{};
+  toolkit::Image smallIcon{};
 };
 
 class MainWindow {

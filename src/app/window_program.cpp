@@ -69,7 +69,9 @@ int RunWindow(StartUp& start) {
   MainWindow window(MainWindowDeps{
       *backend, start.settings, start.files, fetch, fetchDone,
       gdi::DecodePng(resources::ToolbarPng()).value_or(toolkit::Image{}),
-      gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{})});
+      gdi::DecodePng(resources::IconPng()).value_or(toolkit::Image{}),
+      gdi::DecodePng(resources::ToolbarTwicePng()).value_or(toolkit::Image{}),
+      gdi::DecodePng(resources::Icon16Png()).value_or(toolkit::Image{})});
   window.Form().Show();
   backend->Run();
   return 0;

@@ -49,6 +49,11 @@ SkinCache::Entry SkinCache::Read(const std::string& path, const std::string* ins
     errors_ << "\n";
     reported_[path] = why;
   }
+  // Twins that cannot be used are told once too: the pictures are then drawn doubled.
+  std::string unfit;
+  for (const std::string& line : UnfitTwins(*bag)) unfit += path + ": " + line + "\n";
+  if (unfit != twinsTold_[path]) errors_ << unfit;
+  twinsTold_[path] = unfit;
   Entry entry{Stamp{}, std::move(bag), why.empty() && !path.empty()};
   // Kept only when the file stood still while it was read, and not while it is so new that a
   // rewrite could still carry the same times. A time ahead of the clock is a stamp like any other.

@@ -21,8 +21,8 @@ class SkinCache {
  public:
   using Clock = std::function<std::time_t()>;
 
-  // Why a skin was not taken goes to `errors`, once until the reason changes. `now` is the time
-  // a file's modification time is compared with.
+  // Why a skin was not taken, and which of its double-density twins cannot be used, go to `errors`,
+  // once until the reason changes. `now` is the time a file's modification time is compared with.
   explicit SkinCache(std::ostream& errors = std::cerr, Clock now = [] { return std::time(nullptr); })
       : errors_(errors), now_(std::move(now)) {}
 
@@ -57,6 +57,7 @@ class SkinCache {
   std::unordered_map<std::string, Entry> entries_;
   std::unordered_map<std::string, std::string> fallbacks_;  // path -> the skin used while it is refused
   std::unordered_map<std::string, std::string> reported_;   // path -> the last reason told
+  std::unordered_map<std::string, std::string> twinsTold_;  // path -> the unusable twins last told
   int reads_ = 0;
 };
 

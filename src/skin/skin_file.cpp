@@ -6,6 +6,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/little_endian.h"
+#include "platform/text/strings.h"
 
 namespace tmall::skin {
 namespace {
@@ -101,13 +102,46 @@ PropertyBag LoadSkinBag(const std::string& path, std::string* why) {
   return std::move(*bag);
 }
 
-bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder) {
+std::optional<std::string> TwinKey(std::string_view key) {
+  if (key.size() + kTwinSuffix.size() > bag::kMaxNameLength) return std::nullopt;
+  return std::string(key) + std::string(kTwinSuffix);
+}
+
+std::vector<std::string> UnfitTwins(const PropertyBag& bag) {
+  std::vector<std::string> unfit;
+  const auto size = [](const Picture& p) { return std::to_string(p.Width()) + " x " + std::to_string(p.Height()); };
+  for (const auto& entry : bag.Entries()) {
+    const std::string_view name = entry.name;
+    if (name.size() <= kTwinSuffix.size() ||
+        text::AsciiLower(name.substr(name.size() - kTwinSuffix.size())) != kTwinSuffix)
+      continue;
+    const std::string key(name.substr(0, name.size() - kTwinSuffix.size()));
+    const Picture* twin = entry.value.As<Picture>();
+    const PropertyValue base = bag.ReadProperty(key);
+    const Picture* picture = base.As<Picture>();
+    std::string why;
+    if (!twin)
+      why = "is no picture";
+    else if (!picture)
+      why = "has no picture " + key + " to go with";
+    else if (twin->Width() != 2 * picture->Width() || twin->Height() != 2 * picture->Height())
+      why = "is " + size(*twin) + " pixels, not twice " + key + "'s " + size(*picture);
+    if (!why.empty()) unfit.push_back(entry.name + " " + why + ": not used (" + key + " is drawn doubled)");
+  }
+  return unfit;
+}
+
+bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder, int density) {
   const PropertyValue value = bag.ReadProperty(key);
   // Nothing empties the holder. Only a picture becomes a handle: a number from the file must
   // never name some other holder's bitmap.
   if (value.IsEmpty()) return holder.LoadResource(0) == kTrue;
   gdi::OwnedBitmap bitmap = value.ToBitmap();
   if (!bitmap) return false;
+  // A twin of another size is left out: the picture is then drawn doubled.
+  if (const auto twinKey = density == 2 ? TwinKey(key) : std::nullopt)
+    if (const PropertyValue twin = bag.ReadProperty(*twinKey); const Picture* picture = twin.As<Picture>())
+      (void)gdi::SetDoubleDensityPixels(bitmap.Get(), picture->Pixels());
   return holder.LoadResource(bitmap.Release()) == kTrue;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 #include "skin/skin_bitmap.h"
@@ -51,10 +52,20 @@ std::string WrapSkinContents(std::string_view contents);
 // nothing to tell.
 PropertyBag LoadSkinBag(const std::string& path, std::string* why = nullptr);
 
+// The key of a picture's double-density twin: the key with "@2x" appended (CLOSE@2x), a picture of
+// exactly twice the width and height. A key over 252 characters has none (a name holds 255).
+inline constexpr std::string_view kTwinSuffix = "@2x";
+[[nodiscard]] std::optional<std::string> TwinKey(std::string_view key);
+
+// Why the twin pictures of a bag cannot be used (one line each: a twin that is no picture, has no
+// picture to go with, or is not exactly twice its size); empty when all fit or there are none.
+std::vector<std::string> UnfitTwins(const PropertyBag& bag);
+
 // One skin key into a holder: the picture becomes a new bitmap that the holder owns; a missing key
 // empties the holder. A value of another kind fails the read and leaves the holder as it was.
-// True when the holder now shows a bitmap.
-bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder);
+// At density 2 the bitmap also takes the key's twin, when the bag holds one of the right size
+// (else the picture's pixels are doubled when drawn). True when the holder now shows a bitmap.
+bool ReadSkinPicture(const PropertyBag& bag, std::string_view key, SkinBitmap& holder, int density = 1);
 
 // An offset (16 bits) or a colour (32 bits): a missing key gives 0; a value that does not convert
 // fails the read (false) and leaves `value` as it was.

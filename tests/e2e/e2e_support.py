@@ -1,6 +1,7 @@
 """Support for end-to-end tests: a loopback HTTP server that records what it was asked, a silent
 server, the program copied into a folder of its own, Xvfb screenshots and xdotool input."""
 
+import faulthandler
 import http.server
 import os
 import pwd
@@ -13,6 +14,9 @@ import threading
 import time
 import unittest
 import urllib.parse
+
+# A test that hangs prints where it waits and ends before ctest's limit ends it without a word.
+faulthandler.dump_traceback_later(int(os.environ.get("TM_E2E_HANG_REPORT", "280")), exit=True)
 
 # The modules the program loads from its own folder.
 PROGRAM_MODULES = ("tmall-desktop-http.so", "tmall-desktop-window.so")
@@ -176,11 +180,15 @@ class Xvfb:
 
     def park_pointer(self):
         """Moves the pointer to the middle of the screen (no button held) and waits until it is there."""
-        x, y = self.size[0] // 2, self.size[1] // 2
-        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env(), check=True)
+        self.move_pointer(self.size[0] // 2, self.size[1] // 2)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) and waits until it is there. xdotool's own --sync waits for a
+        motion and never returns when the pointer already stands at the place."""
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env(), check=True, timeout=60)
         wait_until(lambda: "x:%d y:%d " % (x, y) in subprocess.run(
-            ["xdotool", "getmouselocation"], env=self.env(), capture_output=True, text=True).stdout,
-            what="the pointer in the middle of the screen")
+            ["xdotool", "getmouselocation"], env=self.env(), capture_output=True, text=True, timeout=60).stdout,
+            what="the pointer at %d, %d" % (x, y))
 
     def screenshot(self):
         """The whole screen as (width, height, bytes of RGB pixels). xwd reads the screen as it
@@ -516,8 +524,13 @@ class Program:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool"] + [str(a) for a in args], env=self.display.env(), check=True,
-                              capture_output=True, text=True).stdout
+        """Runs xdotool on the program's display; a call that hangs fails the test instead."""
+        args = [str(a) for a in args]
+        if args[:2] == ["mousemove", "--sync"] and len(args) == 4:
+            self.display.move_pointer(int(args[2]), int(args[3]))
+            return ""
+        return subprocess.run(["xdotool"] + args, env=self.display.env(), check=True, capture_output=True,
+                              text=True, timeout=120).stdout
 
     def answer_box(self, box, proc=None, timeout=30):
         """Presses Return in message box `box` of start `proc` (the first when None) until the box is
@@ -526,8 +539,9 @@ class Program:
         def pressed_and_gone():
             if box not in self.visible_windows(proc):
                 return True
-            subprocess.run(["xdotool", "windowfocus", "--sync", box], env=self.display.env(), capture_output=True)
-            subprocess.run(["xdotool", "key", "--window", box, "Return"], env=self.display.env(), capture_output=True)
+            subprocess.run(["xdotool", "windowfocus", box], env=self.display.env(), capture_output=True, timeout=60)
+            subprocess.run(["xdotool", "key", "--window", box, "Return"], env=self.display.env(), capture_output=True,
+                           timeout=60)
             return came_true_within(lambda: box not in self.visible_windows(proc), 1)
         wait_until(pressed_and_gone, timeout, "the message box to be answered")
 

@@ -12,7 +12,7 @@ set_tests_properties(e2e_startup PROPERTIES RUN_SERIAL TRUE)
 # The window chrome with a skin made for the test, on displays of its own.
 add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome.py)
 set_tests_properties(e2e_chrome PROPERTIES
-  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 600)
 # The chrome below a panel that holds a top strut, under mutter, under openbox and with no window
 # manager, at a desktop scale of 1 and of 2, and under mutter with no panel: a test a case class,
@@ -21,9 +21,14 @@ foreach(config MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1 BareSc
   add_test(NAME e2e_chrome_states_${config}
            COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome_states.py ${config})
   set_tests_properties(e2e_chrome_states_${config} PROPERTIES
-    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 600)
 endforeach()
+# The default skin, the toolbar and the icon from their pictures at twice the density, at GDK_SCALE=2.
+add_test(NAME e2e_sharp COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_sharp.py)
+set_tests_properties(e2e_sharp PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOOLBAR=${CMAKE_SOURCE_DIR}/resources/app/toolbar.png;TM_ICON=${CMAKE_SOURCE_DIR}/resources/app/icons/icon-32.png;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 300)
 # The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
 add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)

@@ -53,8 +53,14 @@ TEST_F(Skinpack, ListsEveryKeyOfTheDefaultSkin) {
                 kindAndValue.starts_with("int32\t"))
         << line;
   }
-  EXPECT_EQ(keys, std::set<std::string>(kSkinKeys.begin(), kSkinKeys.end()));
+  // Every key, and each picture's twin at twice its size.
+  std::set<std::string> expected(kSkinKeys.begin(), kSkinKeys.end());
+  for (const std::string_view key : kSkinKeys)
+    if (r.out.find(std::string(key) + "\tpicture\t") != std::string::npos) expected.insert(std::string(key) + "@2x");
+  EXPECT_EQ(keys, expected);
   EXPECT_NE(r.out.find("TOPLEFT\tpicture\t8x28\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("TOPLEFT@2x\tpicture\t16x56\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CLOSE@2x\tpicture\t44x40\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("BackColor\tint32\t14450266\n"), std::string::npos) << "RGB(90, 126, 220)";
   EXPECT_NE(r.out.find("PARENTBACKCOLOR\tint32\t14215660\n"), std::string::npos) << "RGB(236, 233, 216)";
 }
@@ -66,6 +72,43 @@ TEST_F(Skinpack, ExtractThenBuildGivesTheSameFile) {
   ASSERT_EQ(build.status, 0) << build.err;
   EXPECT_EQ(files::ReadWholeFile(dir.File("again.jss")), files::ReadWholeFile(TM_DEFAULT_SKIN));
   EXPECT_TRUE(std::filesystem::exists(out + "/TOPLEFT.png"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/TOPLEFT_2x.png"));
+}
+
+// A twin's file is KEY_2x.png ('@' is no file-name character of the tool's); the manifest it
+// writes maps it back to KEY@2x, and a key that already takes that name pushes the twin to -2.
+TEST_F(Skinpack, TwinsSurviveBuildListAndExtract) {
+  dir.Write("one.png", testing::PatternPng(3, 2));
+  dir.Write("two.png", testing::PatternPng(6, 4));
+  dir.Write("m.txt",
+            "CLOSE picture one.png\n"
+            "CLOSE_2x picture one.png\n"
+            "CLOSE@2x picture two.png\n");
+  const ToolRun built = Tool("build " + Q(dir.File("m.txt")) + " -o " + Q(dir.File("a.jss")));
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err, "") << "the twin fits: no warning";
+  EXPECT_EQ(Tool("list " + Q(dir.File("a.jss"))).out,
+            "CLOSE\tpicture\t3x2\nCLOSE_2x\tpicture\t3x2\nCLOSE@2x\tpicture\t6x4\n");
+  ASSERT_EQ(Tool("extract " + Q(dir.File("a.jss")) + " " + Q(dir.File("x"))).status, 0);
+  EXPECT_EQ(files::ReadWholeFile(dir.File("x/CLOSE_2x-2.png")), files::ReadWholeFile(dir.File("two.png")));
+  EXPECT_EQ(files::ReadWholeFile(dir.File("x/CLOSE_2x.png")), files::ReadWholeFile(dir.File("one.png")));
+  const std::string manifest = files::ReadWholeFile(dir.File("x/skin.manifest")).value_or("");
+  EXPECT_NE(manifest.find("CLOSE@2x picture CLOSE_2x-2.png"), std::string::npos) << manifest;
+  ASSERT_EQ(Tool("build " + Q(dir.File("x/skin.manifest")) + " -o " + Q(dir.File("b.jss"))).status, 0);
+  EXPECT_EQ(files::ReadWholeFile(dir.File("a.jss")), files::ReadWholeFile(dir.File("b.jss")));
+}
+
+// A twin that is not exactly twice its picture is packed, with a warning naming it.
+TEST_F(Skinpack, BuildWarnsOfATwinOfTheWrongSize) {
+  dir.Write("one.png", testing::PatternPng(3, 2));
+  dir.Write("odd.png", testing::PatternPng(6, 5));
+  dir.Write("m.txt", "MIN picture one.png\nMIN@2x picture odd.png\nMAX@2x picture one.png\n");
+  const ToolRun r = Tool("build " + Q(dir.File("m.txt")) + " -o " + Q(dir.File("a.jss")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: " + dir.File("m.txt") + ": MIN@2x is 6 x 5 pixels, not twice MIN's 3 x 2"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("MAX@2x has no picture MAX to go with"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("a.jss")));
 }
 
 TEST_F(Skinpack, EveryKindSurvivesExtractAndBuild) {

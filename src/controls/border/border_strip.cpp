@@ -117,9 +117,9 @@ void BorderStrip::PaintBorder() {
   const std::shared_ptr<const bag::PropertyBag> skin = skins_.Load(path_);
   const std::optional<Pieces> pieces = PiecesOf(borderType_);
   if (!pieces) return;
-  skin::ReadSkinPicture(*skin, pieces->a, a);
-  skin::ReadSkinPicture(*skin, pieces->b, b);
-  if (c) skin::ReadSkinPicture(*skin, pieces->c, *c);
+  skin::ReadSkinPicture(*skin, pieces->a, a, Surface().Density());
+  skin::ReadSkinPicture(*skin, pieces->b, b, Surface().Density());
+  if (c) skin::ReadSkinPicture(*skin, pieces->c, *c, Surface().Density());
 
   // The thickness comes from the skin; changing it repaints at once, and this paint then goes on.
   toolkit::Form* form = TopForm();

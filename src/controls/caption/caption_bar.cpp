@@ -208,24 +208,25 @@ void CaptionBar::PaintCaption() {
       *h = std::make_unique<SkinBitmap>();
     SkinBag_ = skins_.Load(Path_);  // a new bag whenever the file changed
     const bag::PropertyBag& skin = *SkinBag_;
+    const int density = Surface().Density();  // 2: the pictures' twins where the skin has them
 
-    skin::ReadSkinPicture(skin, "TOPLEFT", *leftEnd_);
-    skin::ReadSkinPicture(skin, "TOPMID", *middleTile_);
-    skin::ReadSkinPicture(skin, "TOPRIGHT", *rightEnd_);
-    skin::ReadSkinPicture(skin, "CLOSE", *closeImage_);
+    skin::ReadSkinPicture(skin, "TOPLEFT", *leftEnd_, density);
+    skin::ReadSkinPicture(skin, "TOPMID", *middleTile_, density);
+    skin::ReadSkinPicture(skin, "TOPRIGHT", *rightEnd_, density);
+    skin::ReadSkinPicture(skin, "CLOSE", *closeImage_, density);
     TakeManagedState();
     shownKey_ = {"CLOSE", "MIN", Maximized == 1 ? "RES1" : "MAX"};
     if (Maximized == 1) {
-      skin::ReadSkinPicture(skin, "RES1", *maxRestoreImage_);
+      skin::ReadSkinPicture(skin, "RES1", *maxRestoreImage_, density);
       shownState_ = kBarMaximized;
     } else if (parent.GetWindowState() == toolkit::kMinimized) {
       shownState_ = kBarMinimized;
     } else {
-      skin::ReadSkinPicture(skin, "MAX", *maxRestoreImage_);
+      skin::ReadSkinPicture(skin, "MAX", *maxRestoreImage_, density);
       shownState_ = kBarNormal;
     }
-    skin::ReadSkinPicture(skin, "MIN", *minimizeImage_);
-    skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *onTopImage_);
+    skin::ReadSkinPicture(skin, "MIN", *minimizeImage_, density);
+    skin::ReadSkinPicture(skin, ONTOP_ == kTrue ? "ONTOP3" : "ONTOP1", *onTopImage_, density);
 
     skin::ReadSkinOffset(skin, "XOFFSET", textLeft);
     skin::ReadSkinOffset(skin, "XOFFSET2", iconLeft);
@@ -251,7 +252,10 @@ void CaptionBar::PaintCaption() {
     Copy(dc, 0, 0, leftEnd_);
     Copy(dc, sw - PicWidth(rightEnd_), 0, rightEnd_);
 
-    if (ShowIcon_ == kTrue) iconPicture->SetPicture(parent.Icon());
+    // The icon drawn for its small size where there is one, the icon itself as its twin.
+    if (ShowIcon_ == kTrue)
+      iconPicture->SetPicture(parent.SmallIcon().Empty() ? parent.Icon() : parent.SmallIcon(),
+                              parent.SmallIcon().Empty() ? Image{} : parent.Icon());
     // No bar to stand on (a skin without its left end): no icon either.
     iconPicture->SetVisible(ScaleHeight() > 0);
     if (ControlBox_ == kTrue) {
@@ -338,7 +342,7 @@ const CaptionBar::Holder& CaptionBar::HolderOf(CaptionButton button) const {
 void CaptionBar::SwapImage(CaptionButton button, const char* key) {
   const Holder& holder = HolderOf(button);
   if (!holder) return;  // released when the control ended
-  skin::ReadSkinPicture(*SkinBag_, key, *holder);
+  skin::ReadSkinPicture(*SkinBag_, key, *holder, Surface().Density());
   Copy(hDC(), ButtonLeft(button), buttonsTop, holder);
 }
 
@@ -437,6 +441,7 @@ void CaptionBar::OnMouseDown(const toolkit::MouseEvent& e) {
 }
 
 void CaptionBar::PressButton(CaptionButton button) {
+  dragFrom_.reset();
   pressed_ = button;
   HotButton = button;
   OverButton = kTrue;
@@ -454,6 +459,8 @@ void CaptionBar::OnMouseUp(const toolkit::MouseEvent& e) {
 }
 
 void CaptionBar::StartWindowDrag() {
+  const Form& parent = ParentForm();
+  dragFrom_.emplace(parent.Left(), parent.Top());
   if (Movable_ == kFalse) return;
   // The window system's move loop takes the mouse from the bar itself; no capture to release here.
   if (Maximized == 1) return;
@@ -629,6 +636,8 @@ void CaptionBar::OnDoubleClick(const toolkit::MouseEvent& e) {
     PressButton(*button);
     return;
   }
+  const Form& parent = ParentForm();
+  if (dragFrom_ && *dragFrom_ != std::pair(parent.Left(), parent.Top())) return StartWindowDrag();
   if (Style_ == 0 || Style_ == 3) return;
   ToggleMaximized(true);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "controls/can_resize.h"
@@ -184,6 +185,9 @@ class CaptionBar final : public toolkit::UserControl {
   std::int32_t Style_ = 0;
   bool restoreSaved_ = false;  // a maximise has saved the restore rectangle
   std::optional<CaptionButton> pressed_;  // the button a left press went down on, until its release
+  // Where the window stood when a press on the bar began a move: if it stands elsewhere at the
+  // next press, that press begins anew (the pair was a drag and a press, never a double-click).
+  std::optional<std::pair<float, float>> dragFrom_;
   std::array<std::string_view, 3> shownKey_{};  // the image each of close, minimise and max/restore shows
 };
 

@@ -147,7 +147,7 @@ void WriteValue(Writer& w, const PropertyValue& value) {
 }  // namespace
 
 bool PropertyBag::ValidName(std::string_view name) {
-  if (name.empty() || name.size() > 255) return false;
+  if (name.empty() || name.size() > kMaxNameLength) return false;
   for (const char c : name)
     if (c < 0x20 || c > 0x7E) return false;
   return true;

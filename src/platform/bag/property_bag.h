@@ -21,6 +21,9 @@
 
 namespace tmall::bag {
 
+// The longest name an entry may have.
+inline constexpr std::size_t kMaxNameLength = 255;
+
 // Where and why contents did not decode: the byte offset into the contents and what was wrong.
 struct DecodeError {
   std::size_t offset = 0;

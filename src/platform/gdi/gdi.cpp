@@ -1,8 +1,10 @@
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace tmall::gdi {
 namespace {
@@ -10,9 +12,13 @@ namespace {
 enum class Kind { Bitmap, StockBitmap, ScreenDc, MemoryDc, SurfaceDc };
 
 struct Object {
-  Kind kind;
+  Object() = default;
+  Object(Kind k, Image p, HGDIOBJ l) : kind(k), pixels(std::move(p)), link(l) {}
+  Kind kind = Kind::Bitmap;
   Image pixels;  // bitmaps and surfaces
   HGDIOBJ link = 0;       // bitmap: the device context holding it; memory DC: its bitmap
+  Image twice;   // the same at double density: a bitmap's own, or a density-2 surface's
+  bool dense = false;     // surface: keeps `twice` (density 2)
 };
 
 constexpr HGDIOBJ kStockBitmap = 1;
@@ -51,14 +57,17 @@ class Table {
   void SetLast(HGDIOBJ h) { next_ = h; }
   std::size_t memoryDcLimit = SIZE_MAX;
 
-  // The pixels a device context draws on, or null (screen, unknown handle).
+  // The object whose pixels the device context `dc` draws on, or null (screen, no DC).
+  Object* Drawn(Object* dc) {
+    if (!dc) return nullptr;
+    if (dc->kind == Kind::SurfaceDc) return dc;
+    if (dc->kind != Kind::MemoryDc) return nullptr;
+    return FindBitmap(dc->link);
+  }
+  Object* Drawn(HDC hdc) { return Drawn(Find(hdc)); }
   Image* PixelsOf(HDC hdc) {
-    Object* o = Find(hdc);
-    if (!o) return nullptr;
-    if (o->kind == Kind::SurfaceDc) return &o->pixels;
-    if (o->kind != Kind::MemoryDc) return nullptr;
-    Object* bitmap = FindBitmap(o->link);
-    return bitmap ? &bitmap->pixels : nullptr;
+    Object* o = Drawn(hdc);
+    return o ? &o->pixels : nullptr;
   }
 
   std::size_t CountOf(Kind kind) const {
@@ -87,6 +96,15 @@ class Table {
 Table& Objects() {
   static Table table;
   return table;
+}
+
+// Every pixel becomes `fill`: one pixel set, then copied onto the next as many again, each copy a
+// block move.
+void FillPixels(std::vector<std::uint32_t>& pixels, std::uint32_t fill) {
+  if (pixels.empty()) return;
+  pixels[0] = fill;
+  for (std::size_t done = 1; done < pixels.size(); done *= 2)
+    std::memcpy(pixels.data() + done, pixels.data(), std::min(done, pixels.size() - done) * sizeof fill);
 }
 
 bool ValidSize(int width, int height) {
@@ -128,6 +146,15 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   return Objects().Add(Object{Kind::Bitmap, Table::Pixels(width, height, 0xFF000000), 0});
 }
 
+bool SetDoubleDensityPixels(HBITMAP bitmap, const Image& twice) {
+  Object* b = Objects().Find(bitmap, Kind::Bitmap);
+  if (!b || twice.width != 2 * b->pixels.width || twice.height != 2 * b->pixels.height ||
+      twice.pixels.size() != static_cast<std::size_t>(twice.width) * twice.height)
+    return false;
+  b->twice = twice;
+  return true;
+}
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   Object* dc = Objects().Find(hdc, Kind::MemoryDc);
   Object* bitmap = Objects().FindBitmap(object);
@@ -160,11 +187,38 @@ bool DeleteObject(HGDIOBJ object) {
   return true;
 }
 
+namespace {
+
+// The block (x0, y0)-(x1, y1) of a density-2 surface's double-density pixels from the source at
+// (sx, sy): the source's own double-density pixels where it has them, else its pixels doubled.
+void CopyTwice(Image& to, const Object& from, long long x0, long long y0, long long x1, long long y1, long long sx,
+               long long sy) {
+  const bool own = !from.twice.Empty();
+  const Image& source = from.pixels;
+  for (long long row = 2 * y0; row < 2 * y1; ++row) {
+    auto* out = &to.pixels[static_cast<std::size_t>(row * to.width + 2 * x0)];
+    const long long fromRow = row - 2 * y0 + 2 * sy;
+    if (own) {
+      const auto* in = &from.twice.pixels[static_cast<std::size_t>(fromRow * from.twice.width + 2 * sx)];
+      std::copy(in, in + 2 * (x1 - x0), out);
+      continue;
+    }
+    const auto* in = &source.pixels[static_cast<std::size_t>((fromRow / 2) * source.width + sx)];
+    for (long long i = 0; i < x1 - x0; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+  }
+}
+
+}  // namespace
+
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, std::uint32_t rop) {
-  if (rop != SRCCOPY || !Objects().FindDc(dest) || !Objects().FindDc(src)) return false;
-  Image* to = Objects().PixelsOf(dest);
-  const Image* from = Objects().PixelsOf(src);
-  if (!to || !from) return true;  // nothing to draw on or from (the screen)
+  Object* destDc = Objects().FindDc(dest);
+  Object* srcDc = Objects().FindDc(src);
+  if (rop != SRCCOPY || !destDc || !srcDc) return false;
+  Object* toObject = Objects().Drawn(destDc);
+  const Object* fromObject = Objects().Drawn(srcDc);
+  if (!toObject || !fromObject) return true;  // nothing to draw on or from (the screen)
+  Image* to = &toObject->pixels;
+  const Image* from = &fromObject->pixels;
   // Clip the block to the destination, then to the source, moving both origins together.
   long long x0 = x, y0 = y, sx = srcX, sy = srcY;
   long long x1 = x0 + std::max(width, 0), y1 = y0 + std::max(height, 0);
@@ -179,14 +233,18 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
   x1 = std::min(x1, x0 + (from->width - sx));
   y1 = std::min(y1, y0 + (from->height - sy));
   if (x1 <= x0 || y1 <= y0) return true;
-  const bool same = to == from;
-  const Image copy = same ? *from : Image{};
-  const Image& source = same ? copy : *from;
+  const bool same = toObject == fromObject;
+  const Object copy = same ? *fromObject : Object{};
+  const Object& source = same ? copy : *fromObject;
   for (long long row = 0; row < y1 - y0; ++row) {
-    const auto* in = &source.pixels[static_cast<std::size_t>((sy + row) * source.width + sx)];
+    const auto* in = &source.pixels.pixels[static_cast<std::size_t>((sy + row) * source.pixels.width + sx)];
     auto* out = &to->pixels[static_cast<std::size_t>((y0 + row) * to->width + x0)];
     std::copy(in, in + (x1 - x0), out);
   }
+  if (toObject->dense && !toObject->twice.Empty())
+    CopyTwice(toObject->twice, source, x0, y0, x1, y1, sx, sy);
+  else
+    toObject->twice = Image{};  // a bitmap drawn on: its own double-density picture no longer matches
   return true;
 }
 
@@ -221,11 +279,35 @@ int Surface::Width() const { return Objects().PixelsOf(hdc_)->width; }
 int Surface::Height() const { return Objects().PixelsOf(hdc_)->height; }
 
 void Surface::Resize(int width, int height, std::uint32_t fill) {
+  Object& o = *Objects().Find(hdc_);
   const bool valid = ValidSize(width, height);
-  *Objects().PixelsOf(hdc_) = Table::Pixels(valid ? width : 0, valid ? height : 0, fill);
+  o.pixels = Table::Pixels(valid ? width : 0, valid ? height : 0, fill);
+  o.twice = o.dense && valid ? Table::Pixels(2 * width, 2 * height, fill) : Image{};
 }
 
-std::span<std::uint32_t> Surface::Pixels() { return Objects().PixelsOf(hdc_)->pixels; }
+void Surface::SetDensity(int density, std::uint32_t fill) {
+  Object& o = *Objects().Find(hdc_);
+  if (o.dense == (density == 2)) return;
+  o.dense = density == 2;
+  Resize(o.pixels.width, o.pixels.height, fill);
+}
+
+int Surface::Density() const { return Objects().Find(hdc_)->dense ? 2 : 1; }
+
+void Surface::Fill(std::uint32_t fill) {
+  Object& o = *Objects().Find(hdc_);
+  FillPixels(o.pixels.pixels, fill);
+  if (!o.dense) return;
+  if (o.twice.Empty() && !o.pixels.Empty()) o.twice = Table::Pixels(2 * o.pixels.width, 2 * o.pixels.height, fill);
+  FillPixels(o.twice.pixels, fill);
+}
+
+std::span<std::uint32_t> Surface::Pixels() {
+  Object& o = *Objects().Find(hdc_);
+  o.twice = Image{};  // drawn on directly: only the pixels themselves are right now
+  return o.pixels.pixels;
+}
 std::span<const std::uint32_t> Surface::Pixels() const { return Objects().PixelsOf(hdc_)->pixels; }
+const Image& Surface::DoubleDensity() const { return Objects().Find(hdc_)->twice; }
 
 }  // namespace tmall::gdi

@@ -45,6 +45,10 @@ HDC CreateCompatibleDC(HDC hdc);
 HBITMAP CreateBitmapFromImage(const Image& image);
 // A bitmap of width x height opaque black pixels; 0 when either is not positive.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+// Gives a bitmap the same picture drawn at twice the density (exactly twice its width and height),
+// which BitBlt copies onto surfaces of density 2 instead of doubling each pixel; a copy onto the
+// bitmap drops it. False, and nothing attached, for any other size or a handle that is no bitmap.
+bool SetDoubleDensityPixels(HBITMAP bitmap, const Image& twice);
 
 struct BitmapTraits {
   using Handle = HBITMAP;
@@ -89,6 +93,9 @@ Image ReadPixels(HDC hdc);
 
 // A control's drawing surface: width x height pixels with a device context of its own, which
 // BitBlt draws on like any other. The surface owns the table entry and removes it when destroyed.
+// At density 2 it also keeps the same picture at twice the size, for a screen of two device pixels
+// per pixel: every BitBlt onto it copies a bitmap's double-density pixels there (or its pixels
+// doubled when it has none), while all geometry stays in the surface's own pixels.
 class Surface {
  public:
   Surface(int width, int height, std::uint32_t fill = 0xFF000000);
@@ -101,9 +108,18 @@ class Surface {
   int Height() const;
   // Changes the size; the pixels become `fill`.
   void Resize(int width, int height, std::uint32_t fill = 0xFF000000);
-  // The pixels row by row, for the backend to show and for painting code that fills areas.
+  // 1 or 2 (anything else counts as 1); a change starts the pixels over in `fill`.
+  void SetDensity(int density, std::uint32_t fill = 0xFF000000);
+  int Density() const;
+  // Every pixel (at both densities) becomes `fill`.
+  void Fill(std::uint32_t fill);
+  // The pixels row by row, for the backend to show and for painting code that draws directly;
+  // writable access leaves the double-density pixels behind until the next Fill or Resize.
   std::span<std::uint32_t> Pixels();
   std::span<const std::uint32_t> Pixels() const;
+  // The double-density picture (2 x Width by 2 x Height), or an empty one at density 1 or after
+  // a direct write through Pixels().
+  const Image& DoubleDensity() const;
   std::uint32_t Pixel(int x, int y) const { return GetPixel(hdc_, x, y); }
   Image Snapshot() const { return ReadPixels(hdc_); }
 

@@ -41,6 +41,9 @@ class Backend : public runtime::EventPump {
   virtual float TwipsPerPixelY() const = 0;
   // The screen's size in pixels.
   virtual PixelRect ScreenBounds() const = 0;
+  // Device pixels per pixel on the screen (2 on a high-density desktop); the user controls'
+  // surfaces keep pictures at that density too.
+  virtual int PixelDensity() const { return 1; }
   // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
   // window system cannot tell.
   [[nodiscard]] virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;

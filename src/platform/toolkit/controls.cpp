@@ -83,8 +83,9 @@ void ComboBox::UserSelected(int index) {
   text_ = items_[index];
 }
 
-void PictureBox::SetPicture(Image picture) {
+void PictureBox::SetPicture(Image picture, Image twice) {
   picture_ = std::move(picture);
+  twice_ = std::move(twice);
   Notify(Aspect::Picture);
 }
 

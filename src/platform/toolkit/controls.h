@@ -145,7 +145,10 @@ class PictureBox final : public Control {
   PictureBox(std::string name, Control* parent) : Control(Kind::PictureBox, std::move(name), parent) {}
   static bool classof(const Control* c) { return c->GetKind() == Kind::PictureBox; }
   const Image& Picture() const { return picture_; }
-  void SetPicture(Image picture);
+  // `twice`: the same picture drawn at twice the width and height, shown in its place on a
+  // desktop of twice the density (any other size is not used).
+  void SetPicture(Image picture, Image twice = {});
+  const Image& PictureTwice() const { return twice_; }
   // Whether the picture is scaled to the box (else shown at its own size from the top left).
   bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);
@@ -155,7 +158,7 @@ class PictureBox final : public Control {
   void SetTransparent(bool transparent);
 
  private:
-  Image picture_;
+  Image picture_, twice_;
   bool stretch_ = false;
   bool transparent_ = false;
 };

@@ -26,6 +26,11 @@ class Form final : public Control {
   void SetCaption(std::string caption);
   const Image& Icon() const { return icon_; }
   void SetIcon(Image icon);
+  // The icon drawn for half its size, where the window shows it small (the caption bar): that
+  // picture at one device pixel per pixel, the icon itself on a desktop of twice the density.
+  // Empty: the icon is scaled down.
+  const Image& SmallIcon() const { return smallIcon_; }
+  void SetSmallIcon(Image icon) { smallIcon_ = std::move(icon); }
   // Whether the window system draws a frame and title (false: borderless).
   bool Decorated() const { return decorated_; }
   void SetDecorated(bool decorated) { decorated_ = decorated; }
@@ -111,7 +116,7 @@ class Form final : public Control {
 
   Backend& backend_;
   std::string caption_;
-  Image icon_;
+  Image icon_, smallIcon_;
   bool decorated_ = false;
   int windowState_ = kNormal;
   std::optional<TwipsRect> restore_;  // the normal-state bounds, in twips

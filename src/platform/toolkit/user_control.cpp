@@ -56,8 +56,7 @@ void UserControl::Refresh() {
 
 void UserControl::RaisePaint() {
   // The window system erases to the back colour before every paint event.
-  const std::uint32_t fill = ToPixel(BackColor());
-  for (std::uint32_t& p : surface_.Pixels()) p = fill;
+  surface_.Fill(ToPixel(BackColor()));
   OnPaint();
   AccessiblePartsMayHaveChanged();
 }
@@ -79,6 +78,7 @@ void UserControl::SizeChanged() {
   if (Form* form = TopForm()) {
     const int w = TwipsToPixels(Width(), form->TwipsPerPixelX());
     const int h = TwipsToPixels(Height(), form->TwipsPerPixelY());
+    surface_.SetDensity(form->GetBackend().PixelDensity(), ToPixel(BackColor()));
     if (w != surface_.Width() || h != surface_.Height()) surface_.Resize(w, h, ToPixel(BackColor()));
   }
   Control::SizeChanged();
@@ -89,8 +89,7 @@ void UserControl::SizeChanged() {
 
 void UserControl::BackColorChanged() {
   // A new back colour clears the surface, as on the window system the design assumes.
-  const std::uint32_t fill = ToPixel(BackColor());
-  for (std::uint32_t& p : surface_.Pixels()) p = fill;
+  surface_.Fill(ToPixel(BackColor()));
 }
 
 void UserControl::UserMouseDown(const MouseEvent& e) {

@@ -205,9 +205,10 @@ TEST_F(SkinFile, PicturesOverThePixelLimitAreRefusedBeforeAnyIsDecoded) {
   }
 }
 
+// Every key, and beside each picture its twin of exactly twice the size.
 TEST(DefaultSkin, HoldsEveryKey) {
   const PropertyBag bag = LoadSkinBag(TM_DEFAULT_SKIN);
-  ASSERT_EQ(bag.Entries().size(), kSkinKeys.size());
+  std::size_t pictures = 0;
   for (const std::string_view key : kSkinKeys) {
     SCOPED_TRACE(std::string(key));
     const PropertyValue v = bag.ReadProperty(key);
@@ -216,7 +217,16 @@ TEST(DefaultSkin, HoldsEveryKey) {
     EXPECT_EQ(v.GetKind(), number  ? PropertyValue::Kind::Int16
                            : color ? PropertyValue::Kind::Int32
                                    : PropertyValue::Kind::Picture);
+    const Picture* picture = v.As<Picture>();
+    if (!picture) continue;
+    ++pictures;
+    const PropertyValue twin = bag.ReadProperty(std::string(key) + "@2x");
+    ASSERT_NE(twin.As<Picture>(), nullptr);
+    EXPECT_EQ(twin.As<Picture>()->Width(), 2 * picture->Width());
+    EXPECT_EQ(twin.As<Picture>()->Height(), 2 * picture->Height());
   }
+  EXPECT_EQ(bag.Entries().size(), kSkinKeys.size() + pictures);
+  EXPECT_EQ(UnfitTwins(bag), std::vector<std::string>{});
   EXPECT_EQ(bag.ReadProperty("BackColor").ToColor(), Rgb(90, 126, 220));
   EXPECT_EQ(bag.ReadProperty("PARENTBACKCOLOR").ToColor(), Rgb(236, 233, 216));
   EXPECT_EQ(bag.ReadProperty("FORECOLOR").ToColor(), Rgb(255, 255, 255));
@@ -416,6 +426,104 @@ TEST_F(SkinFile, CacheKeepsAFileUnlessItChangedInTheLastTwoSeconds) {
   cache.Load(path);
   cache.Load(path);
   EXPECT_EQ(cache.Reads(), 1);
+}
+
+}  // namespace
+}  // namespace tmall::skin
+
+namespace tmall::skin {
+namespace {
+
+// `image` with every pixel made a 2 x 2 block.
+Image Doubled(const Image& image) {
+  Image out{2 * image.width, 2 * image.height, {}};
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.At(x / 2, y / 2));
+  return out;
+}
+
+Picture PictureOf(const Image& image) { return *Picture::FromImage(image); }
+
+// What a density-2 surface holds after the key's picture was read at `density` and copied to
+// (1, 1): its double-density pixels there, cut to the twin's size.
+struct Drawn {
+  Image pixels, twice;
+};
+Drawn DrawKey(const PropertyBag& bag, std::string_view key, int density) {
+  SkinBitmap holder;
+  EXPECT_TRUE(ReadSkinPicture(bag, key, holder, density));
+  gdi::Surface surface(holder.Width() + 2, holder.Height() + 2);
+  surface.SetDensity(2);
+  holder.Paint(surface.Hdc(), 1, 1);
+  Drawn d{Image{holder.Width(), holder.Height(), {}}, Image{2 * holder.Width(), 2 * holder.Height(), {}}};
+  for (int y = 0; y < d.pixels.height; ++y)
+    for (int x = 0; x < d.pixels.width; ++x) d.pixels.pixels.push_back(surface.Pixel(x + 1, y + 1));
+  const Image& all = surface.DoubleDensity();
+  for (int y = 0; y < d.twice.height; ++y)
+    for (int x = 0; x < d.twice.width; ++x) d.twice.pixels.push_back(all.At(x + 2, y + 2));
+  return d;
+}
+
+// At density 2 a picture's twin of exactly twice its size is what a surface of that density gets;
+// a missing twin, one of another size or one that is no picture leave the picture doubled, and
+// at density 1 the twin is not read. The picture's own pixels are the same in every case.
+TEST(SkinTwins, TheTwinIsDrawnOnlyWhenItFitsAndTheDensityIs2) {
+  const Image picture = testing::Pattern(5, 3, 0x10), twin = testing::Pattern(10, 6, 0x70);
+  const struct {
+    const char* what;
+    std::optional<PropertyValue> twin;
+    int density;
+    bool twinShown;
+  } cases[] = {
+      {"a twin of twice the size", PropertyValue(PictureOf(twin)), 2, true},
+      {"no twin", std::nullopt, 2, false},
+      {"a twin one row short", PropertyValue(PictureOf(testing::Pattern(10, 5, 0x70))), 2, false},
+      {"a twin of the same size", PropertyValue(PictureOf(picture)), 2, false},
+      {"a number under the twin's key", PropertyValue(std::int32_t{300}), 2, false},
+      {"density 1", PropertyValue(PictureOf(twin)), 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PropertyBag bag;
+    bag.WriteProperty("CLOSE", PictureOf(picture), PropertyValue());
+    if (c.twin) bag.WriteProperty("close@2X", *c.twin, PropertyValue());  // names ignore letter case
+    const Drawn d = DrawKey(bag, "CLOSE", c.density);
+    EXPECT_EQ(d.pixels.pixels, picture.pixels);
+    EXPECT_EQ(d.twice.pixels, (c.twinShown ? twin : Doubled(picture)).pixels);
+  }
+}
+
+TEST(SkinTwins, AKeyOver252CharactersHasNoTwin) {
+  EXPECT_EQ(TwinKey("CLOSE"), "CLOSE@2x");
+  EXPECT_EQ(TwinKey(std::string(252, 'K')), std::string(252, 'K') + "@2x");
+  EXPECT_EQ(TwinKey(std::string(253, 'K')), std::nullopt);
+  // A 253-character picture is drawn doubled; no read of a 256-character name is tried.
+  PropertyBag bag;
+  const std::string key(253, 'K');
+  const Image picture = testing::Pattern(2, 2);
+  ASSERT_TRUE(bag.WriteProperty(key, PictureOf(picture), PropertyValue()));
+  EXPECT_EQ(DrawKey(bag, key, 2).twice.pixels, Doubled(picture).pixels);
+}
+
+// Twins that cannot be used are told once per change of the file, with what is wrong; the skin
+// is still taken.
+TEST_F(SkinFile, CacheTellsOfUnfitTwinsOnce) {
+  PropertyBag bag;
+  bag.WriteProperty("MIN", PictureOf(testing::Pattern(4, 3)), PropertyValue());
+  bag.WriteProperty("MIN@2x", PictureOf(testing::Pattern(8, 5)), PropertyValue());
+  bag.WriteProperty("MAX@2x", PictureOf(testing::Pattern(8, 6)), PropertyValue());
+  bag.WriteProperty("RES1", PictureOf(testing::Pattern(4, 3)), PropertyValue());
+  bag.WriteProperty("RES1@2x", PropertyValue(std::string("wide")), PropertyValue());
+  bag.WriteProperty("CLOSE", PictureOf(testing::Pattern(4, 3)), PropertyValue());
+  bag.WriteProperty("CLOSE@2x", PictureOf(testing::Pattern(8, 6)), PropertyValue());
+  const std::string path = SkinWith(bag);
+  Settle(path);
+  std::ostringstream errors;
+  SkinCache cache(errors);
+  for (int paint = 0; paint < 3; ++paint) EXPECT_FALSE(cache.Load(path)->Empty());
+  EXPECT_EQ(errors.str(), path + ": MIN@2x is 8 x 5 pixels, not twice MIN's 4 x 3: not used (MIN is drawn doubled)\n" +
+                              path + ": MAX@2x has no picture MAX to go with: not used (MAX is drawn doubled)\n" + path +
+                              ": RES1@2x is no picture: not used (RES1 is drawn doubled)\n");
 }
 
 }  // namespace

@@ -96,6 +96,12 @@ PixelRect GtkBackend::ScreenBounds() const {
   return {all.x, all.y, all.width, all.height};
 }
 
+// X11 scales every window alike (GDK_SCALE or the desktop's setting), so the first monitor tells.
+int GtkBackend::PixelDensity() const {
+  GdkMonitor* monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+  return monitor && gdk_monitor_get_scale_factor(monitor) == 2 ? 2 : 1;
+}
+
 void GtkBackend::FlushRequests() const { gdk_display_flush(gdk_display_get_default()); }
 
 bool GtkBackend::WindowManagerMaximizes(const Form&) const { return gtk::WindowManagerMaximizes(); }

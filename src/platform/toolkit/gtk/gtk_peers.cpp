@@ -115,18 +115,24 @@ class PicturePeer final : public ContainerPeer {
     ContainerPeer::Sync(aspect);
     if (aspect == Aspect::Picture) {
       surface_ = ToSurface(box_.Picture());
+      const Image& twice = box_.PictureTwice();
+      const bool fits = twice.width == 2 * box_.Picture().width && twice.height == 2 * box_.Picture().height;
+      twice_ = fits ? ToSurface(twice) : nullptr;
+      if (twice_) cairo_surface_set_device_scale(twice_.get(), 2, 2);
       gtk_widget_queue_draw(Widget());
     }
   }
   void Paint(cairo_t* cr) override {
     if (!box_.Transparent()) ContainerPeer::Paint(cr);
     if (!surface_) return;
+    // Sizes in pixels of the picture; its twin covers the same at the desktop's density of 2.
     const int width = cairo_image_surface_get_width(surface_.get()), height = cairo_image_surface_get_height(surface_.get());
+    cairo_surface_t* shown = twice_ && gtk_widget_get_scale_factor(Widget()) == 2 ? twice_.get() : surface_.get();
     cairo_save(cr);
     if (box_.Stretch())
       cairo_scale(cr, static_cast<double>(gtk_widget_get_allocated_width(Widget())) / width,
                   static_cast<double>(gtk_widget_get_allocated_height(Widget())) / height);
-    cairo_set_source_surface(cr, surface_.get(), 0, 0);
+    cairo_set_source_surface(cr, shown, 0, 0);
     // Scaled, the edge pixels reach the box's edges instead of fading out.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, width, height);
@@ -137,7 +143,7 @@ class PicturePeer final : public ContainerPeer {
 
  private:
   PictureBox& box_;
-  SurfacePtr surface_;
+  SurfacePtr surface_, twice_;
 };
 
 // Entries ask for one character's width, so the designed width is all they get.

@@ -71,13 +71,20 @@ class UserControlPeer final : public WidgetPeer {
     const gdi::Surface& surface = user_.Surface();
     const int width = surface.Width(), height = surface.Height();
     if (width <= 0 || height <= 0) return;
+    // At a desktop scale of 2 the surface's double-density pixels, one to one on the screen.
+    const Image& twice = surface.DoubleDensity();
+    const bool dense = !twice.Empty() && gtk_widget_get_scale_factor(Widget()) == 2;
     // cairo reads the model's pixels where they are and never writes to a source. RGB24 ignores
     // the alpha byte: what a surface shows is opaque, whatever a skin picture copied onto it.
-    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(surface.Pixels().data()));
-    SurfacePtr pixels(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, width, height, width * 4));
+    const std::uint32_t* shown = dense ? twice.pixels.data() : surface.Pixels().data();
+    const int density = dense ? 2 : 1;
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(shown));
+    SurfacePtr pixels(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, density * width, density * height,
+                                                          density * width * 4));
+    cairo_surface_set_device_scale(pixels.get(), density, density);
     cairo_save(cr);
     cairo_set_source_surface(cr, pixels.get(), 0, 0);
-    // At a desktop scale of 2 each pixel becomes a sharp 2 x 2 block.
+    // Else, at a desktop scale of 2, each pixel becomes a sharp 2 x 2 block.
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, width, height);  // the clip GTK gives may reach past the control
     cairo_fill(cr);

@@ -211,6 +211,43 @@ TEST_F(Caption, DrawsEveryPieceAtItsPlace) {
   EXPECT_EQ(bar->iconPicture->Picture().pixels, form.Icon().pixels);
 }
 
+// On a desktop of twice the density the bar keeps its geometry in pixels, and its double-density
+// pixels show each picture's twin where the skin has one (the close button, normal and under the
+// pointer), else the picture doubled (the maximise button); the icon box gets the small icon with
+// the icon as its twin.
+TEST_F(Caption, AtDensity2TheTwinsAreDrawnAtTheSamePlaces) {
+  backend.pixelDensity = 2;
+  form.SetIcon(testing::Solid(32, 32, 0xFF010203));
+  form.SetSmallIcon(testing::Solid(16, 16, 0xFF040506));
+  bag::PropertyBag skin = CaptionSkin();
+  skin.WriteProperty("CLOSE@2x", *bag::Picture::FromImage(testing::Solid(40, 36, 0xFF110000)));
+  skin.WriteProperty("CLOSE3@2x", *bag::Picture::FromImage(testing::Solid(40, 36, 0xFF330000)));
+  bag::PropertyBag saved;
+  saved.WriteProperty("ShowIcon", Bool16{kTrue});
+  Make(&saved);
+  bar->SetPath(WriteSkin(dir, skin));
+  ASSERT_EQ(bar->ScaleWidth(), 500);
+  EXPECT_EQ(bar->Height(), 30 * 15);
+  const Image& dense = bar->Surface().DoubleDensity();
+  ASSERT_EQ(dense.width, 1000);
+  // Close at 476..495 x 5..22 (device pixels 952..991 x 10..45), maximise at 454.
+  const auto denseAt = [&](int x, int y) { return dense.At(x, y); };
+  for (const bool hover : {false, true}) {
+    SCOPED_TRACE(hover ? "under the pointer" : "normal");
+    bar->UserMouseMove({0, 0, hover ? 480.0f : 300.0f, 10});
+    EXPECT_EQ(At(480, 10), PieceColor(hover ? "CLOSE3" : "CLOSE")) << "the 1x pixels as ever";
+    const std::uint32_t twin = hover ? 0xFF330000 : 0xFF110000;
+    for (const PixelPoint p : {PixelPoint{952, 10}, PixelPoint{991, 45}}) EXPECT_EQ(denseAt(p.x, p.y), twin);
+    EXPECT_NE(denseAt(951, 10), twin);
+    EXPECT_NE(denseAt(952, 9), twin);
+    EXPECT_NE(denseAt(992, 45), twin);
+  }
+  EXPECT_EQ(denseAt(2 * 454, 2 * 5), PieceColor("MAX"));
+  EXPECT_EQ(denseAt(2 * 454 + 1, 2 * 5 + 1), PieceColor("MAX"));
+  EXPECT_EQ(bar->iconPicture->Picture().pixels, form.SmallIcon().pixels);
+  EXPECT_EQ(bar->iconPicture->PictureTwice().pixels, form.Icon().pixels);
+}
+
 // Each end stands by its own width: a right end wider than the left one starts further in.
 TEST_F(Caption, TheEndsStandByTheirOwnWidths) {
   bag::PropertyBag skin = CaptionSkin();
@@ -488,6 +525,31 @@ TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
     c.act(pointer);
     EXPECT_EQ(b.quitCount > 0, c.closed);
     EXPECT_EQ(caption.Maximized == 1, c.maximised);
+  }
+}
+
+// A press that began a move of the window, then a quick press on the bar where the pointer now
+// is: the window system takes the pair for a double-click (same place in the window), the user
+// meant two drags. Only a pair where the window stayed maximises.
+TEST_F(Caption, AQuickPressAfterADragThatMovedTheWindowBeginsAnotherDrag) {
+  for (const bool moved : {true, false}) {
+    SCOPED_TRACE(moved ? "the window moved" : "the window stayed");
+    HeadlessBackend b;
+    Form f("TestOCX_new", b);
+    f.Move(1500, 1500, 7500, 6000);
+    CaptionBar& caption = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
+    caption.Create(&noSettings);
+    caption.SetAlign(toolkit::kAlignTop);
+    caption.SetPath(WriteSkin(dir, CaptionSkin()));
+    toolkit::HeadlessPointer pointer(f);
+    pointer.MoveTo(300, 10);
+    pointer.Press();
+    if (moved) f.Move(2400, 2100, 7500, 6000);  // the move loop carried the window with the pointer
+    pointer.Release();
+    pointer.PressAgain();
+    pointer.Release();
+    EXPECT_EQ(caption.Maximized == 1, !moved);
+    EXPECT_EQ(b.moveDrags, moved ? 2 : 1);
   }
 }
 

@@ -29,23 +29,89 @@ TEST(GdiBitBlt, ClipsToDestinationAndSource) {
       {"negative size", 0, 0, -3, 3, 0, 0},   {"huge block", -1000000, -1000000, 2000000000, 2000000000, 0, 0},
       {"all outside", 10, 10, 3, 3, 0, 0},
   };
-  const Image source = Pattern(3, 3);
-  const HBITMAP bitmap = CreateBitmapFromImage(source);
-  const HDC src = CreateCompatibleDC(0);
-  ASSERT_NE(SelectObject(src, bitmap), 0);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Surface dest(5, 4, 0xFF112233);
-    ASSERT_TRUE(BitBlt(dest.Hdc(), c.x, c.y, c.w, c.h, src, c.sx, c.sy, SRCCOPY));
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 5; ++x) {
-        const int fx = c.sx + x - c.x, fy = c.sy + y - c.y;
-        const bool copied = x >= c.x && y >= c.y && x - c.x < c.w && y - c.y < c.h && fx >= 0 && fy >= 0 && fx < 3 && fy < 3;
-        EXPECT_EQ(dest.Pixel(x, y), copied ? source.At(fx, fy) : 0xFF112233u) << x << "," << y;
+  const Image source = Pattern(3, 3), twice = Pattern(6, 6, 0x90);
+  // The same source twice: without a double-density picture, and with one.
+  const HBITMAP plain = CreateBitmapFromImage(source), twinned = CreateBitmapFromImage(source);
+  ASSERT_TRUE(SetDoubleDensityPixels(twinned, twice));
+  const HDC plainDc = CreateCompatibleDC(0), twinnedDc = CreateCompatibleDC(0);
+  ASSERT_NE(SelectObject(plainDc, plain), 0);
+  ASSERT_NE(SelectObject(twinnedDc, twinned), 0);
+  for (const auto& c : cases)
+    for (const int density : {1, 2})
+      for (const bool twin : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + ", density " + std::to_string(density) + (twin ? ", twin" : ""));
+        Surface dest(5, 4, 0xFF112233);
+        dest.SetDensity(density, 0xFF112233);
+        ASSERT_TRUE(BitBlt(dest.Hdc(), c.x, c.y, c.w, c.h, twin ? twinnedDc : plainDc, c.sx, c.sy, SRCCOPY));
+        const auto copied = [&](int x, int y) {
+          const int fx = c.sx + x - c.x, fy = c.sy + y - c.y;
+          return x >= c.x && y >= c.y && x - c.x < c.w && y - c.y < c.h && fx >= 0 && fy >= 0 && fx < 3 && fy < 3;
+        };
+        for (int y = 0; y < 4; ++y)
+          for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(dest.Pixel(x, y), copied(x, y) ? source.At(c.sx + x - c.x, c.sy + y - c.y) : 0xFF112233u)
+                << x << "," << y;
+        // At density 2 each pixel's 2 x 2 device pixels: the twin's where the source has one,
+        // else the pixel itself.
+        const Image& dense = dest.DoubleDensity();
+        ASSERT_EQ(dense.width, density == 2 ? 10 : 0);
+        for (int y = 0; y < dense.height; ++y)
+          for (int x = 0; x < dense.width; ++x) {
+            const int fx = c.sx + x / 2 - c.x, fy = c.sy + y / 2 - c.y;
+            const std::uint32_t want = !copied(x / 2, y / 2) ? 0xFF112233u
+                                       : twin                ? twice.At(2 * fx + x % 2, 2 * fy + y % 2)
+                                                             : source.At(fx, fy);
+            EXPECT_EQ(dense.At(x, y), want) << "device pixel " << x << "," << y;
+          }
       }
-  }
-  EXPECT_TRUE(DeleteDC(src));
+  EXPECT_TRUE(DeleteDC(plainDc));
+  EXPECT_TRUE(DeleteDC(twinnedDc));
+  EXPECT_TRUE(DeleteObject(plain));
+  EXPECT_TRUE(DeleteObject(twinned));
+}
+
+// A twin is exactly twice the bitmap's size; a density-2 surface keeps its double-density pixels
+// through a resize and a fill, and drops them when drawn on directly (until the next fill).
+TEST(GdiDensity, TwinsFitAndDirectDrawingLeavesTheTwinBehind) {
+  const HBITMAP bitmap = CreateBitmapFromImage(Pattern(3, 2));
+  for (const Image& wrong : {Pattern(6, 5), Pattern(5, 4), Pattern(3, 2), Image{}})
+    EXPECT_FALSE(SetDoubleDensityPixels(bitmap, wrong)) << wrong.width << " x " << wrong.height;
+  EXPECT_FALSE(SetDoubleDensityPixels(0, Pattern(6, 4)));
+  // Drawn on, the bitmap's twin no longer shows what it holds: from then on it is doubled.
+  ASSERT_TRUE(SetDoubleDensityPixels(bitmap, Pattern(6, 4, 0x90)));
+  const HDC dc = CreateCompatibleDC(0), other = CreateCompatibleDC(0);
+  const HBITMAP dot = CreateBitmapFromImage(Pattern(1, 1, 0x20));
+  const HGDIOBJ stock = SelectObject(dc, bitmap);
+  ASSERT_NE(stock, 0);
+  ASSERT_EQ(SelectObject(other, dot), stock);
+  ASSERT_TRUE(BitBlt(dc, 0, 0, 1, 1, other, 0, 0, SRCCOPY));
+  Surface dense(3, 2);
+  dense.SetDensity(2);
+  ASSERT_TRUE(BitBlt(dense.Hdc(), 0, 0, 3, 2, dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(dense.DoubleDensity().At(1, 1), Pattern(1, 1, 0x20).At(0, 0));
+  EXPECT_EQ(dense.DoubleDensity().At(5, 3), Pattern(3, 2).At(2, 1));
+  SelectObject(dc, stock);  // the stock bitmap back, so both may go
+  SelectObject(other, stock);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(DeleteDC(other));
+  EXPECT_TRUE(DeleteObject(dot));
   EXPECT_TRUE(DeleteObject(bitmap));
+
+  Surface s(4, 3, 0xFF000001);
+  EXPECT_EQ(s.Density(), 1);
+  EXPECT_TRUE(s.DoubleDensity().Empty());
+  s.SetDensity(2, 0xFF000002);
+  EXPECT_EQ(s.Density(), 2);
+  EXPECT_EQ(s.DoubleDensity().pixels, std::vector<std::uint32_t>(8 * 6, 0xFF000002u));
+  s.Resize(5, 1, 0xFF000003);
+  EXPECT_EQ(s.DoubleDensity().pixels, std::vector<std::uint32_t>(10 * 2, 0xFF000003u));
+  s.Pixels()[0] = 0xFFFFFFFF;  // as text drawn onto the surface
+  EXPECT_TRUE(s.DoubleDensity().Empty()) << "no stale double-density picture without the text";
+  s.Fill(0xFF000004);
+  EXPECT_EQ(s.Pixel(0, 0), 0xFF000004u);
+  EXPECT_EQ(s.DoubleDensity().pixels, std::vector<std::uint32_t>(10 * 2, 0xFF000004u));
+  s.SetDensity(1);
+  EXPECT_TRUE(s.DoubleDensity().Empty());
 }
 
 TEST(GdiBitBlt, OnlySourceCopyAndKnownDeviceContexts) {
