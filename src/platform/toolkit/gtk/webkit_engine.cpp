@@ -168,6 +168,7 @@ void WebKitEngine::Connect() {
     askedToClose_ = nullptr;
     LoadStarted();
   });
+  prints_ = std::make_unique<PrintRequests>(view_.get());
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
   exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
@@ -190,6 +191,7 @@ void WebKitEngine::Disconnect() {
   exposes_.reset();
   if (dialogs_) dialogs_->CloseOpen();
   dialogs_.reset();
+  prints_.reset();
   for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_})
     if (*timer) g_source_remove(std::exchange(*timer, 0));
   watched_.reset();
@@ -352,6 +354,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   }
   if (event == WEBKIT_LOAD_STARTED) {
     engine->LoadStarted();
+    if (engine->prints_) engine->prints_->PageLeft();
     // The link under the pointer belongs to the page being left.
     engine->hoveredLink_.clear();
     if (engine->problemLoading_)
@@ -370,6 +373,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     }
   }
   if (event == WEBKIT_LOAD_COMMITTED && engine->dialogs_) engine->dialogs_->NewPage();
+  if (event == WEBKIT_LOAD_COMMITTED && engine->prints_) engine->prints_->NewPage();
   if (event == WEBKIT_LOAD_FINISHED) {
     engine->loadState_ = engine->problemStatus_.empty() ? "完成" : engine->problemStatus_;
     engine->find_->PageLoaded();
@@ -730,15 +734,9 @@ bool WebKitEngine::Run(Shortcut shortcut) {
       if (shared_->main != this || !shared_->host) return false;
       shared_->host->RaiseHomeRequest();
       return true;
-    case Shortcut::Print: {
-      GObjectPtr<WebKitPrintOperation> print(webkit_print_operation_new(view_.get()));
-      // Returns when the dialog closes; the printing that follows keeps the operation until it ends.
-      if (webkit_print_operation_run_dialog(print.get(), WindowOf(Widget())) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
-        g_signal_connect(print.release(), "finished",
-                         G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer) { g_object_unref(operation); }),
-                         nullptr);
+    case Shortcut::Print:
+      PrintWithDialog(view_.get());
       return true;
-    }
     case Shortcut::Find:
       find_->Open();
       return true;
