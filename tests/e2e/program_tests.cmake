@@ -24,6 +24,14 @@ foreach(config MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1 BareSc
     ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 600)
 endforeach()
+# The window's bounds (a size far beyond the screen, a page's full screen), bare and under openbox.
+foreach(config Openbox Bare)
+  add_test(NAME e2e_window_bounds_${config}
+           COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_window_bounds.py ${config})
+  set_tests_properties(e2e_window_bounds_${config} PROPERTIES
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    LABELS e2e TIMEOUT 600)
+endforeach()
 # The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
 add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)

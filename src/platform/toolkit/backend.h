@@ -41,6 +41,9 @@ class Backend : public runtime::EventPump {
   virtual float TwipsPerPixelY() const = 0;
   // The screen's size in pixels.
   virtual PixelRect ScreenBounds() const = 0;
+  // The width of the widest monitor and the height of the tallest, in pixels: no window is made
+  // larger (0: no limit that way).
+  virtual PixelSize LargestMonitor() const = 0;
   // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
   // window system cannot tell.
   [[nodiscard]] virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;

@@ -97,6 +97,9 @@ class Form final : public Control {
 
  protected:
   void SizeChanged() override;
+  // No larger than the largest monitor: a window far beyond the screen costs memory and shows
+  // nothing more. A window so cut down is moved onto the screen.
+  void LimitBounds(TwipsRect& bounds) const override;
 
  private:
   void EnterState(int state);

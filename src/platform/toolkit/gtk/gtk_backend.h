@@ -28,6 +28,7 @@ class GtkBackend final : public Backend {
   float TwipsPerPixelX() const override { return twipsPerPixel_; }
   float TwipsPerPixelY() const override { return twipsPerPixel_; }
   PixelRect ScreenBounds() const override;
+  PixelSize LargestMonitor() const override;
   [[nodiscard]] std::optional<PixelRect> WorkArea(const Form& form) const override;
   bool WindowManagerMaximizes(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
