@@ -10,9 +10,14 @@ import unittest
 
 from e2e_support import pixel, wait_until
 import test_chrome
+import test_chrome_states
 import test_skin
 
 HUGE = 20000
+FULL_SCREEN_GREEN = (48, 192, 48)
+# A click on the page asks for full screen (a page may ask only during the user's click).
+FULL_SCREEN_PAGE = (b"<html style='background:#30c030'><body style='margin:0;background:#30c030;height:100%' "
+                    b"onclick='document.documentElement.requestFullscreen()'>page</body></html>")
 
 
 def rss_kib(pid):
@@ -45,8 +50,15 @@ def descendants(pid):
 class BoundsCases:
     """The cases; a class below says on which display they run."""
 
-    def window(self):
-        return self.p.visible_windows()[0]
+    window = test_chrome_states.StateCases.window
+    net_wm_state = test_chrome_states.StateCases.net_wm_state
+    wait_maximised = test_chrome_states.StateCases.wait_maximised
+    wait_normal = test_chrome_states.StateCases.wait_normal
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server.page("/home.htm", FULL_SCREEN_PAGE)
 
     def memory(self):
         """(the program's RSS, the largest RSS of a process below it), in MiB."""
@@ -90,6 +102,33 @@ class BoundsCases:
                 self.assertLess(at[0] - before[0], 200, "the program's memory grew with the asked size")
                 self.assertLess(after[0] - before[0], 200, "the program kept memory after the shrink")
                 self.restore_normal()
+
+    def full_screen_and_back(self, then):
+        """A click on the page puts it in full screen: the whole screen, no bar, no strips; Esc
+        leaves it, and `then` says how the window must be again."""
+        self.click(self.px(400), self.px(300))
+        self.wait_geometry(lambda g: g == (0, 0) + self.screen, "the full screen")
+        if self.wm:
+            wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.net_wm_state(), what="the full-screen state")
+        # The page from the top-left corner to the bottom right: no bar, strips or status line.
+        for x, y in ((1, 1), (self.screen[0] // 2, self.px(60)), (self.screen[0] - 2, self.screen[1] - 2)):
+            self.wait_pixel(x, y, FULL_SCREEN_GREEN)
+        shot = self.x.screenshot()
+        self.p.xdotool("key", "Escape")
+        then("back from the full screen")
+        return shot
+
+    def test_full_screen_and_back_keeps_the_bar_state_and_the_normal_bounds(self):
+        self.wait_maximised("the work area")
+        self.restore()
+        with self.subTest("from the normal bounds"):
+            self.full_screen_and_back(self.wait_normal)
+        with self.subTest("from a double-click maximise after a restore"):
+            self.click(self.px(300), self.px(15), repeat=2)
+            self.wait_maximised("the work area after a double-click")
+            self.full_screen_and_back(self.wait_maximised)
+            self.click(self.px(300), self.px(15), repeat=2)
+            self.wait_normal("the normal bounds after a double-click")
 
     def restore_normal(self):
         self.ask_size("configure", self.normal[2], self.normal[3])

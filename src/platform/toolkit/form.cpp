@@ -68,6 +68,24 @@ void Form::NativeStateChanged(int state) {
   SizeChanged();
 }
 
+void Form::SetFullScreen(bool on) {
+  if (on != fullScreen_) ChangeFullScreen(on, true);
+}
+
+void Form::NativeFullScreenChanged(bool on) {
+  if (on != fullScreen_) ChangeFullScreen(on, false);
+}
+
+void Form::ChangeFullScreen(bool on, bool tellPeer) {
+  fullScreen_ = on;
+  if (on) beforeFullScreen_ = TwipsRect{Left(), Top(), Width(), Height()};
+  if (tellPeer) Notify(Aspect::WindowState);
+  const bool sized = !on && (beforeFullScreen_.width != Width() || beforeFullScreen_.height != Height());
+  if (!on) Move(beforeFullScreen_.left, beforeFullScreen_.top, beforeFullScreen_.width, beforeFullScreen_.height);
+  // One resize for the change, also when the numbers stay.
+  if (!sized) SizeChanged();
+}
+
 void Form::EnterState(int state) {
   // The normal bounds are kept whoever leaves the normal state, and come back on every return.
   if (windowState_ == kNormal) restore_ = TwipsRect{Left(), Top(), Width(), Height()};

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/text/codepage.h"
+#include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/site_zoom.h"
@@ -158,6 +159,17 @@ void WebKitEngine::Connect() {
                    this);
   g_signal_connect(view_.get(), "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view_.get(), "close", G_CALLBACK(OnClose), this);
+  // A page's full screen is the main window's own state (WebKit then makes the window full screen).
+  g_signal_connect(view_.get(), "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                     static_cast<WebKitEngine*>(self)->FullScreen(true);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view_.get(), "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                     static_cast<WebKitEngine*>(self)->FullScreen(false);
+                     return FALSE;
+                   }),
+                   this);
   find_ = std::make_unique<FindBar>(view_.get());
   downloads_ = std::make_unique<WebDownloads>(
       view_.get(), [this](const std::string& text) { DownloadState(text); },
@@ -707,6 +719,11 @@ void WebKitEngine::AskToClose(std::function<void()> close) {
   }
   askedToClose_ = std::move(close);
   webkit_web_view_try_close(view_.get());
+}
+
+void WebKitEngine::FullScreen(bool on) {
+  if (shared_->main != this || !shared_->host) return;  // a pop-up's window is WebKit's own
+  if (Form* form = shared_->host->TopForm()) form->SetFullScreen(on);
 }
 
 // ---- shortcuts ----

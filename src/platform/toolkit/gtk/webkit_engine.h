@@ -125,6 +125,8 @@ class WebKitEngine final : public BrowserEngine {
   void AskToOpenElsewhere(const std::string& uri);
   void Tell(const std::string& text);
   void ShowZoom();
+  // The page entered or left full screen.
+  void FullScreen(bool on);
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
   // newer of the loading state and the downloads' state, when it changed.
   void ReportStatus();
