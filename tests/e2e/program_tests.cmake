@@ -24,8 +24,9 @@ foreach(config MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1 BareSc
     ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
     LABELS e2e TIMEOUT 600)
 endforeach()
-# The window's bounds (a size far beyond the screen, a page's full screen), bare and under openbox.
-foreach(config Openbox Bare)
+# The window's bounds (a size far beyond the screen, a page's full screen), bare (at a desktop scale of 1
+# and of 2) and under openbox.
+foreach(config Openbox Bare BareScale2)
   add_test(NAME e2e_window_bounds_${config}
            COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_window_bounds.py ${config})
   set_tests_properties(e2e_window_bounds_${config} PROPERTIES

@@ -76,16 +76,23 @@ class PrintRequests(unittest.TestCase):
     def wait_question(self):
         return wait_until(lambda: self.questions() and self.questions()[0], what="the print question")
 
-    def cancel(self, question):
-        """取消 by Escape, pressed until the question is off the screen (a window just mapped may
-        not take the first key yet)."""
+    def answer(self, window, key):
+        """Presses `key` in `window` until it is off the screen (a window just mapped may not take
+        the first key yet)."""
         def pressed_and_gone():
-            if question not in self.questions():
+            if window not in self.p.visible_windows():
                 return True
-            subprocess.run(["xdotool", "windowfocus", "--sync", question], env=self.x.env(), capture_output=True)
-            subprocess.run(["xdotool", "key", "Escape"], env=self.x.env(), capture_output=True)
-            return came_true_within(lambda: question not in self.questions(), 1)
-        wait_until(pressed_and_gone, 20, "the question to go at 取消")
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.x.env(), capture_output=True)
+            subprocess.run(["xdotool", "key", key], env=self.x.env(), capture_output=True)
+            return came_true_within(lambda: window not in self.p.visible_windows(), 1)
+        wait_until(pressed_and_gone, 20, "%s to close %s" % (key, window))
+
+    def cancel(self, question):
+        self.answer(question, "Escape")
+
+    def print_dialogs(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^打印$"], env=self.x.env(),
+                              capture_output=True, text=True).stdout.split()
 
     def tick_block(self, question):
         """Ticks 阻止此网页再打印: the question's one white box (its background and buttons are grey)."""
@@ -133,6 +140,17 @@ class PrintRequests(unittest.TestCase):
         self.expect("/shown", timeout=10)
         # Another page load of it may ask again.
         self.click(COMMAND6)
+        self.wait_question()
+
+    def test_print_opens_the_print_dialog_and_the_page_asks_again_after_it(self):
+        self.click(COMMAND7)
+        question = self.wait_question()
+        self.answer(question, "Return")  # 打印, the default
+        dialog = wait_until(lambda: self.print_dialogs() and self.print_dialogs()[0], what="the print dialog")
+        # Requests while it is open are dropped: the page's calls return, and no question shows.
+        self.returned(self.calls_returned() + 3)
+        self.assertEqual(self.questions(), [dialog])
+        self.answer(dialog, "Escape")
         self.wait_question()
 
 

@@ -144,5 +144,9 @@ class Bare(BoundsCases, test_chrome.ChromeCase):
     pass
 
 
+class BareScale2(Bare):
+    scale = 2
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
