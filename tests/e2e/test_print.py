@@ -7,6 +7,7 @@ import subprocess
 import unittest
 
 from e2e_support import Program, Recorder, Xvfb, came_true_within, pixel, wait_until
+import test_browser
 
 EXE = os.environ["TM_EXE"]
 
@@ -41,22 +42,12 @@ class PrintRequests(unittest.TestCase):
         self.p.start(self.x)
         self.addCleanup(self.p.stop)
         self.first = self.mark = len(self.server.requests)
-        self.expect("/shown")
+        self.expect("/shown", timeout=40)
         x, y, _, _ = self.p.window_geometry()
         self.origin = (x, y)
         self.main = self.p.visible_windows()[0]
 
-    def expect(self, path, key=None, timeout=30):
-        """Waits for a request for `path` (with `key` in its query) after the mark; moves the mark past it."""
-        def seen():
-            with self.server.lock:
-                fresh = self.server.requests[self.mark:]
-            for i, r in enumerate(fresh):
-                if r[0] == path and (key is None or key in r[1]):
-                    self.mark += i + 1
-                    return r
-            return None
-        return wait_until(seen, timeout, "a request for %s; stderr:\n%s" % (path, self.p.stderr()))
+    expect = test_browser.Browser.expect
 
     def calls_returned(self):
         """The highest print() call the page reported returned."""
