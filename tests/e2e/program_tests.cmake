@@ -29,8 +29,8 @@ endfunction()
 tm_e2e_case_tests(e2e_chrome_states test_chrome_states.py MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1
                   BareScale1)
 # The window's bounds (a size far beyond the screen, a page's full screen), bare (at a desktop scale of
-# 1 and of 2) and under openbox.
-tm_e2e_case_tests(e2e_window_bounds test_window_bounds.py Openbox Bare BareScale2)
+# 1 and of 2), under openbox and under mutter.
+tm_e2e_case_tests(e2e_window_bounds test_window_bounds.py Openbox Mutter Bare BareScale2)
 # The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
 add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)

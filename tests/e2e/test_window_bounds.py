@@ -1,7 +1,7 @@
-"""The real program's window under Xvfb, with no window manager and under openbox: a size asked far
-beyond the monitor stays within it (and the program's memory does not grow with it), and a page's
-full screen is a state of its own that gives back the bar's state, the normal bounds and the chrome.
-Run one class by naming it: test_window_bounds.py Openbox."""
+"""The real program's window under Xvfb, with no window manager, under openbox and under mutter: a
+size asked far beyond the monitor stays within it (and the program's memory does not grow with it),
+and a page's full screen is a state of its own that gives back the bar's state, the normal bounds
+and the chrome. Run one class by naming it: test_window_bounds.py Openbox."""
 
 import os
 import subprocess
@@ -138,6 +138,10 @@ class BoundsCases:
 
 class Openbox(BoundsCases, test_chrome.ChromeCase):
     window_manager = "openbox"
+
+
+class Mutter(BoundsCases, test_chrome.ChromeCase):
+    window_manager = "mutter"
 
 
 class Bare(BoundsCases, test_chrome.ChromeCase):
