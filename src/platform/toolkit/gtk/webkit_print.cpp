@@ -56,6 +56,7 @@ gboolean PrintRequests::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer 
 }
 
 void PrintRequests::Ask() {
+  block_ = nullptr;  // went with the last question, also when its window took it along
   GtkWidget* question =
       NewMessageDialog(GTK_WIDGET(view_), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, "网页要打印，是否打印？");
   gtk_dialog_add_buttons(GTK_DIALOG(question), "打印", GTK_RESPONSE_ACCEPT, "取消", GTK_RESPONSE_CANCEL, nullptr);
