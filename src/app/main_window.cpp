@@ -7,6 +7,7 @@
 #include "platform/text/convert.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 #include <utility>
 
@@ -18,6 +19,7 @@ namespace {
 const toolkit::Color kFrameBack = Rgb(255, 224, 192);
 // The smallest normal window, in twips.
 constexpr float kMinimumWidth = 4444, kMinimumHeight = 2222;
+constexpr float kBrowserLeft = 120, kBrowserTop = 1440;
 const toolkit::Color kColouredButton = Rgb(255, 255, 192);
 }  // namespace
 
@@ -51,7 +53,7 @@ void MainWindow::BuildControls() {
   // visible control overlaps it, so it may stand first among them.
   browser = &f.Add<toolkit::BrowserHost>("WebBrowser1");
   browser->SetTabIndex(1);  // the page after the toolbar's controls
-  browser->Move(120, 1440, 0, 0);
+  browser->Move(kBrowserLeft, kBrowserTop, 0, 0);
   browser->StatusTextChange = [this](const std::string& text) { OnStatusTextChange(text); };
   browser->HomeRequest = [this] { OnHome(); };  // Alt+Home, as the home face
   // A configuration that has already answered (or failed) opens slot 0 now; otherwise the
@@ -201,6 +203,19 @@ bool MainWindow::ApplyConfiguration() {
 }
 
 void MainWindow::OnResize() {
+  // In full screen the page is all there is; the bar keeps its state for the way back.
+  const bool full = form_->FullScreen();
+  for (toolkit::Control* c : std::initializer_list<toolkit::Control*>{captionBar, toolbarFrame, statusLine})
+    c->SetVisible(!full);
+  if (full) {
+    for (toolkit::Control* c : {leftStrip, rightStrip, bottomStrip}) c->SetVisible(false);
+    browser->Move(0, 0, form_->Width(), form_->Height());
+    form_->SetRegion(std::nullopt);
+    form_->SetMinimumSize({});
+    return;
+  }
+  browser->SetLeft(kBrowserLeft);
+  browser->SetTop(kBrowserTop);
   // Each line reads the window's size anew: an assignment may resize it.
   browser->SetWidth(ComputeLayout(form_->Width(), form_->Height()).browserWidth);
   browser->SetHeight(ComputeLayout(form_->Width(), form_->Height()).browserHeight);

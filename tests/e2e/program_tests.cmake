@@ -1,6 +1,6 @@
 # The real program under Xvfb, driven by xdotool, against loopback servers.
 find_program(PYTHON3 python3 REQUIRED)
-foreach(suite startup commands browser site_zoom leaving)
+foreach(suite startup commands browser site_zoom leaving print)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES
@@ -14,16 +14,23 @@ add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chr
 set_tests_properties(e2e_chrome PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 600)
+# A suite whose case classes each run as a test of their own, side by side: NAME_CONFIG runs
+# SCRIPT CONFIG for each CONFIG that follows.
+function(tm_e2e_case_tests name script)
+  foreach(config ${ARGN})
+    add_test(NAME ${name}_${config} COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${config})
+    set_tests_properties(${name}_${config} PROPERTIES
+      ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+      LABELS e2e TIMEOUT 600)
+  endforeach()
+endfunction()
 # The chrome below a panel that holds a top strut, under mutter, under openbox and with no window
-# manager, at a desktop scale of 1 and of 2, and under mutter with no panel: a test a case class,
-# so they run side by side.
-foreach(config MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1 BareScale1)
-  add_test(NAME e2e_chrome_states_${config}
-           COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome_states.py ${config})
-  set_tests_properties(e2e_chrome_states_${config} PROPERTIES
-    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOP_DOCK=$<TARGET_FILE:top_dock>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
-    LABELS e2e TIMEOUT 600)
-endforeach()
+# manager, at a desktop scale of 1 and of 2, and under mutter with no panel.
+tm_e2e_case_tests(e2e_chrome_states test_chrome_states.py MutterScale1 MutterScale2 MutterNoDockScale1 OpenboxScale1
+                  BareScale1)
+# The window's bounds (a size far beyond the screen, a page's full screen), bare (at a desktop scale of
+# 1 and of 2), under openbox and under mutter.
+tm_e2e_case_tests(e2e_window_bounds test_window_bounds.py Openbox Mutter Bare BareScale2)
 # The default skin, the toolbar and the icon from their pictures at twice the density, at GDK_SCALE=2.
 add_test(NAME e2e_sharp COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_sharp.py)
 set_tests_properties(e2e_sharp PROPERTIES

@@ -44,6 +44,9 @@ class Backend : public runtime::EventPump {
   // Device pixels per pixel on the screen (2 on a high-density desktop); the user controls'
   // surfaces keep pictures at that density too.
   virtual int PixelDensity() const { return 1; }
+  // The width of the widest monitor and the height of the tallest, in pixels: no window is made
+  // larger (0: no limit that way).
+  virtual PixelSize LargestMonitor() const = 0;
   // The desktop work area of the monitor that holds the form, in pixels; nullopt when the
   // window system cannot tell.
   [[nodiscard]] virtual std::optional<PixelRect> WorkArea(const Form& form) const = 0;

@@ -36,13 +36,19 @@ bool Control::SetBoundsQuietly(float left, float top, float width, float height)
 bool Control::ApplyBounds(float left, float top, float width, float height, bool tellPeer, bool raise) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
+  const TwipsRect asked{left, top, width, height};
+  TwipsRect r = asked;
+  LimitBounds(r);
+  left = r.left, top = r.top, width = r.width, height = r.height;
+  // Native bounds cut down are handed back, so the window and the model agree.
+  const bool limited = r != asked;
   const bool sized = width != width_ || height != height_;
   const bool moved = left != left_ || top != top_;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  if (tellPeer && (sized || moved)) Notify(Aspect::Geometry);
+  if (tellPeer ? sized || moved : limited && raise) Notify(Aspect::Geometry);
   // A docked control that changes size moves its docked neighbours.
   if (Form* form = dyn_cast<Form>(parent_); sized && align_ != kAlignNone && form) form->ArrangeDocked();
   if (sized && raise) SizeChanged();

@@ -118,6 +118,8 @@ class Control {
   bool SetBoundsQuietly(float left, float top, float width, float height);
   virtual void SizeChanged();
   virtual void BackColorChanged() {}
+  // Brings bounds asked for (by the program or the window system) to what the control may take.
+  virtual void LimitBounds(TwipsRect& /*bounds*/) const {}
 
  private:
   bool ApplyBounds(float left, float top, float width, float height, bool tellPeer, bool raise);

@@ -32,6 +32,17 @@ TwipsRect Form::OnScreen(const TwipsRect& bounds) const {
   return FitInside(bounds, work, {0, 0, minimumSize_.width * tx, minimumSize_.height * ty});
 }
 
+void Form::LimitBounds(TwipsRect& r) const {
+  const PixelSize most = backend_.LargestMonitor();
+  const float tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  const bool wide = most.width > 0 && r.width > most.width * tx, tall = most.height > 0 && r.height > most.height * ty;
+  if (!wide && !tall) return;
+  if (wide) r.width = most.width * tx;
+  if (tall) r.height = most.height * ty;
+  const PixelRect screen = backend_.ScreenBounds();
+  r = FitInside(r, {screen.left * tx, screen.top * ty, screen.width * tx, screen.height * ty});
+}
+
 bool Form::WindowManagerMaximizes() const { return backend_.WindowManagerMaximizes(*this); }
 
 void Form::SetWindowState(int state) {
@@ -55,6 +66,24 @@ void Form::NativeStateChanged(int state) {
   if (state < kNormal || state > kMaximized || state == windowState_) return;
   EnterState(state);
   SizeChanged();
+}
+
+void Form::SetFullScreen(bool on) {
+  if (on != fullScreen_) ChangeFullScreen(on, true);
+}
+
+void Form::NativeFullScreenChanged(bool on) {
+  if (on != fullScreen_) ChangeFullScreen(on, false);
+}
+
+void Form::ChangeFullScreen(bool on, bool tellPeer) {
+  fullScreen_ = on;
+  if (on) beforeFullScreen_ = TwipsRect{Left(), Top(), Width(), Height()};
+  if (tellPeer) Notify(Aspect::WindowState);
+  const bool sized = !on && (beforeFullScreen_.width != Width() || beforeFullScreen_.height != Height());
+  if (!on) Move(beforeFullScreen_.left, beforeFullScreen_.top, beforeFullScreen_.width, beforeFullScreen_.height);
+  // One resize for the change, also when the numbers stay.
+  if (!sized) SizeChanged();
 }
 
 void Form::EnterState(int state) {

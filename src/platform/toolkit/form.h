@@ -76,6 +76,13 @@ class Form final : public Control {
   // the normal state.
   [[nodiscard]] std::optional<TwipsRect> RestoreBounds() const { return restore_; }
 
+  // Full screen: a state of its own over the window state, which stays as it was, as do the
+  // normal bounds; leaving it gives back the bounds the window had. Asked by the program (a page's
+  // full screen) or reported by the window system.
+  bool FullScreen() const { return fullScreen_; }
+  void SetFullScreen(bool on);
+  void NativeFullScreenChanged(bool on);
+
   // Runs Load once; Show asks the backend for the native window.
   std::function<void()> Load;
   std::function<void()> Unload;
@@ -108,9 +115,13 @@ class Form final : public Control {
 
  protected:
   void SizeChanged() override;
+  // No larger than the largest monitor: a window far beyond the screen costs memory and shows
+  // nothing more. A window so cut down is moved onto the screen.
+  void LimitBounds(TwipsRect& bounds) const override;
 
  private:
   void EnterState(int state);
+  void ChangeFullScreen(bool on, bool tellPeer);
   void CloseNow();
   static void TerminateUserControls(Control& control);
 
@@ -120,6 +131,8 @@ class Form final : public Control {
   bool decorated_ = false;
   int windowState_ = kNormal;
   std::optional<TwipsRect> restore_;  // the normal-state bounds, in twips
+  bool fullScreen_ = false;
+  TwipsRect beforeFullScreen_;  // the bounds when full screen began
   bool keepAbove_ = false;
   std::optional<std::vector<PixelPoint>> region_;
   PixelSize minimumSize_;

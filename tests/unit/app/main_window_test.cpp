@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <map>
@@ -515,6 +516,68 @@ TEST(ChromeHosting, StripsRegionAndMinimumSizeFollowTheCaptionBarsState) {
   for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_TRUE(s->Visible());
   f.Move(0, 0, 9000, 6000);  // a resize while minimised
   EXPECT_FALSE(f.Region().has_value());
+}
+
+// Full screen from each state of the bar, the window system reporting the screen's bounds: the page
+// fills the window and the chrome hides; afterwards the window state, the bar's state, the chrome,
+// the bounds and the restore are as before.
+TEST(ChromeHosting, FullScreenHidesTheChromeAndGivesEverythingBack) {
+  struct Case {
+    const char* what;
+    bool windowManager;  // keeps the maximised state itself
+    bool maximised;      // the bar's state before
+  };
+  const Case cases[] = {
+      {"normal, no window manager", false, false},
+      {"maximised by the bar", false, true},
+      {"normal, under a window manager", true, false},
+      {"maximised by the window manager", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.backend.windowManagerMaximizes = c.windowManager;
+    auto& w = h.Start();
+    toolkit::Form& f = w.Form();
+    w.captionBar->UserMouseMove({0, 0, 300, 10});
+    w.captionBar->UserDblClick(kAway);  // restored
+    ASSERT_EQ(w.captionBar->ShownState(), controls::kBarNormal);
+    const TwipsRect normal{f.Left(), f.Top(), f.Width(), f.Height()};
+    if (c.maximised) w.captionBar->UserDblClick(kAway);
+    const controls::BarState bar = w.captionBar->ShownState();
+    const TwipsRect before{f.Left(), f.Top(), f.Width(), f.Height()};
+    const int state = f.GetWindowState();
+
+    f.SetFullScreen(true);
+    f.NativeBoundsChanged(0, 0, 1280 * 15, 800 * 15);
+    EXPECT_EQ(f.GetWindowState(), state);
+    for (const toolkit::Control* hidden : std::initializer_list<const toolkit::Control*>{
+             w.captionBar, w.leftStrip, w.rightStrip, w.bottomStrip, w.toolbarFrame, w.statusLine})
+      EXPECT_FALSE(hidden->Visible()) << hidden->Name();
+    EXPECT_EQ((TwipsRect{w.browser->Left(), w.browser->Top(), w.browser->Width(), w.browser->Height()}),
+              (TwipsRect{0, 0, 1280 * 15, 800 * 15}));
+    EXPECT_FALSE(f.Region().has_value());
+
+    f.SetFullScreen(false);
+    EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), before);
+    EXPECT_EQ(f.GetWindowState(), state);
+    EXPECT_EQ(w.captionBar->ShownState(), bar);
+    const bool strips = bar != controls::kBarMaximized;
+    for (const toolkit::Control* shown : std::initializer_list<const toolkit::Control*>{
+             w.captionBar, w.toolbarFrame, w.statusLine})
+      EXPECT_TRUE(shown->Visible()) << shown->Name();
+    for (const auto* s : {w.leftStrip, w.rightStrip, w.bottomStrip}) EXPECT_EQ(s->Visible(), strips);
+    EXPECT_EQ(w.browser->Left(), 120);
+    EXPECT_EQ(w.browser->Top(), 1440);
+    EXPECT_EQ(w.browser->Width(), ComputeLayout(f.Width(), f.Height()).browserWidth);
+    EXPECT_EQ(f.Region().has_value(), bar == controls::kBarNormal);
+    // The restore still gives the normal bounds.
+    if (c.maximised) {
+      w.captionBar->UserDblClick(kAway);
+      EXPECT_EQ((TwipsRect{f.Left(), f.Top(), f.Width(), f.Height()}), normal);
+      EXPECT_EQ(w.captionBar->ShownState(), controls::kBarNormal);
+    }
+  }
 }
 
 // A user's skin that is refused: the chrome draws the program folder's, its controls still name

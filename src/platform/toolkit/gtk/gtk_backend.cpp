@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,18 @@ PixelRect GtkBackend::ScreenBounds() const {
 int GtkBackend::PixelDensity() const {
   GdkMonitor* monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
   return monitor && gdk_monitor_get_scale_factor(monitor) == 2 ? 2 : 1;
+}
+
+PixelSize GtkBackend::LargestMonitor() const {
+  GdkDisplay* display = gdk_display_get_default();
+  PixelSize most{0, 0};
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+    most.width = std::max(most.width, r.width);
+    most.height = std::max(most.height, r.height);
+  }
+  return most;
 }
 
 void GtkBackend::FlushRequests() const { gdk_display_flush(gdk_display_get_default()); }

@@ -29,6 +29,7 @@ class GtkBackend final : public Backend {
   float TwipsPerPixelY() const override { return twipsPerPixel_; }
   PixelRect ScreenBounds() const override;
   int PixelDensity() const override;
+  PixelSize LargestMonitor() const override;
   [[nodiscard]] std::optional<PixelRect> WorkArea(const Form& form) const override;
   bool WindowManagerMaximizes(const Form& form) const override;
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;

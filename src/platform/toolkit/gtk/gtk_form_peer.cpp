@@ -243,12 +243,36 @@ void FormPeer::MoveResize(const PixelRect& r) {
 
 void FormPeer::ApplyGeometry() {
   // A maximised window keeps the size the window manager gave it. The model's state decides: a
-  // form that leaves maximised and sizes itself in one handler must get that size.
+  // form that leaves maximised and sizes itself in one handler must get that size. So does a
+  // full-screen one.
   if (WindowManagerMaximizes() && form_.GetWindowState() == kMaximized) return;
+  if (fullScreen_ && WindowManagerSupports(window_.get(), "_NET_WM_STATE_FULLSCREEN")) return;
   MoveResize(ToPixels(form_, scale_));
 }
 
+// Full screen is the window manager's; with none, the window covers its monitor itself, and the
+// model gives the bounds back when it ends.
+void FormPeer::ApplyFullScreen() {
+  fullScreen_ = form_.FullScreen();
+  if (WindowManagerSupports(window_.get(), "_NET_WM_STATE_FULLSCREEN")) {
+    if (fullScreen_)
+      gtk_window_fullscreen(Window());
+    else
+      gtk_window_unfullscreen(Window());
+    return;
+  }
+  GdkWindow* window = gtk_widget_get_window(window_.get());
+  if (!fullScreen_ || !window) return;
+  GdkRectangle r;
+  gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gdk_window_get_display(window), window), &r);
+  MoveResize({r.x, r.y, r.width, r.height});
+}
+
 void FormPeer::ApplyState() {
+  if (form_.FullScreen() != fullScreen_) {
+    ApplyFullScreen();
+    return;
+  }
   const int state = form_.GetWindowState();
   if (state == kMinimized) {
     gtk_window_iconify(Window());
@@ -455,7 +479,15 @@ gboolean FormPeer::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointe
   auto* peer = static_cast<FormPeer*>(self);
   peer->maximized_ = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
   peer->iconified_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
-  if (!(event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED))) return FALSE;
+  const bool full = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+    peer->fullScreen_ = full;
+    peer->form_.NativeFullScreenChanged(full);
+  } else if (!(event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_ICONIFIED))) {
+    return FALSE;
+  }
+  // In full screen the window state stays what it was; after it, the window manager's counts.
+  if (full) return FALSE;
   peer->form_.NativeStateChanged(peer->iconified_ ? kMinimized : peer->maximized_ ? kMaximized : kNormal);
   return FALSE;
 }

@@ -71,6 +71,7 @@ class FormPeer final : public Peer {
   void MoveResize(const PixelRect& r);
   void ApplyGeometry();
   void ApplyState();
+  void ApplyFullScreen();
   void ApplyRegion();
   void ApplyMinimumSize();
   void EndSizing();
@@ -82,6 +83,7 @@ class FormPeer final : public Peer {
   GObjectPtr<GtkWidget> window_;
   GObjectPtr<GtkWidget> root_;
   bool maximized_ = false, iconified_ = false;  // as the window system last reported
+  bool fullScreen_ = false;  // as last asked of the window system, or reported by it
   std::optional<Press> armed_;  // a move loop waiting for the pointer to leave the press
   // The sizing loop the window runs itself when no window manager runs one.
   struct Sizing {

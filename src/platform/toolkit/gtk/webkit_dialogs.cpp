@@ -11,14 +11,6 @@ namespace {
 // A dialog that follows a page's dialog closely is "in quick succession".
 constexpr gint64 kQuickSuccession = 3 * G_USEC_PER_SEC;
 
-GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text) {
-  GtkWindow* parent = WindowOf(over);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, "%s", text.c_str());
-  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
-    gtk_window_set_title(GTK_WINDOW(dialog), title);
-  return dialog;
-}
-
 // Keeps a one-shot answer with the dialog: given at its response, or as "no" when it goes.
 struct Pending {
   std::function<void(bool)> answer;
@@ -32,6 +24,14 @@ struct Pending {
 GtkWindow* WindowOf(GtkWidget* widget) {
   GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
   return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text) {
+  GtkWindow* parent = WindowOf(over);
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+  if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+  return dialog;
 }
 
 GtkWidget* AskInDialog(GtkWidget* over, const Question& q, std::function<void(bool yes)> answer) {

@@ -15,6 +15,9 @@ namespace tmall::toolkit::gtk {
 // The window `widget` is in; null when it is in none.
 GtkWindow* WindowOf(GtkWidget* widget);
 
+// A message dialog of ours over the window `over` is in, titled as that window, with no buttons yet.
+GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text);
+
 struct Question {
   std::string text;     // the question
   std::string detail;   // shown under it ("" for none)

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/text/codepage.h"
+#include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/site_zoom.h"
@@ -158,6 +159,17 @@ void WebKitEngine::Connect() {
                    this);
   g_signal_connect(view_.get(), "context-menu", G_CALLBACK(OnContextMenu), this);
   g_signal_connect(view_.get(), "close", G_CALLBACK(OnClose), this);
+  // A page's full screen is the main window's own state (WebKit then makes the window full screen).
+  g_signal_connect(view_.get(), "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                     static_cast<WebKitEngine*>(self)->FullScreen(true);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view_.get(), "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) -> gboolean {
+                     static_cast<WebKitEngine*>(self)->FullScreen(false);
+                     return FALSE;
+                   }),
+                   this);
   find_ = std::make_unique<FindBar>(view_.get());
   downloads_ = std::make_unique<WebDownloads>(
       view_.get(), [this](const std::string& text) { DownloadState(text); },
@@ -168,6 +180,7 @@ void WebKitEngine::Connect() {
     askedToClose_ = nullptr;
     LoadStarted();
   });
+  prints_ = std::make_unique<PrintRequests>(view_.get());
   shortcuts_ = std::make_unique<WindowShortcuts>(find_->Widget(), GTK_WIDGET(view_.get()),
                                                  [this](Shortcut s) { return Run(s); });
   exposes_ = std::make_unique<ExposeWatch>(GTK_WIDGET(view_.get()));
@@ -190,6 +203,7 @@ void WebKitEngine::Disconnect() {
   exposes_.reset();
   if (dialogs_) dialogs_->CloseOpen();
   dialogs_.reset();
+  prints_.reset();
   for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_})
     if (*timer) g_source_remove(std::exchange(*timer, 0));
   watched_.reset();
@@ -352,6 +366,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   }
   if (event == WEBKIT_LOAD_STARTED) {
     engine->LoadStarted();
+    if (engine->prints_) engine->prints_->PageLeft();
     // The link under the pointer belongs to the page being left.
     engine->hoveredLink_.clear();
     if (engine->problemLoading_)
@@ -370,6 +385,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     }
   }
   if (event == WEBKIT_LOAD_COMMITTED && engine->dialogs_) engine->dialogs_->NewPage();
+  if (event == WEBKIT_LOAD_COMMITTED && engine->prints_) engine->prints_->NewPage();
   if (event == WEBKIT_LOAD_FINISHED) {
     engine->loadState_ = engine->problemStatus_.empty() ? "完成" : engine->problemStatus_;
     engine->find_->PageLoaded();
@@ -705,6 +721,11 @@ void WebKitEngine::AskToClose(std::function<void()> close) {
   webkit_web_view_try_close(view_.get());
 }
 
+void WebKitEngine::FullScreen(bool on) {
+  if (shared_->main != this || !shared_->host) return;  // a pop-up's window is WebKit's own
+  if (Form* form = shared_->host->TopForm()) form->SetFullScreen(on);
+}
+
 // ---- shortcuts ----
 
 bool WebKitEngine::Run(Shortcut shortcut) {
@@ -730,15 +751,9 @@ bool WebKitEngine::Run(Shortcut shortcut) {
       if (shared_->main != this || !shared_->host) return false;
       shared_->host->RaiseHomeRequest();
       return true;
-    case Shortcut::Print: {
-      GObjectPtr<WebKitPrintOperation> print(webkit_print_operation_new(view_.get()));
-      // Returns when the dialog closes; the printing that follows keeps the operation until it ends.
-      if (webkit_print_operation_run_dialog(print.get(), WindowOf(Widget())) == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT)
-        g_signal_connect(print.release(), "finished",
-                         G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer) { g_object_unref(operation); }),
-                         nullptr);
+    case Shortcut::Print:
+      PrintWithDialog(view_.get());
       return true;
-    }
     case Shortcut::Find:
       find_->Open();
       return true;

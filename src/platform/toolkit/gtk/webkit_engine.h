@@ -19,6 +19,7 @@
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 #include "platform/toolkit/gtk/webkit_downloads.h"
 #include "platform/toolkit/gtk/webkit_find.h"
+#include "platform/toolkit/gtk/webkit_print.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -124,6 +125,8 @@ class WebKitEngine final : public BrowserEngine {
   void AskToOpenElsewhere(const std::string& uri);
   void Tell(const std::string& text);
   void ShowZoom();
+  // The page entered or left full screen.
+  void FullScreen(bool on);
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
   // newer of the loading state and the downloads' state, when it changed.
   void ReportStatus();
@@ -167,6 +170,7 @@ class WebKitEngine final : public BrowserEngine {
   GObjectPtr<WebKitBackForwardListItem> preStartEntry_;  // its history entry, never gone back to
   std::unique_ptr<WebDownloads> downloads_;  // after view_: goes before it
   std::unique_ptr<ScriptDialogs> dialogs_;
+  std::unique_ptr<PrintRequests> prints_;
   std::unique_ptr<WindowShortcuts> shortcuts_;
   std::unique_ptr<ExposeWatch> exposes_;
 };

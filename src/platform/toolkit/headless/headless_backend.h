@@ -41,6 +41,7 @@ class HeadlessBackend final : public Backend {
   float TwipsPerPixelY() const override { return twipsPerPixel; }
   PixelRect ScreenBounds() const override { return screen; }
   int PixelDensity() const override { return pixelDensity; }
+  PixelSize LargestMonitor() const override { return largestMonitor; }
   [[nodiscard]] std::optional<PixelRect> WorkArea(const Form&) const override { return workArea; }
   bool WindowManagerMaximizes(const Form&) const override { return windowManagerMaximizes; }
   std::unique_ptr<BrowserEngine> CreateBrowserEngine(BrowserHost& host) override;
@@ -68,6 +69,7 @@ class HeadlessBackend final : public Backend {
   float twipsPerPixel = 15;
   PixelRect screen{0, 0, 1280, 800};
   int pixelDensity = 1;  // 2: a high-density desktop
+  PixelSize largestMonitor{0, 0};  // no limit
   std::optional<PixelRect> workArea = PixelRect{0, 0, 1280, 770};  // nullopt: the query fails
   bool windowManagerMaximizes = false;  // true: as under a window manager that maximises
   struct Message {

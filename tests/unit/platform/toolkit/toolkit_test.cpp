@@ -170,6 +170,48 @@ TEST(Form, NativeChangesUpdateTheModelWithoutEchoingToThePeer) {
   EXPECT_EQ(log, std::vector<Aspect>{Aspect::Geometry});
 }
 
+// No size beyond the largest monitor's, whoever asks: the program, or the window system (whose
+// window is then handed the model's bounds, so the two agree). A window so cut down is moved onto
+// the screen.
+TEST(Form, NoSizeBeyondTheLargestMonitor) {
+  struct Case {
+    const char* what;
+    bool native;
+    TwipsRect asked, got;
+    bool peerTold;
+  };
+  const float k = 15;  // twips per pixel
+  const Case cases[] = {
+      {"program, both ways too large", false, {0, 0, 20000 * k, 20000 * k}, {0, 0, 1920 * k, 1200 * k}, true},
+      {"program, within", false, {0, 0, 800 * k, 600 * k}, {0, 0, 800 * k, 600 * k}, true},
+      {"window system, too wide", true, {15, 30, 20000 * k, 600 * k}, {15, 30, 1920 * k, 600 * k}, true},
+      {"window system, too tall", true, {15, 30, 800 * k, 1201 * k}, {15, 0, 800 * k, 1200 * k}, true},
+      {"window system, the largest size", true, {15, 30, 1920 * k, 1200 * k}, {15, 30, 1920 * k, 1200 * k}, false},
+      {"window system, too wide and right of the screen", true, {3000 * k, 30, 20000 * k, 600 * k},
+       {1280 * k, 30, 1920 * k, 600 * k}, true},
+      {"program, too tall and above the screen", false, {15, -500 * k, 800 * k, 5000 * k}, {15, 0, 800 * k, 1200 * k},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend backend;
+    backend.screen = {0, 0, 3200, 1200};  // 1280 x 1024 beside 1920 x 1200
+    backend.largestMonitor = {1920, 1200};
+    Form form("f", backend);
+    std::vector<Aspect> log;
+    form.AttachPeer(std::make_unique<RecordingPeer>(log));
+    int resizes = 0;
+    form.Resize = [&] { ++resizes; };
+    if (c.native)
+      form.NativeBoundsChanged(c.asked.left, c.asked.top, c.asked.width, c.asked.height);
+    else
+      form.Move(c.asked.left, c.asked.top, c.asked.width, c.asked.height);
+    EXPECT_EQ((TwipsRect{form.Left(), form.Top(), form.Width(), form.Height()}), c.got);
+    EXPECT_EQ(resizes, 1);
+    EXPECT_EQ(log == std::vector<Aspect>{Aspect::Geometry}, c.peerTold);
+  }
+}
+
 TEST(Form, DockedControlsFollowTheFormSize) {
   HeadlessBackend backend;
   Form form("f", backend);
