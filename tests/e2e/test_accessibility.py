@@ -89,7 +89,15 @@ class AccessibilityCases:
     def check_zones(self, tree, restore):
         wx, wy, _, _ = self.logical_window()
         bar = self.bar(tree)
-        self.assertEqual(bar["name"], self.p.xdotool("getwindowname", self.p.visible_windows()[0]).strip())
+        title = self.p.xdotool("getwindowname", self.p.visible_windows()[0]).strip()
+        self.assertEqual(bar["name"], title)
+        # Below the bar the title once, as the caption's label (its shadow and the icon are drawn
+        # for the eye only), beside the buttons.
+        below = [n for n in tree if n["path"][:len(bar["path"])] == bar["path"] and n is not bar]
+        self.assertEqual([n["role"] for n in below if n["name"] == title], ["label"])
+        for child in (n for n in below if len(n["path"]) == len(bar["path"]) + 1):
+            holds = [n for n in below if n["path"][:len(child["path"])] == child["path"] and n is not child]
+            self.assertTrue(child["name"] or holds, "an unnamed object without content: %s" % child)
         self.assertLessEqual(abs(bar["extents"][0] - wx), 1)
         self.assertLessEqual(abs(bar["extents"][1] - wy), 1)
         for name, (x, y, w, h) in self.zones(restore).items():

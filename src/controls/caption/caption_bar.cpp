@@ -68,6 +68,7 @@ CaptionBar::CaptionBar(std::string name, toolkit::Control* parent, skin::SkinCac
   }
   captionLabel->SetForeColor(kWhite);
   captionShadow->SetForeColor(kButtonTextColor);
+  captionShadow->SetDecorative(true);  // the caption text once, for a screen reader
   // The caption text passes its mouse to the bar, at the bar's point under the pointer; a
   // right press there opens the window menu as on the bar.
   captionLabel->MouseDown = [this](const toolkit::MouseEvent& e) { UserMouseDown(FromLabel(e)); };
@@ -78,6 +79,7 @@ CaptionBar::CaptionBar(std::string name, toolkit::Control* parent, skin::SkinCac
   iconPicture->Move(120, 105, 240, 240);
   iconPicture->SetStretch(true);
   iconPicture->SetTransparent(true);  // the icon stands over the bar, not on a square of its own
+  iconPicture->SetDecorative(true);
   SetBoundsQuietly(0, 0, 3300, 465);  // the design size; the host's first resize paints
 }
 

@@ -89,6 +89,11 @@ void Control::SetAccessibleName(std::string name) {
   Notify(Aspect::Accessible);
 }
 
+void Control::SetDecorative(bool decorative) {
+  decorative_ = decorative;
+  Notify(Aspect::Accessible);
+}
+
 void Control::SetToolTipText(std::string tip) {
   toolTip_ = std::move(tip);
   Notify(Aspect::Accessible);

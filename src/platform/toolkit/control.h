@@ -96,6 +96,9 @@ class Control {
   void SetAccessibleName(std::string name);
   const std::string& ToolTipText() const { return toolTip_; }
   void SetToolTipText(std::string tip);
+  // Drawn for the eye only (a text's shadow, an icon): assistive technology is not shown it.
+  bool Decorative() const { return decorative_; }
+  void SetDecorative(bool decorative);
 
   // Where Tab stops at the control among its siblings: lower first, equal ones in creation order.
   int TabIndex() const { return tabIndex_; }
@@ -134,6 +137,7 @@ class Control {
   Color foreColor_ = Rgb(0, 0, 0);
   int align_ = kAlignNone;
   int tabIndex_ = 0;
+  bool decorative_ = false;
   std::string accessibleName_, toolTip_;
   std::unique_ptr<Peer> peer_;
 };

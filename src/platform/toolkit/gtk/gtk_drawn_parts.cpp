@@ -126,14 +126,18 @@ void DrawnFinalize(GObject* object) {
   G_OBJECT_CLASS(tm_drawn_accessible_parent_class)->finalize(object);
 }
 
-// The layout's shown child widgets: a hidden control is not there for assistive technology.
+constexpr const char* kDecorativeKey = "tmall-decorative";
+
+// The layout's shown child widgets: a hidden or decorative control is not there for assistive
+// technology.
 std::vector<GtkWidget*> ShownWidgets(AtkObject* object) {
   std::vector<GtkWidget*> shown;
   GtkWidget* layout = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
   if (!layout) return shown;
   GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
   for (GList* c = children; c; c = c->next)
-    if (gtk_widget_get_visible(GTK_WIDGET(c->data))) shown.push_back(GTK_WIDGET(c->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(c->data)) && !g_object_get_data(G_OBJECT(c->data), kDecorativeKey))
+      shown.push_back(GTK_WIDGET(c->data));
   g_list_free(children);
   return shown;
 }
@@ -225,6 +229,10 @@ AtkRole RoleOf(AccessibleRole role) {
 }  // namespace
 
 GtkWidget* NewDrawnLayout() { return GTK_WIDGET(g_object_new(tm_drawn_layout_get_type(), nullptr)); }
+
+void SetDecorative(GtkWidget* widget, bool decorative) {
+  g_object_set_data(G_OBJECT(widget), kDecorativeKey, decorative ? GINT_TO_POINTER(1) : nullptr);
+}
 
 void ShowDrawnParts(GtkWidget* layout, UserControl& control) {
   DrawnAccessible* accessible = AccessibleOf(layout);

@@ -543,6 +543,7 @@ void WidgetPeer::ApplyAccessible() {
   if (!name.empty()) atk_object_set_name(gtk_widget_get_accessible(Widget()), name.c_str());
   const std::string& tip = control_.ToolTipText();
   gtk_widget_set_tooltip_text(Widget(), tip.empty() ? nullptr : tip.c_str());
+  SetDecorative(Widget(), control_.Decorative());
 }
 
 void WidgetPeer::ApplyGeometry() {
