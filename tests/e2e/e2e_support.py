@@ -172,7 +172,8 @@ def closed_port_host():
 class Xvfb:
     """A private X display for one test class. It does not reset when its last client leaves (a
     client that connects during a reset is refused), so each start of a program parks the pointer
-    in the middle of the screen, where a reset would put it."""
+    in the middle of the screen, where a reset would put it. Started with no authority file, it
+    takes every local client: the program's, as the test user, too."""
 
     def __init__(self, width=1280, height=800):
         self.size = (width, height)
