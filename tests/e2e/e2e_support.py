@@ -242,10 +242,11 @@ class SessionBus:
         self.dir = tempfile.mkdtemp(prefix="tm_bus_")
         runtime = os.path.join(self.dir, "runtime")
         os.mkdir(runtime, 0o700)
+        config = shutil.copy(SESSION_BUS_CONFIG, self.dir)  # the tests' folder may be closed to the user
         user = ordinary_user() or None
         give_to(user, self.dir)
         self.proc = subprocess.Popen(
-            as_user(user, ["dbus-daemon", "--config-file=" + SESSION_BUS_CONFIG, "--nofork", "--print-address"]),
+            as_user(user, ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"]),
             env=dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=runtime), cwd=self.dir,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.proc.stdout.readline().strip()
