@@ -9,6 +9,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -22,8 +23,11 @@ faulthandler.dump_traceback_later(int(os.environ.get("TM_E2E_HANG_REPORT", "280"
 PROGRAM_MODULES = ("tmall-desktop-http.so", "tmall-desktop-window.so")
 MODULE_FOLDER = "modules"  # of the program folder, where the launcher loads PROGRAM_MODULES from
 # The ordinary user that scripts/install-deps.sh makes when it runs as root: as root WebKit turns its
-# sandbox off, so a test that needs it on runs the program as this user.
+# sandbox off, so the tests run the program as this user (see Program).
 TEST_USER = "tmtest"
+# A session bus that takes connections from every user: the program may run as the test user on a
+# bus that the tests (as root) started.
+SESSION_BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session_bus.conf")
 
 
 def ordinary_user():
@@ -39,6 +43,25 @@ def ordinary_user():
 
 def can_run_as_ordinary_user():
     return ordinary_user() is not False
+
+
+def as_user(user, command):
+    """`command` run as `user` (a password entry; as it is when None)."""
+    if not user:
+        return command
+    return ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid, "--init-groups", "--"] + command
+
+
+def give_to(user, top):
+    """Makes `top` and everything below it `user`'s (a password entry; nothing when None)."""
+    if not user:
+        return
+    for root, dirs, files in os.walk(top):
+        for name in [root] + [os.path.join(root, n) for n in dirs + files]:
+            try:
+                os.lchown(name, user.pw_uid, user.pw_gid)
+            except FileNotFoundError:
+                pass  # a running program removed it meanwhile
 
 
 class Recorder(http.server.ThreadingHTTPServer):
@@ -153,7 +176,8 @@ def closed_port_host():
 class Xvfb:
     """A private X display for one test class. It does not reset when its last client leaves (a
     client that connects during a reset is refused), so each start of a program parks the pointer
-    in the middle of the screen, where a reset would put it."""
+    in the middle of the screen, where a reset would put it. Started with no authority file, it
+    takes every local client: the program's, as the test user, too."""
 
     def __init__(self, width=1280, height=800):
         self.size = (width, height)
@@ -217,11 +241,22 @@ class SharedDisplay(unittest.TestCase):
 
 
 class SessionBus:
-    """A session bus of its own (dbus-daemon), ended by its process id."""
+    """A session bus of its own (dbus-daemon), ended by its process id. As a user's session bus, it
+    runs as the user the programs run as (see Program), with home and runtime folders of its own,
+    so the services it starts (the accessibility bus) are that user's and reachable in the engine's
+    sandbox; it takes connections from every user (the tests', a window manager's)."""
 
     def __init__(self):
-        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.dir = tempfile.mkdtemp(prefix="tm_bus_")
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        config = shutil.copy(SESSION_BUS_CONFIG, self.dir)  # the tests' folder may be closed to the user
+        user = ordinary_user() or None
+        give_to(user, self.dir)
+        self.proc = subprocess.Popen(
+            as_user(user, ["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"]),
+            env=dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=runtime), cwd=self.dir,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.proc.stdout.readline().strip()
         if not self.address.startswith("unix:"):
             self.stop()
@@ -232,31 +267,48 @@ class SessionBus:
             self.proc.terminate()
             self.proc.wait(10)
         self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class AccessibilityBus:
     """The accessibility bus of a session bus of the test's own: at-spi-bus-launcher, which starts
     the bus (and the bus the registry, at-spi2-registryd, when first asked), on display `x`; ended
-    with its process group by its id. `env` is what a client (pyatspi) needs. The bus's socket is
-    in a runtime folder of its own: without one the launcher puts it in the home folder under the
-    display's number, where a launcher of another display of that number (another test's, the
-    one before on a number used again) replaces or removes it."""
+    with its process group by its id. Like the session bus it runs as the programs' user, with a
+    home and a runtime folder of its own: its socket lies there, not in a home folder under the
+    display's number, where a launcher of an earlier or another display of that number replaces it.
+    A client runs as that user too (see `client`), with the environment `env`."""
+
+    LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
     def __init__(self, x, bus):
-        self.runtime = tempfile.mkdtemp(prefix="tm_a11y_")  # mode 0700
-        self.env = dict(x.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, XDG_RUNTIME_DIR=self.runtime)
+        self.user = ordinary_user() or None
+        self.dir = tempfile.mkdtemp(prefix="tm_a11y_")
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        give_to(self.user, self.dir)
+        self.env = dict(x.env(), DBUS_SESSION_BUS_ADDRESS=bus.address, HOME=self.dir, XDG_RUNTIME_DIR=runtime)
         self.env.pop("NO_AT_BRIDGE", None)
-        self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.proc = subprocess.Popen(as_user(self.user, [self.LAUNCHER, "--launch-immediately"]), env=self.env,
+                                     cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
         wait_until(lambda: subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
             env=self.env, capture_output=True).returncode == 0, what="the accessibility bus")
+
+    def client(self, python, script):
+        """The command line that runs the Python `script` as a client of the bus, from a copy in the
+        bus's folder (the tests' folder may be closed to the bus's user)."""
+        copy = os.path.join(self.dir, os.path.basename(script))
+        if not os.path.exists(copy):
+            shutil.copy(script, copy)
+            give_to(self.user, copy)
+        return as_user(self.user, [python, copy])
 
     def stop(self):
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             self.proc.wait(10)
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class WindowManager:
@@ -411,13 +463,19 @@ def pixel(shot, x, y):
 class Program:
     """The real program in a folder of its own, with a settings.ini; or, with `installed`, the
     executable where it stands and the settings.ini in the user's config folder. Its XDG folders
-    and its session bus (none unless given) are its own, so programs of parallel tests never meet."""
+    and its session bus (none unless given) are its own, so programs of parallel tests never meet.
+    When the tests run as root, it runs as the test user (see ordinary_user), as every real user
+    runs it: with WebKit's sandbox on."""
 
-    def __init__(self, exe, settings, extra_files=(), installed=False, as_ordinary_user=False):
-        """With `as_ordinary_user`, the program runs as an unprivileged user (see ordinary_user),
-        so WebKit's sandbox is on; its folder becomes that user's."""
+    def __init__(self, exe, settings, extra_files=(), installed=False, as_ordinary_user=True):
+        """`as_ordinary_user` False runs it as the tests' own user (as root: with the sandbox off).
+        The program's folder is the user's at each start; an installed `exe` must be readable by it."""
         self.dir = tempfile.mkdtemp(prefix="tm_e2e_")
         self.user = ordinary_user() if as_ordinary_user else None
+        if self.user is False:
+            print("e2e_support: the program runs as root, with WebKit's sandbox off: there is no user "
+                  + TEST_USER + " (scripts/install-deps.sh makes it)", file=sys.stderr)
+            self.user = None
         if installed:
             self.exe = exe
             settings_dir = os.path.join(self.dir, "config", "tmall-desktop")
@@ -438,30 +496,27 @@ class Program:
                 f.write("%s = %s\n" % (k, v))
         self.proc = None
         self.log = None
+        self.display = None
         self.others = []  # (process, log file) of later starts
         # True: the program talks to the accessibility bus of its session bus (which the test
         # then starts, see AccessibilityBus).
         self.accessible = False
-        if self.user is False:
-            raise unittest.SkipTest("run as root without the test user " + TEST_USER)
         if self.user:
             os.mkdir(os.path.join(self.dir, "runtime"), 0o700)
             self.give_to_user()
 
-    def give_to_user(self):
-        """Makes everything in the program's folder the ordinary user's (after a test put files there)."""
-        if not self.user:
-            return
-        for root, dirs, files in os.walk(self.dir):
-            for name in [root] + [os.path.join(root, n) for n in dirs + files]:
-                os.lchown(name, self.user.pw_uid, self.user.pw_gid)
+    def give_to_user(self, folder=None):
+        """Makes everything in `folder` (the program's when None) the program's user's: what a test
+        put there before a start (each start does it for the program's folder)."""
+        give_to(self.user, folder or self.dir)
 
-    def command(self):
-        """The command line of a start: as the ordinary user when there is one."""
+    def command(self, env=None):
+        """The command line of a start, as the ordinary user when there is one. A library that `env`
+        preloads is the program's alone: setpriv starts without it."""
         if not self.user:
             return [self.exe]
-        return ["setpriv", "--reuid=%d" % self.user.pw_uid, "--regid=%d" % self.user.pw_gid, "--init-groups",
-                "--", self.exe]
+        preload = ["env", "LD_PRELOAD=" + env.pop("LD_PRELOAD")] if env and "LD_PRELOAD" in env else []
+        return as_user(self.user, preload + [self.exe])
 
     def env(self, display, extra_env=None, bus=None):
         """The environment of a start: `bus` is a session bus address, None for no bus at all."""
@@ -479,19 +534,27 @@ class Program:
             env["USER"] = env["LOGNAME"] = self.user.pw_name
         return env
 
-    def start(self, display, extra_env=None, bus=None):
+    def launch(self, env, log, cwd=None):
+        """A process of the program with environment `env` and output to the file `log`, in its
+        own folder unless `cwd` (the tests' folder may be closed to the ordinary user)."""
+        self.give_to_user()
+        env = dict(env)
+        command = self.command(env)
+        return subprocess.Popen(command, env=env, cwd=cwd or self.dir, stdout=log, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+
+    def start(self, display, extra_env=None, bus=None, env=None, cwd=None):
+        """The first start on `display`; `env`, when given, is its whole environment (from env())."""
         display.park_pointer()
-        self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
-        self.proc = subprocess.Popen(self.command(), env=self.env(display, extra_env, bus), stdout=self.log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
         self.display = display
+        self.log = open(os.path.join(self.dir, "stderr.txt"), "w")
+        self.proc = self.launch(env or self.env(display, extra_env, bus), self.log, cwd)
 
     def start_again(self, bus=None):
         """Another start of the same program with the same folders; its process. Its output goes
         to a file of its own (see stderr_of)."""
         log = open(os.path.join(self.dir, "stderr-%d.txt" % len(self.others)), "w")
-        proc = subprocess.Popen(self.command(), env=self.env(self.display, None, bus), stdout=log,
-                                stderr=subprocess.STDOUT, start_new_session=True)
+        proc = self.launch(self.env(self.display, None, bus), log)
         self.others.append((proc, log))
         return proc
 

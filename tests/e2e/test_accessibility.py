@@ -44,8 +44,8 @@ class AccessibilityCases:
         self.home_loads = self.server.paths().count("/home.htm")  # before this start
 
     def probe(self, *args):
-        out = subprocess.run([PROBE_PYTHON, PROBE] + list(args), env=self.a11y.env, capture_output=True, text=True,
-                             timeout=60)
+        out = subprocess.run(self.a11y.client(PROBE_PYTHON, PROBE) + list(args), env=self.a11y.env,
+                             capture_output=True, text=True, timeout=60)
         self.assertEqual(out.returncode, 0, out.stderr)
         return json.loads(out.stdout)
 

@@ -30,6 +30,7 @@ class Installed(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.prefix = tempfile.mkdtemp(prefix="tm_prefix_")
+        os.chmod(cls.prefix, 0o755)  # the installed program runs as the test user (see Program)
         subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True, capture_output=True)
 
     @classmethod

@@ -3,7 +3,6 @@ at its entry: a message on standard error names it, and the program ends with st
 
 import os
 import shutil
-import subprocess
 import unittest
 
 from e2e_support import MODULE_FOLDER, Program, Recorder
@@ -35,9 +34,10 @@ class ModuleOfAnotherBuild(unittest.TestCase):
                                   "channel_host": server.host})
                 self.addCleanup(p.stop)
                 shutil.copy(os.path.join(OTHER_LAYOUT, module), os.path.join(p.dir, MODULE_FOLDER, module))
-                run = subprocess.run([p.exe], env=p.env(NoDisplay()), capture_output=True, timeout=120)
-                stderr = run.stderr.decode("utf-8", "replace")
-                self.assertEqual(run.returncode, 1, stderr)
+                with open(os.path.join(p.dir, "stderr.txt"), "w") as log:
+                    status = p.launch(p.env(NoDisplay()), log).wait(120)
+                stderr = p.stderr()
+                self.assertEqual(status, 1, stderr)
                 self.assertIn("tmall-desktop: %s 与本程序不属于同一构建" % module, stderr)
                 self.assertIn("已拒绝载入", stderr)
                 self.assertNotIn("display", stderr, "refused before the window system")

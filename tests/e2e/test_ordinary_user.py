@@ -54,7 +54,6 @@ class OrdinaryUser(SharedDisplay):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write("a file, not a folder")
-            p.give_to_user()
         p.start(self.x)
         return p
 

@@ -45,10 +45,13 @@ class ProcessSettings(unittest.TestCase):
         logs = tempfile.mkdtemp(prefix="tm_e2e_log_")  # outlives the program's folder
         self.addCleanup(shutil.rmtree, logs, True)
         self.log = os.path.join(logs, "writes.log")
+        # Where the program's user can read the library and write the log.
+        self.shim = shutil.copy(WRITE_LOG, logs)
+        self.p.give_to_user(logs)
 
     def test_no_write_with_a_second_thread_and_the_launch_id_reaches_the_window(self):
         self.p.start(self.x, extra_env={
-            "LD_PRELOAD": WRITE_LOG, "TM_WRITE_LOG": self.log, "DESKTOP_STARTUP_ID": LAUNCH_ID,
+            "LD_PRELOAD": self.shim, "TM_WRITE_LOG": self.log, "DESKTOP_STARTUP_ID": LAUNCH_ID,
             "LC_ALL": "C", "LANG": "C",
             # A sanitized build's runtime would refuse a preloaded library ahead of it.
             "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")})

@@ -206,10 +206,7 @@ class StartUp(SharedDisplay):
                     "XDG_CACHE_HOME": "relcache"})
         cwd = os.path.join(p.dir, "cwd")
         os.mkdir(cwd)
-        p.display = self.x
-        p.log = open(os.path.join(p.dir, "stderr.txt"), "w")
-        p.proc = subprocess.Popen([p.exe], env=env, cwd=cwd, stdout=p.log, stderr=subprocess.STDOUT,
-                                  start_new_session=True)
+        p.start(self.x, env=env, cwd=cwd)
         p.window_geometry()
         self.assertIsNotNone(self.server.wait_for(lambda r: r[0] == "/home.htm", 30), p.stderr())
         lock = os.path.join(p.dir, ".local", "share", "tmall-desktop", "instance.lock")
