@@ -42,8 +42,8 @@ constexpr guint kHungAfterMs = 3000;
 // How long the status field shows a new zoom level.
 constexpr guint kZoomShownMs = 2000;
 // Refused pop-ups are told once the page has stopped asking for about this long (one click can
-// ask for hundreds).
-constexpr guint kRefusedToldAfterMs = 100;
+// ask for hundreds, each a round trip to the page's process): one text for them all.
+constexpr guint kRefusedToldAfterMs = 150;
 // Where the engine of a view is found from the view (for menu items that outlive nothing).
 constexpr const char* kEngineKey = "tmall-engine";
 
@@ -833,7 +833,7 @@ void WebKitEngine::PopupsRefused(int count) {
     return;
   }
   refusedCount_ = count;
-  if (refusedTimer_) return;
+  if (refusedTimer_) g_source_remove(refusedTimer_);
   refusedTimer_ = g_timeout_add(
       kRefusedToldAfterMs,
       +[](gpointer self) -> gboolean {
