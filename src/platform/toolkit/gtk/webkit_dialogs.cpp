@@ -32,15 +32,19 @@ GdkRectangle WorkAreaOf(GtkWidget* over) {
   return area;
 }
 
-// Wraps `label` anywhere a line must break (a name without spaces too), at `width` pixels at most.
-void WrapAt(GtkWidget* label, int width) {
+// Wraps `label` anywhere a line must break (a name without spaces too), at `width` pixels at most;
+// the width it wraps at. (GTK counts a wrapping label's width in characters of the wider of the
+// font's average character and digit.)
+int WrapAt(GtkWidget* label, int width) {
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-  PangoFontMetrics* metrics =
-      pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
-  const int charWidth = std::max(1, pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE);
+  PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
+  const int charUnits = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
+                                  pango_font_metrics_get_approximate_digit_width(metrics)});
   pango_font_metrics_unref(metrics);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), std::max(10, width / charWidth));
+  const int chars = std::max(10, width * PANGO_SCALE / charUnits);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), chars);
+  return chars * charUnits / PANGO_SCALE;
 }
 
 // The lines `text` takes in `label`'s font, wrapped at `width` pixels.
@@ -98,13 +102,12 @@ GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageTyp
     g_object_set(dialog, "text", text.c_str(), "secondary-text", detail.empty() ? nullptr : detail.c_str(), nullptr);
     return dialog;
   }
-  WrapAt(heading, width);
-  const std::string shown = ShortenedToLines(heading, text, width, kHeadingLines);
+  const int wraps = WrapAt(heading, width);
+  const std::string shown = ShortenedToLines(heading, text, wraps, kHeadingLines);
   g_object_set(dialog, "text", shown.c_str(), nullptr);
   if (shown != text) WholeTextAsTooltip(heading, text, width);
   if (detail.empty()) return dialog;
-  WrapAt(under, width);
-  if (LinesOf(under, detail, width) <= kTextLines) {
+  if (LinesOf(under, detail, WrapAt(under, width)) <= kTextLines) {
     g_object_set(dialog, "secondary-text", detail.c_str(), nullptr);
     return dialog;
   }

@@ -135,16 +135,23 @@ void PopupWindow::OnReadyToShow(WebKitWebView* view, gpointer self) {
   }
   width = std::max(width, kSmallest);
   height = std::max(height, kSmallest);
-  // The latest pop-up still open before this one, where it stands now.
+  // The latest pop-up still open before this one, where its frame stands now, and what the
+  // window manager's frame adds to a pop-up (this one gets the same).
   std::optional<PixelPoint> last;
+  PixelSize frame;
   for (auto it = popup->shared_.popups.rbegin(); it != popup->shared_.popups.rend() && !last; ++it) {
     const PopupWindow& other = **it;
-    if (&other == popup || !other.shown_ || other.closing_) continue;
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(other.Window()));
+    if (&other == popup || !other.shown_ || other.closing_ || !window) continue;
     PixelPoint at;
     gtk_window_get_position(other.Window(), &at.x, &at.y);
     last = at;
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(window, &outer);
+    frame = {std::max(0, outer.width - gdk_window_get_width(window)),
+             std::max(0, outer.height - gdk_window_get_height(window))};
   }
-  const PixelPoint place = PopupPlace(over, last, {width, height}, area);
+  const PixelPoint place = PopupPlace(over, last, {width + frame.width, height + frame.height}, area);
   gtk_window_set_default_size(popup->Window(), width, height);
   gtk_window_move(popup->Window(), place.x, place.y);
   popup->shown_ = true;
