@@ -293,6 +293,8 @@ std::optional<std::string> Serve(const HttpRequest& request) {
                 "<script>fetch('/alerting').then(function(){for(var i=0;i<30;i++)alert('第 '+i+' 次');"
                 "fetch('/alerts-done')})</script>");
   if (t == "/one-alert.html") return Page("", "<script>alert('一次')</script>");
+  if (t == "/long-alert.html")
+    return Page("", "<script>var s='';for(var i=0;i<2000;i++)s+='第'+i+'行 ';alert(s)</script>");
   // Readable addresses and the engine's texts.
   if (t == "/link.html")
     return Page("<a " + kFill + " href='/%E5%95%86%E5%93%81/%E8%AF%A6%E6%83%85?q=%E8%8B%B9%E6%9E%9C%E2%80%AE'>l</a>");
@@ -517,6 +519,45 @@ TEST_F(BrowserPagesTest, ALongDownloadNameGivesAQuestionThatFitsTheScreen) {
   g_list_free(children);
   EXPECT_EQ(buttons, 2);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  EXPECT_TRUE(PumpUntil([] { return OpenMessageDialog() == nullptr; }));
+}
+
+// A page's alert of 2,000 lines: the whole text scrolls inside a dialog that lies on the screen
+// with its button.
+TEST_F(BrowserPagesTest, ALongAlertScrollsInsideADialogOnTheScreen) {
+  w->browser->Navigate(w->server->Url("/long-alert.html"));
+  GtkMessageDialog* dialog = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    dialog = OpenMessageDialog();
+    return dialog && gtk_widget_get_mapped(GTK_WIDGET(dialog));
+  }));
+  std::string message;
+  for (int i = 0; i < 2000; ++i) message += "第" + std::to_string(i) + "行 ";
+  GtkWidget* scrolled = nullptr;
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+  for (GList* p = parts; p; p = p->next)
+    if (GTK_IS_SCROLLED_WINDOW(p->data)) scrolled = GTK_WIDGET(p->data);
+  g_list_free(parts);
+  ASSERT_TRUE(scrolled) << "no scrolled text";
+  GtkWidget* whole = gtk_bin_get_child(GTK_BIN(scrolled));
+  if (GTK_IS_VIEWPORT(whole)) whole = gtk_bin_get_child(GTK_BIN(whole));
+  ASSERT_TRUE(whole && GTK_IS_LABEL(whole));
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(whole)), message);
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+  ASSERT_TRUE(PumpUntil([&] {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dialog)), &frame);
+    return frame.height > 100 && Inside(frame, screen);
+  })) << "the dialog off the screen";
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  ASSERT_TRUE(buttons && GTK_IS_BUTTON(buttons->data));
+  const GdkRectangle ok = OnScreen(GTK_WIDGET(buttons->data));
+  g_list_free(buttons);
+  EXPECT_TRUE(Inside(ok, screen)) << ok.x << "," << ok.y;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   EXPECT_TRUE(PumpUntil([] { return OpenMessageDialog() == nullptr; }));
 }
 
