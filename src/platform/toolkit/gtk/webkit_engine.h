@@ -130,7 +130,7 @@ class WebKitEngine final : public BrowserEngine {
   void Tell(const std::string& text);
   void ShowZoom();
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
-  // newer of the loading state and the downloads' state, when it changed.
+  // newest of the loading state, the downloads' state and the refused pop-ups, when it changed.
   void ReportStatus();
   void DownloadState(const std::string& text);
   // Says, once the page has stopped asking for a moment, how many pop-ups were refused.
