@@ -243,7 +243,11 @@ void MainWindow::ApplyWindowRegion() {
   form_->SetMinimumSize({static_cast<int>(std::ceil(kMinimumWidth / tx)), static_cast<int>(std::ceil(kMinimumHeight / ty))});
 }
 
-void MainWindow::OnStatusTextChange(const std::string& text) { statusLine->SetText(text); }
+// Once the page has loaded and nothing else is said, the status line says which site it is from.
+void MainWindow::OnStatusTextChange(const std::string& text) {
+  const std::string origin = text == "完成" ? browser->Origin() : "";
+  statusLine->SetText(origin.empty() ? text : text + " " + origin);
+}
 
 void MainWindow::Navigate(int slot) { browser->Navigate(urlTemplates_[slot]); }
 

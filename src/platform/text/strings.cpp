@@ -97,6 +97,22 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t count) {
   return s.substr(0, at);
 }
 
+std::size_t Utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size(); at += Utf8CharLength(s.substr(at))) ++n;
+  return n;
+}
+
+std::string ShortenMiddle(std::string_view s, std::size_t count) {
+  const std::size_t length = Utf8Length(s);
+  if (length <= count) return std::string(s);
+  if (count == 0) return "";
+  const std::size_t kept = count - 1, head = (kept + 1) / 2, tail = kept - head;
+  // The tail: the last `tail` characters, found by stepping over the ones before them.
+  const std::string_view before = Utf8Prefix(s, length - tail);
+  return std::string(Utf8Prefix(s, head)) + "…" + std::string(s.substr(before.size()));
+}
+
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -54,6 +54,13 @@ std::size_t Utf8CharLength(std::string_view s);
 // never splits a character; all of `s` when it is no longer.
 std::string_view Utf8Prefix(std::string_view s, std::size_t count);
 
+// Number of characters in `s`, each counted as Utf8CharLength steps over it.
+std::size_t Utf8Length(std::string_view s);
+
+// `s` when it has at most `count` characters; else its start and end around "…", `count`
+// characters in all (the start the longer by one when they differ), no character split.
+std::string ShortenMiddle(std::string_view s, std::size_t count);
+
 // Whether `s` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 

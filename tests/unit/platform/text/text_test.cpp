@@ -112,6 +112,31 @@ TEST(Strings, Utf8PrefixNeverSplitsACharacter) {
   for (const auto& c : cases) EXPECT_EQ(Utf8Prefix(c.in, c.count), c.out) << c.in << " " << c.count;
 }
 
+TEST(Strings, ShortenMiddleKeepsBothEndsAndWholeCharacters) {
+  const std::string longName = std::string(600, 'a') + "中间" + std::string(400, 'z') + ".txt";
+  const struct {
+    std::string_view in;
+    std::size_t count;
+    std::string_view out;
+  } cases[] = {
+      {"abcdefghij", 10, "abcdefghij"},  // fits: as it is
+      {"abcdefghij", 5, "ab…ij"},
+      {"abcdefghij", 6, "abc…ij"},       // the start the longer
+      {"淘宝商城天猫", 4, "淘宝…猫"},
+      {"a淘b宝c商d", 4, "a淘…d"},
+      {"abc", 1, "…"},
+      {"abc", 0, ""},
+      {"", 3, ""},
+      // A stray byte counts as a character and is kept or dropped whole.
+      {"\xE6\xB7xyz\xE5", 3, "\xE6…\xE5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortenMiddle(c.in, c.count), c.out) << c.in << " " << c.count;
+  const std::string shortened = ShortenMiddle(longName, 41);
+  EXPECT_EQ(shortened, std::string(20, 'a') + "…" + std::string(16, 'z') + ".txt");
+  EXPECT_EQ(Utf8Length(shortened), 41u);
+  EXPECT_TRUE(IsValidUtf8(ShortenMiddle("淘宝商城天猫淘宝商城天猫", 7)));
+}
+
 TEST(Convert, HalvesGoToTheEvenNeighbour) {
   const struct {
     double in;
