@@ -1,0 +1,49 @@
+// Where a drop-down list stands and which row typing goes to. No GTK here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tmall::toolkit {
+
+// A rectangle in screen pixels.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int Right() const { return x + width; }
+  int Bottom() const { return y + height; }
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// What the list needs to be placed: its rows, their height, the frame around them (top and
+// bottom together) and the width its widest row asks for.
+struct ListSize {
+  int rows = 0, rowHeight = 1, frame = 2, wantedWidth = 0;
+};
+
+// The list under the field when all of its rows fit there, else on the side with more room
+// (above or below), as tall as that room allows in whole rows (at least one) plus the frame; at
+// least as wide as the field, as wide as its widest row asks, never wider than the work area,
+// and shifted sideways into it.
+ScreenRect PlaceList(const ScreenRect& field, const ScreenRect& workArea, const ListSize& size);
+
+// Typing in an open list: the keys typed close together make one prefix; the list goes to the
+// first item that starts with it (A-Z matching a-z), from the current item when the prefix grows
+// and from the next one when a new prefix starts, so one key typed again steps through the items
+// that start with it. Key times are the window system's, in milliseconds.
+class TypeAhead {
+ public:
+  // The item to go to after `typed` (UTF-8 text of one key) at `time`, `current` being the item
+  // the list stands on (−1 for none); −1 when no item starts with the prefix.
+  int Typed(const std::vector<std::string>& items, int current, std::string_view typed, unsigned time);
+  void Reset() { prefix_.clear(); }
+
+  // Keys further apart than this start a new prefix.
+  static constexpr unsigned kPauseMs = 1000;
+
+ private:
+  std::string prefix_;
+  unsigned last_ = 0;
+};
+
+}  // namespace tmall::toolkit
