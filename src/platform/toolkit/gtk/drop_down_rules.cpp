@@ -44,12 +44,15 @@ int TypeAhead::Typed(const std::vector<std::string>& items, int current, std::st
   // The same key again and again steps on among the items that start with it.
   const bool stepping = !grows || Repeats(prefix_, typed);
   const std::string_view needle = stepping ? typed : std::string_view(prefix_);
-  const int start = current < 0 ? 0 : (stepping ? current + 1 : current) % count;
-  for (int k = 0; k < count; ++k) {
-    const int i = (start + k) % count;
+  const auto startsWith = [&](int i) {
     const std::string_view item = items[static_cast<std::size_t>(i)];
-    if (item.size() >= needle.size() && text::EqualsAsciiNoCase(item.substr(0, needle.size()), needle)) return i;
-  }
+    return item.size() >= needle.size() && text::EqualsAsciiNoCase(item.substr(0, needle.size()), needle);
+  };
+  // A longer prefix keeps the current item while it fits, else takes the first that does.
+  if (!stepping && current >= 0 && current < count && startsWith(current)) return current;
+  const int start = stepping && current >= 0 ? (current + 1) % count : 0;
+  for (int k = 0; k < count; ++k)
+    if (startsWith((start + k) % count)) return (start + k) % count;
   return -1;
 }
 

@@ -27,10 +27,11 @@ struct ListSize {
 // and shifted sideways into it.
 ScreenRect PlaceList(const ScreenRect& field, const ScreenRect& workArea, const ListSize& size);
 
-// Typing in an open list: the keys typed close together make one prefix; the list goes to the
-// first item that starts with it (A-Z matching a-z), from the current item when the prefix grows
-// and from the next one when a new prefix starts, so one key typed again steps through the items
-// that start with it. Key times are the window system's, in milliseconds.
+// Typing in an open list: the keys typed close together make one prefix, matched at the start of
+// the items with A-Z matching a-z. A new prefix (one key) goes to the next item after the current
+// one that it fits, so one key typed again and again steps through the items that start with it;
+// a longer prefix keeps the current item while it fits, else goes to the first item it fits.
+// Key times are the window system's, in milliseconds.
 class TypeAhead {
  public:
   // The item to go to after `typed` (UTF-8 text of one key) at `time`, `current` being the item

@@ -146,7 +146,9 @@ ListSize DropDown::MeasureList() {
   // The fixed height the tree view gives every row, so the list's height is whole rows.
   gtk_cell_renderer_set_fixed_size(names_, -1, textHeight + 2 * ypad);
   size.rowHeight = textHeight + 2 * ypad + separator;
-  // The frame's own height: what it asks beyond a list that asks for a known height.
+  // The frame's own height: what it asks beyond a list that asks for a known height (with no
+  // size of the last opening left on it).
+  gtk_widget_set_size_request(frame_, -1, -1);
   constexpr int kProbe = 100;
   gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller_), kProbe);
   int frameMin = 0, innerMin = 0;
@@ -313,6 +315,9 @@ gboolean DropDown::OnListKey(GtkWidget*, GdkEventKey* event, gpointer self) {
 
 // A press outside the list closes it (and goes no further, as with a combo box).
 gboolean DropDown::OnPopupPress(GtkWidget* popup, GdkEventButton* event, gpointer self) {
+  // The double press GTK adds after a quick second click (the one that opened the list) is no
+  // press of its own.
+  if (event->type != GDK_BUTTON_PRESS) return TRUE;
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(popup), &x, &y);
   const int width = gtk_widget_get_allocated_width(popup), height = gtk_widget_get_allocated_height(popup);
