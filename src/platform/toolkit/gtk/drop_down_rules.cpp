@@ -25,6 +25,26 @@ ScreenRect PlaceList(const ScreenRect& field, const ScreenRect& area, const List
   return r;
 }
 
+std::vector<std::size_t> WidestCandidates(const std::vector<std::string>& items) {
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (order.size() <= kWidestCandidates) return order;
+  std::vector<std::size_t> estimate(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::size_t columns = 0;
+    for (std::string_view rest = items[i]; !rest.empty();) {
+      const std::size_t n = text::Utf8CharLength(rest);
+      columns += n == 1 ? 1 : 2;
+      rest.remove_prefix(n);
+    }
+    estimate[i] = columns;
+  }
+  std::nth_element(order.begin(), order.begin() + kWidestCandidates, order.end(),
+                   [&](std::size_t a, std::size_t b) { return estimate[a] > estimate[b]; });
+  order.resize(kWidestCandidates);
+  return order;
+}
+
 namespace {
 // Whether `s` is `unit` written one or more times.
 bool Repeats(std::string_view s, std::string_view unit) {

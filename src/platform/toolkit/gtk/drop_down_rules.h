@@ -27,6 +27,12 @@ struct ListSize {
 // and shifted sideways into it.
 ScreenRect PlaceList(const ScreenRect& field, const ScreenRect& workArea, const ListSize& size);
 
+// The items whose text is likely the widest, to be measured instead of all (laying out 100,000
+// names took a second): the kWidestCandidates longest by an estimate that counts a character
+// beyond ASCII (CJK) as two; all of them when there are no more.
+std::vector<std::size_t> WidestCandidates(const std::vector<std::string>& items);
+inline constexpr std::size_t kWidestCandidates = 200;
+
 // Typing in an open list: the keys typed close together make one prefix, matched at the start of
 // the items with A-Z matching a-z. A new prefix (one key) goes to the next item after the current
 // one that it fits, so one key typed again and again steps through the items that start with it;

@@ -158,8 +158,8 @@ ListSize DropDown::MeasureList() {
   size.frame = std::max(0, frameMin - innerMin);
   if (widest_ < 0) {
     widest_ = 0;
-    for (const std::string& item : items_) {
-      pango_layout_set_text(layout.get(), item.c_str(), static_cast<int>(item.size()));
+    for (const std::size_t i : WidestCandidates(items_)) {
+      pango_layout_set_text(layout.get(), items_[i].c_str(), static_cast<int>(items_[i].size()));
       int width = 0;
       pango_layout_get_pixel_size(layout.get(), &width, nullptr);
       widest_ = std::max(widest_, width);

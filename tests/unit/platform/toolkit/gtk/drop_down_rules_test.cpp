@@ -1,6 +1,7 @@
 // Where the drop-down list stands and where typing takes it, as tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,23 @@ TEST(PlaceList, UnderTheFieldOrWhereThereIsMoreRoomInWholeRowsInsideTheWorkArea)
     EXPECT_EQ((r.height - c.size.frame) % c.size.rowHeight, 0) << "whole rows";
     EXPECT_TRUE(r.Bottom() <= c.field.y || r.y >= c.field.Bottom()) << "the list leaves the field free";
   }
+}
+
+// Of many names the ones that are likely widest are measured: the longest, a CJK character
+// counting as two ASCII ones; a short list is measured whole.
+TEST(WidestCandidates, TheLongestNamesCountingCjkAsTwo) {
+  std::vector<std::string> items(5000, "短名");
+  items[17] = std::string(30, 'a');                  // 30 columns
+  items[4000] = "服饰配件/皮带/帽子/围巾/手套/袜子";  // 16 CJK + 5 ASCII = 37 columns
+  items[4999] = std::string(36, 'i');
+  for (std::size_t i = 100; i < 100 + kWidestCandidates - 3; ++i) items[i] = std::string(20, 'x');
+  const std::vector<std::size_t> picked = WidestCandidates(items);
+  ASSERT_EQ(picked.size(), kWidestCandidates);
+  for (const std::size_t must : {std::size_t{17}, std::size_t{4000}, std::size_t{4999}})
+    EXPECT_NE(std::find(picked.begin(), picked.end(), must), picked.end()) << must;
+  EXPECT_EQ(std::count_if(picked.begin(), picked.end(), [&](std::size_t i) { return items[i] == "短名"; }), 0);
+  const std::vector<std::string> few = {"a", "bb", "c"};
+  EXPECT_EQ(WidestCandidates(few), (std::vector<std::size_t>{0, 1, 2}));
 }
 
 TEST(TypeAhead, KeysCloseTogetherMakeAPrefixAndOneKeyAgainStepsOn) {
