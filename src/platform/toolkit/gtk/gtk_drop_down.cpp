@@ -352,7 +352,8 @@ gboolean DropDown::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;
 }
 
-// The arrow: a small triangle pointing down, in the button's text colour.
+// The arrow: a triangle 8 px wide and 5 high pointing down, in the button's text colour (the
+// theme's arrow is a picture that would load an SVG library of some 6 MB).
 gboolean DropDown::OnArrowDraw(GtkWidget* face, cairo_t* cr, gpointer) {
   GtkStyleContext* style = gtk_widget_get_style_context(face);
   GdkRGBA colour;
