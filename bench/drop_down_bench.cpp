@@ -83,6 +83,7 @@ struct Field {
   GtkWidget* window = nullptr;
 };
 
+// Handing over a new list (its rows are made at the first opening).
 void BM_DropDownSetItems(benchmark::State& state) {
   Field f;
   const std::vector<std::string> names = Names(static_cast<int>(state.range(0)));

@@ -123,7 +123,15 @@ void DropDown::SetItems(const std::vector<std::string>& items) {
   items_ = items;
   active_ = -1;
   widest_ = -1;
-  // A whole new model, filled while nothing shows it and handed over at once.
+  // The rows are made when the list first opens: a long list costs the start-up nothing.
+  gtk_tree_view_set_model(list_, nullptr);
+  modelMade_ = false;
+}
+
+// A whole new model, filled while nothing shows it and handed over at once.
+void DropDown::MakeModel() {
+  if (modelMade_) return;
+  modelMade_ = true;
   const GObjectPtr<GtkListStore> model(gtk_list_store_new(1, G_TYPE_STRING));
   for (const std::string& item : items_) gtk_list_store_insert_with_values(model.get(), nullptr, -1, 0, item.c_str(), -1);
   gtk_tree_view_set_model(list_, GTK_TREE_MODEL(model.get()));
@@ -177,6 +185,7 @@ void DropDown::Popup() {
     gtk_window_group_add_window(gtk_window_get_group(GTK_WINDOW(top)), GTK_WINDOW(popup_));
   }
   gtk_window_set_attached_to(GTK_WINDOW(popup_), Widget());
+  MakeModel();
   const ListSize size = MeasureList();
   const ScreenRect place = PlaceList(RootRect(Widget()), WorkAreaOf(Widget()), size);
   // A scroll bar only when the rows do not all fit: a scrolled window asks at least its scroll
@@ -205,10 +214,15 @@ void DropDown::Popup() {
   gtk_widget_grab_focus(GTK_WIDGET(list_));
   // Clicks anywhere and every key come to the list while it is open, as to a combo box's.
   gtk_grab_add(popup_);
+  TakeGrab();
+}
+
+bool DropDown::TakeGrab() {
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(popup_));
-  if (gdk_seat_grab(seat, gtk_widget_get_window(popup_), GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, nullptr,
-                    nullptr) == GDK_GRAB_SUCCESS)
-    grabbed_ = seat;
+  const bool taken = gdk_seat_grab(seat, gtk_widget_get_window(popup_), GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr,
+                                   nullptr, nullptr) == GDK_GRAB_SUCCESS;
+  grabbed_ = taken ? seat : nullptr;
+  return taken;
 }
 
 void DropDown::Popdown() {
@@ -345,8 +359,13 @@ void DropDown::OnRowActivated(GtkTreeView*, GtkTreePath* path, GtkTreeViewColumn
   static_cast<DropDown*>(self)->Pick(gtk_tree_path_get_indices(path)[0]);
 }
 
-gboolean DropDown::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self) {
+// The grab lost while the list shows: another client's grab closes the list. A notice that
+// comes late for the grab of the last opening (closed and opened again in one turn of the loop)
+// names no window either; the grab is then taken again.
+gboolean DropDown::OnGrabBroken(GtkWidget*, GdkEvent* event, gpointer self) {
   auto* d = static_cast<DropDown*>(self);
+  if (!d->IsShown()) return TRUE;
+  if (!event->grab_broken.grab_window && d->TakeGrab()) return TRUE;
   d->grabbed_ = nullptr;
   d->Popdown();
   return TRUE;

@@ -48,6 +48,8 @@ class DropDown {
 
  private:
   void Connect(gpointer instance, const char* signal, GCallback callback);
+  void MakeModel();
+  bool TakeGrab();
   void Pick(int index);
   void MoveTo(int index);
   int CursorRow() const;
@@ -74,6 +76,7 @@ class DropDown {
   std::vector<std::string> items_;
   int active_ = -1;
   int widest_ = -1;  // of the items, measured at the first open after they changed
+  bool modelMade_ = false;  // the list's rows, made at the first open after the items changed
   bool syncing_ = false;
   GdkSeat* grabbed_ = nullptr;
   TypeAhead typeAhead_;
