@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "platform/toolkit/backend.h"
 #include "platform/text/convert.h"
+#include "platform/text/strings.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -308,7 +309,7 @@ void MainWindow::OnHarvestCategories() {
   std::string error;
   const HarvestResult result = HarvestToFile(page, deps_.files.catWrite, &error);
   std::string message = HarvestMessage(result);
-  if (!error.empty()) message += "\n" + error;
+  if (!error.empty()) message += "\n" + text::Printable(error);
   deps_.backend.MessageBox(message, kProductTitle);
 }
 

@@ -1,6 +1,6 @@
 # The real program under Xvfb, driven by xdotool, against loopback servers.
 find_program(PYTHON3 python3 REQUIRED)
-foreach(suite startup commands browser site_zoom leaving print)
+foreach(suite startup commands browser site_zoom leaving print category_list)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES

@@ -64,4 +64,9 @@ std::string ShortenMiddle(std::string_view s, std::size_t count);
 // Whether `s` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 
+// Outside text (a file's line, a file name, a server's words) as a message may show it on a
+// terminal or in a dialog: each control character (C0, DEL, C1) and each byte that is not part
+// of well-formed UTF-8 becomes "\xhh", so no escape sequence, NUL or broken character passes.
+std::string Printable(std::string_view s);
+
 }  // namespace tmall::text
