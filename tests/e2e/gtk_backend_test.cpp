@@ -273,6 +273,8 @@ TEST_F(GtkBackendTest, ModelChangesMoveTheWidget) {
   ASSERT_TRUE(PumpUntil([] { return w->backend->NativeBounds(*w->status) == Designed(*w->status); }, 10));
 }
 
+GtkTreeView* OpenList();  // the drop-down list once it shows; null when none does
+
 TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   // From a known state, whatever ran before.
   w->frameText->SetText("");
@@ -290,8 +292,10 @@ TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   ASSERT_EQ(Xdo("type --delay 20 abc"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->combo->Text() == "abc"; }, 10)) << w->combo->Text();
   EXPECT_EQ(w->combo->ListIndex(), -1);
-  // Picking from the list (opened from the keyboard; the loop runs while xdotool waits for it).
-  ASSERT_EQ(std::system("(xdotool key alt+Down; sleep 1; xdotool key Down Return) &"), 0);
+  // Picking from the list, opened from the keyboard.
+  ASSERT_EQ(Xdo("key alt+Down"), 0);
+  ASSERT_NE(OpenList(), nullptr);
+  ASSERT_EQ(Xdo("key --delay 20 Down Return"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->combo->ListIndex() >= 0; }, 20));
   EXPECT_EQ(w->combo->Text(), w->combo->Items().at(std::max(w->combo->ListIndex(), 0)));
 
