@@ -43,10 +43,11 @@ std::string PercentEncodeNonAscii(std::string_view s) {
 }
 }  // namespace
 
-CategoryList ReadCategoryFile(std::string_view text) {
-  CategoryList list;
+namespace {
+// Takes the fields of `text` into `list` until it holds `limit` entries; where it stopped.
+std::size_t ReadFields(std::string_view text, CategoryList& list, std::size_t limit) {
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < text.size() && list.names.size() < limit) {
     std::size_t start = pos;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
     std::string_view field;
@@ -70,6 +71,18 @@ CategoryList ReadCategoryFile(std::string_view text) {
     }
     TakeField(field, list);
   }
+  return pos;
+}
+
+// The file is converted this much at a time (cut after a line feed, which no ASCII-keeping code
+// page uses inside a character), so a huge file costs only what its first entries take.
+constexpr std::size_t kConvertChunkBytes = 1 << 20;
+}  // namespace
+
+CategoryList ReadCategoryFile(std::string_view text, std::size_t limit) {
+  CategoryList list;
+  const std::size_t stopped = ReadFields(text, list, limit);
+  list.cut = text.find('#', stopped) != npos;
   return list;
 }
 
@@ -77,10 +90,28 @@ CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors) {
   files::ReadError error;
   const auto bytes = files::ReadWholeFile(path, files::kMaxReadBytes, &error);
   if (!bytes) {
-    if (!error.missing) errors << path << ": not read: " << error.reason << "; the category list stays empty\n";
+    if (!error.missing)
+      errors << text::Printable(path) << ": not read: " << text::Printable(error.reason) << "; the category list stays empty\n";
     return {};
   }
-  return ReadCategoryFile(text::FromAnsi(*bytes));
+  CategoryList list;
+  std::string_view rest = *bytes;
+  while (!rest.empty()) {
+    const std::size_t lineFeed = rest.size() <= kConvertChunkBytes ? npos : rest.find('\n', kConvertChunkBytes);
+    const std::size_t take = lineFeed == npos ? rest.size() : lineFeed + 1;
+    const std::string chunk = text::FromAnsi(rest.substr(0, take));
+    rest.remove_prefix(take);
+    const std::size_t stopped = ReadFields(chunk, list, kMaxCategories);
+    if (list.names.size() == kMaxCategories) {
+      // '#' is ASCII, which the code page keeps: the raw rest can be searched as it is.
+      list.cut = chunk.find('#', stopped) != npos || rest.find('#') != npos;
+      break;
+    }
+  }
+  if (list.cut)
+    errors << text::Printable(path) << ": only the first " << kMaxCategories
+           << " categories are listed; the rest are skipped\n";
+  return list;
 }
 
 std::string CategoryPageUrl(std::string_view makerHost) {

@@ -12,7 +12,12 @@ namespace tmall::app {
 // Items of the category combo box and their codes, in file order; codes[i] belongs to names[i].
 struct CategoryList {
   std::vector<std::string> names, codes;
+  bool cut = false;  // the limit was reached with more text holding "#" left unread
 };
+
+// The most categories the list holds: more would only make a list no one scrolls through, and
+// a file of millions of lines took seconds and gigabytes before the window showed.
+inline constexpr std::size_t kMaxCategories = 100000;
 
 // Reads the text of a category file as delimited fields. A field ends at a comma or at the end
 // of a line (CR LF, LF or CR). A field whose first non-blank character is a double quote runs to
@@ -21,8 +26,8 @@ struct CategoryList {
 // dropped. An unquoted field loses its spaces and tabs at both ends; a double quote inside it is
 // an ordinary character. A field without "#" is skipped; otherwise the name is the text before
 // the first "#", cut to its first kMaxCategoryNameChars characters, and the code everything
-// after it. The list grows with the file.
-CategoryList ReadCategoryFile(std::string_view utf8Text);
+// after it. Reading stops after `limit` entries.
+CategoryList ReadCategoryFile(std::string_view utf8Text, std::size_t limit = kMaxCategories);
 
 // Longer names would only stretch the list; a few huge ones froze it.
 inline constexpr std::size_t kMaxCategoryNameChars = 256;
@@ -31,6 +36,8 @@ inline constexpr std::size_t kMaxCategoryCodeBytes = 1024;
 
 // The start-up reader: the file at `path` in the ANSI code page. A missing file gives the empty
 // list; so does one that is no regular file or is over 64 MiB, which is reported on `errors`.
+// Only what the first kMaxCategories entries take is converted and read; entries past them are
+// skipped with one line on `errors`.
 CategoryList LoadCategoryFile(const std::string& path, std::ostream& errors);
 
 // The category page on the maker's web server (host[:port]); the path's Chinese characters are

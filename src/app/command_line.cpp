@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "platform/text/strings.h"
 
 namespace tmall::app {
 
@@ -29,7 +30,10 @@ Language UserLanguage(const std::function<const char*(const char*)>& getenv) {
   return Language::kEnglish;
 }
 
-std::string UsageText(const std::string& programFolder, const UserFolders& user, Language language) {
+std::string UsageText(const std::string& programFolderAsIs, const UserFolders& userAsIs, Language language) {
+  // The folders come from the environment: shown as printable text.
+  const std::string programFolder = text::Printable(programFolderAsIs);
+  const UserFolders user{text::Printable(userAsIs.config), text::Printable(userAsIs.data), text::Printable(userAsIs.cache)};
   if (language == Language::kChinese)
     return "用法：tmall-desktop [--help | -h | --version]\n"
            "天猫商城 桌面购物客户端：在独立的窗口中浏览天猫商城。程序已在运行时再次启动，会把原窗口调到前面。\n"
@@ -67,8 +71,8 @@ std::string UsageText(const std::string& programFolder, const UserFolders& user,
 }
 
 std::string RefusalText(const std::string& argument, Language language) {
-  if (language == Language::kChinese) return "tmall-desktop: 无法识别的参数 “" + argument + "”\n";
-  return "tmall-desktop: unrecognised argument '" + argument + "'\n";
+  if (language == Language::kChinese) return "tmall-desktop: 无法识别的参数 “" + text::Printable(argument) + "”\n";
+  return "tmall-desktop: unrecognised argument '" + text::Printable(argument) + "'\n";
 }
 
 std::string VersionText() { return "tmall-desktop " + std::string(ProgramVersion()) + "\n"; }

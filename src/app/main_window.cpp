@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "platform/toolkit/backend.h"
 #include "platform/text/convert.h"
+#include "platform/text/strings.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -253,7 +254,11 @@ void MainWindow::ApplyWindowRegion() {
   form_->SetMinimumSize({static_cast<int>(std::ceil(kMinimumWidth / tx)), static_cast<int>(std::ceil(kMinimumHeight / ty))});
 }
 
-void MainWindow::OnStatusTextChange(const std::string& text) { statusLine->SetText(text); }
+// Once the page has loaded and nothing else is said, the status line says which site it is from.
+void MainWindow::OnStatusTextChange(const std::string& text) {
+  const std::string origin = text == "完成" ? browser->Origin() : "";
+  statusLine->SetText(origin.empty() ? text : text + " " + origin);
+}
 
 void MainWindow::Navigate(int slot) { browser->Navigate(urlTemplates_[slot]); }
 
@@ -314,7 +319,7 @@ void MainWindow::OnHarvestCategories() {
   std::string error;
   const HarvestResult result = HarvestToFile(page, deps_.files.catWrite, &error);
   std::string message = HarvestMessage(result);
-  if (!error.empty()) message += "\n" + error;
+  if (!error.empty()) message += "\n" + text::Printable(error);
   deps_.backend.MessageBox(message, kProductTitle);
 }
 

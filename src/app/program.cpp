@@ -12,6 +12,7 @@
 #include "app/url_templates.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
+#include "platform/text/strings.h"
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
 #include "platform/text/process_locale.h"
@@ -36,7 +37,7 @@ Entry LoadModule(const char* file, const char* symbol) {
   const auto entry = module ? reinterpret_cast<Entry>(dlsym(module, symbol)) : nullptr;
   if (!entry) {
     const char* why = dlerror();
-    std::cerr << "tmall-desktop: 无法载入 " << path << "：" << (why ? why : "没有入口") << "\n";
+    std::cerr << "tmall-desktop: 无法载入 " << text::Printable(path) << "：" << text::Printable(why ? why : "没有入口") << "\n";
   }
   return entry;
 }
@@ -68,7 +69,7 @@ int Run() {
   // A copy that already runs for this user holds the lock; this start then only hands over to
   // it. (The folder is made here, so a user's first cat.txt has its folder too.)
   std::string error;
-  if (!files::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << error << "\n";
+  if (!files::MakeFolders(start.user.data, &error)) std::cerr << "tmall-desktop: " << text::Printable(error) << "\n";
   start.lock.emplace(files::JoinPath(start.user.data, "instance.lock"));
   // On its way while the window module loads and the window starts.
   const runtime::SteadyClock clock;

@@ -85,7 +85,8 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
   std::string raw;
   int lineNo = 0, problems = 0;
   const auto report = [&](const std::string& why) {
-    if (++problems <= kMaxReportedProblems) errors << fileName << ":" << lineNo << ": " << why << "\n";
+    if (++problems <= kMaxReportedProblems)
+      errors << text::Printable(fileName) << ":" << lineNo << ": " << text::Printable(why) << "\n";
   };
   while (std::getline(in, raw)) {
     ++lineNo;
@@ -114,7 +115,7 @@ Settings ParseSettings(const std::string& text, const std::string& fileName, std
       s.*entry->field = value;
   }
   if (problems > kMaxReportedProblems)
-    errors << fileName << ": " << problems - kMaxReportedProblems << " more problems not shown\n";
+    errors << text::Printable(fileName) << ": " << problems - kMaxReportedProblems << " more problems not shown\n";
   return s;
 }
 
@@ -123,7 +124,8 @@ Settings LoadSettings(const std::string& path, std::ostream& errors) {
   const auto text = files::ReadWholeFile(path, kMaxSettingsBytes, &error);
   if (text) return ParseSettings(*text, path, errors);
   // No file is the usual case; anything else in its place the user should hear about.
-  if (!error.missing) errors << path << ": not read: " << error.reason << "; the built-in settings are used\n";
+  if (!error.missing)
+    errors << text::Printable(path) << ": not read: " << text::Printable(error.reason) << "; the built-in settings are used\n";
   return Settings{};
 }
 

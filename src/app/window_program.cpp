@@ -9,6 +9,7 @@
 #include "platform/gdi/png.h"
 #include "platform/runtime/clock.h"
 #include "platform/text/codepage.h"
+#include "platform/text/strings.h"
 #include "platform/files/folders.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
 #include "resources/app/product_resources.h"
@@ -27,7 +28,7 @@ int RunWindow(StartUp& start) {
   std::string whyNot;
   auto backend = toolkit::GtkBackend::Create(&whyNot, std::string(ApplicationId()));
   if (!backend) {
-    std::cerr << "tmall-desktop: " << whyNot << "\n";
+    std::cerr << "tmall-desktop: " << text::Printable(whyNot) << "\n";
     return 1;
   }
   backend->SetStartupId(start.startupId);
@@ -44,11 +45,11 @@ int RunWindow(StartUp& start) {
     return 0;
   }
   if (backend->HandOverToRunningCopy()) return 0;
-  if (lock.GetStatus() == files::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << lock.Error() << "\n";
+  if (lock.GetStatus() == files::FileLock::Status::kFailed) std::cerr << "tmall-desktop: " << text::Printable(lock.Error()) << "\n";
   // A data folder that cannot be used is said once, and the program runs on without saved data.
   if (const std::string problem = backend->PrepareWebSession(); !problem.empty()) {
-    std::cerr << "tmall-desktop: " << problem << "\n";
-    backend->MessageBox(problem, kProductTitle);
+    std::cerr << "tmall-desktop: " << text::Printable(problem) << "\n";
+    backend->MessageBox(text::Printable(problem), kProductTitle);
   }
 
   runtime::SteadyClock clock;

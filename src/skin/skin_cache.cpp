@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "platform/text/strings.h"
+
 namespace tmall::skin {
 namespace {
 
@@ -44,8 +46,8 @@ SkinCache::Entry SkinCache::Read(const std::string& path, const std::string* ins
   if (why.empty()) {
     reported_.erase(path);
   } else if (const auto told = reported_.find(path); told == reported_.end() || told->second != why) {
-    errors_ << path << ": skin not used: " << why;
-    if (instead) errors_ << " (using " << *instead << ")";
+    errors_ << text::Printable(path) << ": skin not used: " << text::Printable(why);
+    if (instead) errors_ << " (using " << text::Printable(*instead) << ")";
     errors_ << "\n";
     reported_[path] = why;
   }

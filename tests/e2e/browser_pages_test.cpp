@@ -234,6 +234,32 @@ std::optional<std::string> Serve(const HttpRequest& request) {
                 "<script>window.open('/auto-popup.html');fetch('/after').then(function(){document.title='tried'})"
                 "</script>");
   if (t == "/auto-popup.html") return Page("popup");
+  if (t == "/opener-nav.html")
+    return Page("<button " + kFill + " onclick=\"window.open('/nav.html','nav','width=400,height=300')\">o</button>");
+  // A link filling the pop-up to the same server under another name, so another origin.
+  if (t == "/nav.html")
+    return Page("<a " + kFill + " href='http://localhost:" + std::to_string(w->server->Port()) +
+                    "/target.html'>elsewhere</a>",
+                "<title>nav</title>");
+  // One click asking for 300 windows; and one window a click.
+  if (t == "/opener-many.html")
+    return Page("<button " + kFill +
+                " onclick=\"for(var i=0;i<300;i++)window.open('/many.html?'+i,'_blank','width=300,height=200')\">"
+                "o</button>");
+  if (t == "/opener-each.html")
+    return Page("<button " + kFill +
+                " onclick=\"window.open('/many.html?'+Date.now()+Math.random(),'_blank','width=300,height=200')\">"
+                "o</button>");
+  if (t.rfind("/many.html?", 0) == 0) return Page("many", "<title>many</title>");
+  // A download no click started, its name 1,000 characters long.
+  if (t == "/long-name.html") return Page("", "<script>location.href='/long-name.bin'</script>");
+  if (t == "/long-name.bin") {
+    std::string name;
+    for (int i = 0; i < 100; ++i) name += "商品说明书abcde";
+    return HttpResponse(200, "OK", "data",
+                        "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*=UTF-8''" +
+                            name + ".txt\r\n");
+  }
   if (t == "/blank-link.html") return Page("<a " + kFill + " target='_blank' href='/target.html'>t</a>");
   if (t == "/linked-picture.html")
     return Page("<a href='/target.html'><img " + kFill + " src='/picture.svg'></a>");
@@ -267,6 +293,8 @@ std::optional<std::string> Serve(const HttpRequest& request) {
                 "<script>fetch('/alerting').then(function(){for(var i=0;i<30;i++)alert('第 '+i+' 次');"
                 "fetch('/alerts-done')})</script>");
   if (t == "/one-alert.html") return Page("", "<script>alert('一次')</script>");
+  if (t == "/long-alert.html")
+    return Page("", "<script>var s='';for(var i=0;i<2000;i++)s+='第'+i+'行 ';alert(s)</script>");
   // Readable addresses and the engine's texts.
   if (t == "/link.html")
     return Page("<a " + kFill + " href='/%E5%95%86%E5%93%81/%E8%AF%A6%E6%83%85?q=%E8%8B%B9%E6%9E%9C%E2%80%AE'>l</a>");
@@ -423,6 +451,116 @@ std::string TextOf(GtkMessageDialog* dialog, const char* property) {
   return out;
 }
 
+// Whether `r` (on the screen) lies inside `area`.
+bool Inside(const GdkRectangle& r, const GdkRectangle& area) {
+  return r.x >= area.x && r.y >= area.y && r.x + r.width <= area.x + area.width &&
+         r.y + r.height <= area.y + area.height;
+}
+
+// A widget's place on the screen.
+GdkRectangle OnScreen(GtkWidget* widget) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(widget)), &x, &y);
+  int wx = 0, wy = 0;
+  gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &wx, &wy);
+  return GdkRectangle{x + wx, y + wy, a.width, a.height};
+}
+
+// ---- dialogs ----
+
+// A page-chosen file name of 1,000 characters: the question shows it shortened in the middle,
+// the whole name in its tooltip, and the dialog with all its buttons on the screen.
+TEST_F(BrowserPagesTest, ALongDownloadNameGivesAQuestionThatFitsTheScreen) {
+  w->statusTexts.clear();
+  w->browser->Navigate(w->server->Url("/long-name.html"));
+  GtkMessageDialog* dialog = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    dialog = OpenMessageDialog();
+    return dialog && gtk_widget_get_mapped(GTK_WIDGET(dialog));
+  }));
+  // Laid out and placed by now.
+  ASSERT_TRUE(PumpUntil([&] {
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(dialog), &a);
+    return a.width > 1;
+  }));
+  const std::string text = TextOf(dialog, "text");
+  EXPECT_EQ(text.rfind("网页要下载文件 商品说明书", 0), 0u) << text;
+  EXPECT_NE(text.find("…"), std::string::npos) << text;
+  EXPECT_NE(text.find(".txt，是否保存？"), std::string::npos) << text;
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+  GdkRectangle frame;
+  gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dialog)), &frame);
+  EXPECT_TRUE(Inside(frame, screen)) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height;
+  // The whole text in the heading's tooltip.
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+  ASSERT_TRUE(labels && GTK_IS_LABEL(labels->data));
+  GtkWidget* heading = GTK_WIDGET(labels->data);
+  g_list_free(labels);
+  EXPECT_TRUE(gtk_widget_get_has_tooltip(heading));
+  auto* whole = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(heading), "tmall-whole-text"));
+  ASSERT_TRUE(whole && GTK_IS_LABEL(whole));
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "商品说明书abcde";
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(whole)), "网页要下载文件 " + name + ".txt，是否保存？");
+  int buttons = 0;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  for (GList* c = children; c; c = c->next) {
+    if (!GTK_IS_BUTTON(c->data) || !gtk_widget_get_mapped(GTK_WIDGET(c->data))) continue;
+    ++buttons;
+    const GdkRectangle b = OnScreen(GTK_WIDGET(c->data));
+    EXPECT_TRUE(Inside(b, screen)) << gtk_button_get_label(GTK_BUTTON(c->data)) << " at " << b.x << "," << b.y;
+  }
+  g_list_free(children);
+  EXPECT_EQ(buttons, 2);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  EXPECT_TRUE(PumpUntil([] { return OpenMessageDialog() == nullptr; }));
+}
+
+// A page's alert of 2,000 lines: the whole text scrolls inside a dialog that lies on the screen
+// with its button.
+TEST_F(BrowserPagesTest, ALongAlertScrollsInsideADialogOnTheScreen) {
+  w->browser->Navigate(w->server->Url("/long-alert.html"));
+  GtkMessageDialog* dialog = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    dialog = OpenMessageDialog();
+    return dialog && gtk_widget_get_mapped(GTK_WIDGET(dialog));
+  }));
+  std::string message;
+  for (int i = 0; i < 2000; ++i) message += "第" + std::to_string(i) + "行 ";
+  GtkWidget* scrolled = nullptr;
+  GList* parts = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+  for (GList* p = parts; p; p = p->next)
+    if (GTK_IS_SCROLLED_WINDOW(p->data)) scrolled = GTK_WIDGET(p->data);
+  g_list_free(parts);
+  ASSERT_TRUE(scrolled) << "no scrolled text";
+  GtkWidget* whole = gtk_bin_get_child(GTK_BIN(scrolled));
+  if (GTK_IS_VIEWPORT(whole)) whole = gtk_bin_get_child(GTK_BIN(whole));
+  ASSERT_TRUE(whole && GTK_IS_LABEL(whole));
+  EXPECT_EQ(gtk_label_get_text(GTK_LABEL(whole)), message);
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+  ASSERT_TRUE(PumpUntil([&] {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(dialog)), &frame);
+    return frame.height > 100 && Inside(frame, screen);
+  })) << "the dialog off the screen";
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(GTK_DIALOG(dialog))));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  ASSERT_TRUE(buttons && GTK_IS_BUTTON(buttons->data));
+  const GdkRectangle ok = OnScreen(GTK_WIDGET(buttons->data));
+  g_list_free(buttons);
+  EXPECT_TRUE(Inside(ok, screen)) << ok.x << "," << ok.y;
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  EXPECT_TRUE(PumpUntil([] { return OpenMessageDialog() == nullptr; }));
+}
+
 // ---- pop-ups ----
 
 TEST_F(BrowserPagesTest, APopupTakesItsSizeCentredTitledKeepsItsOpenerAndClosesOnCtrlW) {
@@ -434,8 +572,12 @@ TEST_F(BrowserPagesTest, APopupTakesItsSizeCentredTitledKeepsItsOpenerAndClosesO
   })) << gtk::Popups(*w->browser).size();
   const gtk::PopupState popup = gtk::Popups(*w->browser)[0];
   EXPECT_EQ(popup.uri, w->server->Url("/stay.html"));
+  // The page has the size it asked for; the strip stands above it.
   EXPECT_EQ(popup.bounds.width, 420);
-  EXPECT_EQ(popup.bounds.height, 310);
+  EXPECT_EQ(popup.page.width, 420);
+  EXPECT_EQ(popup.page.height, 310);
+  EXPECT_GT(popup.strip.height, 10);
+  EXPECT_EQ(popup.bounds.height, 310 + popup.strip.height);
   const PixelRect main = *w->backend->NativeBounds(*w->form);
   EXPECT_NEAR(popup.bounds.left + popup.bounds.width / 2, main.left + main.width / 2, 1);
   EXPECT_NEAR(popup.bounds.top + popup.bounds.height / 2, main.top + main.height / 2, 1);
@@ -445,6 +587,112 @@ TEST_F(BrowserPagesTest, APopupTakesItsSizeCentredTitledKeepsItsOpenerAndClosesO
   PointAt(popup.bounds);
   ASSERT_EQ(Xdo("key --clearmodifiers ctrl+w"), 0);
   EXPECT_TRUE(PumpUntil([] { return gtk::Popups(*w->browser).empty(); }));
+}
+
+// Clicks the main window's page at `x`, `y` pixels from its top left (clear of the pop-ups
+// centred over it).
+void ClickPageAt(int x, int y) {
+  const PixelRect page = Screen(*w->browser);
+  ASSERT_EQ(Xdo("mousemove " + std::to_string(page.left + x) + " " + std::to_string(page.top + y) + " click 1"), 0);
+}
+
+void ClosePopups() {
+  for (GtkWindow* window : VisibleWindows())
+    if (g_strcmp0(gtk_window_get_title(window), "many") == 0 || g_strcmp0(gtk_window_get_title(window), "nav") == 0 ||
+        g_strcmp0(gtk_window_get_title(window), "target") == 0)
+      gtk_window_close(window);
+  EXPECT_TRUE(PumpUntil([] { return gtk::Popups(*w->browser).empty(); }));
+}
+
+// The strip above a pop-up's page says whose page it is, and follows the pop-up to another site;
+// the main view gives its own page's origin for the status line.
+TEST_F(BrowserPagesTest, APopupsStripShowsTheOriginAndThatTheConnectionIsNotSecureAndFollowsItsPage) {
+  Load("/opener-nav.html");
+  const std::string port = std::to_string(w->server->Port());
+  EXPECT_EQ(w->browser->Origin(), "http://127.0.0.1:" + port);
+  ASSERT_TRUE(ClickPageUntil([] { return AskedFor("/nav.html"); }));
+  ASSERT_TRUE(PumpUntil([] {
+    const auto popups = gtk::Popups(*w->browser);
+    return popups.size() == 1 && popups[0].shown && popups[0].title == "nav";
+  }));
+  gtk::PopupState popup = gtk::Popups(*w->browser)[0];
+  EXPECT_EQ(popup.origin, "http://127.0.0.1:" + port);
+  EXPECT_EQ(popup.security, "不安全");
+  EXPECT_GT(popup.strip.height, 10);
+  EXPECT_EQ(popup.strip.width, popup.bounds.width);
+  EXPECT_LE(popup.strip.top + popup.strip.height, popup.page.top) << "the strip stands above the page";
+  PointAt(popup.bounds);
+  ASSERT_EQ(Xdo("click 1"), 0);
+  ASSERT_TRUE(PumpUntil([] {
+    const auto popups = gtk::Popups(*w->browser);
+    return popups.size() == 1 && popups[0].title == "target";
+  }));
+  popup = gtk::Popups(*w->browser)[0];
+  EXPECT_EQ(popup.origin, "http://localhost:" + port);
+  EXPECT_EQ(popup.security, "不安全");
+  EXPECT_GT(popup.strip.height, 10);
+  ClosePopups();
+}
+
+// WebKit calls every window.open of one click's handler the user's: the window counts the
+// clicks itself, opens one window and says how many it refused, once.
+TEST_F(BrowserPagesTest, OneClickAskingForThreeHundredWindowsOpensOne) {
+  Load("/opener-many.html");
+  const auto many = [] {
+    const auto targets = w->server->Targets();
+    return std::count_if(targets.begin(), targets.end(), [](const std::string& t) { return t.rfind("/many.html?", 0) == 0; });
+  };
+  ASSERT_TRUE(ClickPageUntil([&] { return many() > 0; }));
+  ASSERT_TRUE(PumpUntil([] { return Contains(w->statusTexts, "已阻止 299 个弹出窗口"); }))
+      << ::testing::PrintToString(w->statusTexts);
+  EXPECT_EQ(gtk::Popups(*w->browser).size(), 1u);
+  EXPECT_EQ(many(), 1);
+  EXPECT_EQ(w->server->Targets().back().rfind("/many.html?0", 0), 0u) << "the first one asked for opened";
+  const auto told = std::count_if(w->statusTexts.begin(), w->statusTexts.end(),
+                                  [](const std::string& s) { return s.find("个弹出窗口") != std::string::npos; });
+  // One text once the page stopped asking (a machine under load may make a pause in the asking).
+  EXPECT_LE(told, 3) << ::testing::PrintToString(w->statusTexts);
+  ClosePopups();
+}
+
+// A click a window up to ten; each a step down and right of the one before, all inside the
+// screen's work area; the eleventh click is refused.
+TEST_F(BrowserPagesTest, TenPopupsAtMostCascadedInsideTheWorkArea) {
+  Load("/opener-each.html");
+  for (std::size_t n = 1; n <= 10; ++n) {
+    ASSERT_TRUE([&] {
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        ClickPageAt(12, 12);
+        if (PumpUntil([&] {
+              const auto popups = gtk::Popups(*w->browser);
+              return popups.size() == n && popups.back().shown;
+            }, 5))
+          return true;
+      }
+      return false;
+    }()) << "pop-up " << n;
+  }
+  w->statusTexts.clear();
+  ClickPageAt(12, 12);
+  ASSERT_TRUE(PumpUntil([] { return Contains(w->statusTexts, "已阻止 1 个弹出窗口"); }))
+      << ::testing::PrintToString(w->statusTexts);
+  const auto popups = gtk::Popups(*w->browser);
+  EXPECT_EQ(popups.size(), 10u);
+  GdkRectangle area;
+  gdk_monitor_get_workarea(gdk_display_get_monitor(gdk_display_get_default(), 0), &area);
+  for (std::size_t i = 0; i < popups.size(); ++i) {
+    const PixelRect& b = popups[i].bounds;
+    SCOPED_TRACE(i);
+    EXPECT_GE(b.left, area.x);
+    EXPECT_GE(b.top, area.y);
+    EXPECT_LE(b.left + b.width, area.x + area.width);
+    EXPECT_LE(b.top + b.height, area.y + area.height);
+    if (i > 0) {
+      EXPECT_EQ(b.left, popups[i - 1].bounds.left + 32);
+      EXPECT_EQ(b.top, popups[i - 1].bounds.top + 32);
+    }
+  }
+  ClosePopups();
 }
 
 TEST_F(BrowserPagesTest, APopupThatPostsToItsOpenerAndClosesItselfLeavesOneWindow) {

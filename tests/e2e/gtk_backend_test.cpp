@@ -273,6 +273,8 @@ TEST_F(GtkBackendTest, ModelChangesMoveTheWidget) {
   ASSERT_TRUE(PumpUntil([] { return w->backend->NativeBounds(*w->status) == Designed(*w->status); }, 10));
 }
 
+GtkTreeView* OpenList();  // the drop-down list once it shows; null when none does
+
 TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   // From a known state, whatever ran before.
   w->frameText->SetText("");
@@ -290,8 +292,10 @@ TEST_F(GtkBackendTest, TypedTextAndClicksReachTheModel) {
   ASSERT_EQ(Xdo("type --delay 20 abc"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->combo->Text() == "abc"; }, 10)) << w->combo->Text();
   EXPECT_EQ(w->combo->ListIndex(), -1);
-  // Picking from the list (opened from the keyboard; the loop runs while xdotool waits for it).
-  ASSERT_EQ(std::system("(xdotool key alt+Down; sleep 1; xdotool key Down Return) &"), 0);
+  // Picking from the list, opened from the keyboard.
+  ASSERT_EQ(Xdo("key alt+Down"), 0);
+  ASSERT_NE(OpenList(), nullptr);
+  ASSERT_EQ(Xdo("key --delay 20 Down Return"), 0);
   EXPECT_TRUE(PumpUntil([] { return w->combo->ListIndex() >= 0; }, 20));
   EXPECT_EQ(w->combo->Text(), w->combo->Items().at(std::max(w->combo->ListIndex(), 0)));
 
@@ -361,18 +365,40 @@ TEST_F(GtkBackendTest, TheStatusLineTakesNoFocusAndNoTyping) {
   EXPECT_NE(atk_object_get_role(gtk_widget_get_accessible(field)), ATK_ROLE_STATUSBAR);
 }
 
+// The combo box's field, found by its place and its role for assistive technology.
+GtkWidget* ComboField(const Control& c) {
+  return WidgetAt(c, [](GtkWidget* g) { return atk_object_get_role(gtk_widget_get_accessible(g)) == ATK_ROLE_COMBO_BOX; });
+}
+
+// The list a combo box dropped down, once it shows.
+GtkTreeView* OpenList() {
+  GtkTreeView* list = nullptr;
+  PumpUntil([&] {
+    for (GtkWidget* g : AllWidgets())
+      if (GTK_IS_TREE_VIEW(g) && gtk_widget_get_mapped(g) && GTK_IS_WINDOW(gtk_widget_get_toplevel(g)) &&
+          gtk_window_get_window_type(GTK_WINDOW(gtk_widget_get_toplevel(g))) == GTK_WINDOW_POPUP)
+        list = GTK_TREE_VIEW(g);
+    return list != nullptr;
+  }, 20);
+  return list;
+}
+
+// Opens the list with a click on the control's arrow.
+GtkTreeView* ClickOpen(const Control& c) {
+  ClickOn(c, w->backend->NativeBounds(c)->width - 6);
+  return OpenList();
+}
+
+void CloseWithEscape(GtkTreeView* list) {
+  GtkWidget* popup = gtk_widget_get_toplevel(GTK_WIDGET(list));
+  ASSERT_EQ(Xdo("key --delay 20 Escape"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 10));
+}
+
 // A list of long names drops down as wide as its longest name, never wider than the screen,
 // and a name wider than that ends in an ellipsis.
 TEST_F(GtkBackendTest, ALongListDropsDownAsWideAsItsLongestNameUpToTheScreen) {
-  GtkWidget* combo = WidgetAt(*w->longList, [](GtkWidget* g) { return GTK_IS_COMBO_BOX(g); });
-  ASSERT_NE(combo, nullptr);
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
-  ASSERT_NE(cells, nullptr);
-  PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
-  g_object_get(cells->data, "ellipsize", &mode, nullptr);
-  g_list_free(cells);
-  EXPECT_EQ(mode, PANGO_ELLIPSIZE_END);
-
+  ASSERT_NE(ComboField(*w->longList), nullptr) << "no combo box for assistive technology";
   std::string longest;
   for (int i = 0; i < 12; ++i) longest += "家居日用";
   std::string wider;
@@ -384,14 +410,16 @@ TEST_F(GtkBackendTest, ALongListDropsDownAsWideAsItsLongestNameUpToTheScreen) {
   };
   for (const Case& c : {Case{{"女装", longest, "男装"}, longest}, Case{{"女装", wider}, wider}}) {
     w->longList->SetItems(c.items);
-    gtk_combo_box_popup(GTK_COMBO_BOX(combo));
-    GtkWidget* popup = nullptr;
-    ASSERT_TRUE(PumpUntil([&] {
-      for (GtkWidget* g : AllWidgets())
-        if (GTK_IS_TREE_VIEW(g) && gtk_widget_get_mapped(g)) popup = gtk_widget_get_toplevel(g);
-      return popup != nullptr;
-    }, 10));
-    PangoLayout* layout = gtk_widget_create_pango_layout(combo, c.widest.c_str());
+    GtkTreeView* list = ClickOpen(*w->longList);
+    ASSERT_NE(list, nullptr);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(list, 0)));
+    ASSERT_NE(cells, nullptr);
+    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+    g_object_get(cells->data, "ellipsize", &mode, nullptr);
+    g_list_free(cells);
+    EXPECT_EQ(mode, PANGO_ELLIPSIZE_END);
+    GtkWidget* popup = gtk_widget_get_toplevel(GTK_WIDGET(list));
+    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(list), c.widest.c_str());
     int textWidth = 0;
     pango_layout_get_pixel_size(layout, &textWidth, nullptr);
     g_object_unref(layout);
@@ -401,8 +429,66 @@ TEST_F(GtkBackendTest, ALongListDropsDownAsWideAsItsLongestNameUpToTheScreen) {
     EXPECT_GE(width, std::min(textWidth, screen - 32)) << c.widest.size();
     EXPECT_LE(width, screen);
     EXPECT_GT(width, w->backend->NativeBounds(*w->longList)->width);
-    gtk_combo_box_popdown(GTK_COMBO_BOX(combo));
-    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 10));
+    CloseWithEscape(list);
+  }
+}
+
+// Lists of any length open in a pop-up within the work area, in whole rows inside the frame;
+// End goes to the last item and Enter picks it, Home and Page Down move as in a combo box, typing
+// jumps, Esc closes without a pick. A list of 1,500 rows made GTK's combo box end the program.
+TEST_F(GtkBackendTest, ListsOfAnyLengthOpenWithinTheWorkAreaAndPickFromTheKeyboard) {
+  for (const int count : {1500, 100000}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(std::to_string(i) + "号栏目");
+    w->longList->SetItems(items);
+    GtkTreeView* list = ClickOpen(*w->longList);
+    ASSERT_NE(list, nullptr);
+    GtkWidget* popup = gtk_widget_get_toplevel(GTK_WIDGET(list));
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(popup), &x, &y);
+    const int width = gtk_widget_get_allocated_width(popup), height = gtk_widget_get_allocated_height(popup);
+    const PixelRect area = *w->backend->WorkArea(*w->form);
+    EXPECT_GE(x, area.left);
+    EXPECT_GE(y, area.top);
+    EXPECT_LE(x + width, area.left + area.width);
+    EXPECT_LE(y + height, area.top + area.height);
+    EXPECT_GT(height, area.height / 2) << "a long list takes the room there is";
+    GdkRectangle row;
+    GtkTreePath* first = gtk_tree_path_new_first();
+    gtk_tree_view_get_background_area(list, first, nullptr, &row);
+    gtk_tree_path_free(first);
+    ASSERT_GT(row.height, 0);
+    EXPECT_EQ((height - 2) % row.height, 0) << "whole rows in a 2 px frame; rows of " << row.height << ", list at " << x << "," << y << " " << width << "x" << height;
+
+    ASSERT_EQ(Xdo("key --delay 30 End Return"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    EXPECT_EQ(w->longList->ListIndex(), count - 1);
+    EXPECT_EQ(w->longList->Text(), items.back());
+
+    // From the keyboard: Alt+Down in the field opens it on the picked item.
+    ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
+    list = OpenList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Xdo("key --delay 30 Home Page_Down Return"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    const int page = w->longList->ListIndex();
+    EXPECT_GT(page, 5) << "Page Down moves a page";
+    EXPECT_LT(page, 100);
+    ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
+    ASSERT_NE(OpenList(), nullptr);
+    // "1" goes to the next item after the current one that starts with it (100号栏目), "12" to the
+    // first that starts so.
+    ASSERT_EQ(Xdo("type --delay 30 12"), 0);
+    ASSERT_EQ(Xdo("key --delay 30 Return"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    EXPECT_EQ(w->longList->Text(), "12号栏目");
+    ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
+    list = OpenList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Xdo("key --delay 30 End"), 0);
+    CloseWithEscape(list);
+    EXPECT_EQ(w->longList->Text(), "12号栏目") << "Esc picks nothing";
   }
 }
 

@@ -1,6 +1,6 @@
 # The real program under Xvfb, driven by xdotool, against loopback servers.
 find_program(PYTHON3 python3 REQUIRED)
-foreach(suite startup commands browser site_zoom leaving print)
+foreach(suite startup commands browser site_zoom leaving print category_list)
   add_test(NAME e2e_${suite}
     COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_${suite}.py)
   set_tests_properties(e2e_${suite} PROPERTIES
@@ -9,6 +9,13 @@ foreach(suite startup commands browser site_zoom leaving print)
 endforeach()
 # It tells "no wait" from "a 5 s wait": alone on the machine, a busy build cannot blur the two.
 set_tests_properties(e2e_startup PROPERTIES RUN_SERIAL TRUE)
+# Pop-ups and a long-name question, bare and under openbox, at a desktop scale of 1 and of 2.
+foreach(config BareScale1 OpenboxScale1 BareScale2)
+  add_test(NAME e2e_popups_${config} COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_popups.py ${config})
+  set_tests_properties(e2e_popups_${config} PROPERTIES
+    ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+    LABELS e2e TIMEOUT 300)
+endforeach()
 # The window chrome with a skin made for the test, on displays of its own.
 add_test(NAME e2e_chrome COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_chrome.py)
 set_tests_properties(e2e_chrome PROPERTIES

@@ -184,7 +184,10 @@ class AccessibilityCases:
                     self.assertIn("focusable", found[0]["states"])
         self.assertEqual(len(self.named(tree, "搜 索", "push button")), 2)
         self.assertEqual(self.named(tree, "商品名称", "text")[0]["relations"].get("labelled by"), ["商城商品搜索"])
-        self.assertEqual(self.named(tree, "品牌或店铺", "text")[0]["relations"].get("labelled by"), ["品牌搜索"])
+        # The brand field, not the selector's own text.
+        selector = self.named(tree, "品牌或店铺", "combo box")[0]["path"]
+        [field] = [n for n in self.named(tree, "品牌或店铺", "text") if n["path"][:len(selector)] != selector]
+        self.assertEqual(field["relations"].get("labelled by"), ["品牌搜索"])
         # The status line: a status bar that takes neither the focus nor typing.
         status = [n for n in tree if n["role"] == "status bar" and "showing" in n["states"]]
         self.assertEqual(len(status), 1, [n["role"] for n in tree])
@@ -219,8 +222,7 @@ class AccessibilityCases:
             self.p.xdotool("key", "--window", window, "Tab")
             seen.append(self.wait_focus(name, role, "%s after %s" % (name, seen)))
         # The brand selector's text first, then the brand field: two different objects.
-        self.assertEqual(seen[2]["parent"], "品牌或店铺")
-        self.assertNotEqual(seen[3]["parent"], "品牌或店铺")
+        self.assertEqual((seen[2]["text"], seen[3]["text"]), ("品牌", "输入品牌名称"))
         # Then the page (whose objects the web process keeps): first the page itself, where no
         # object has the focus, then its link; the Tab after the link leaves the page for the
         # first of the toolbar's faces, and Shift+Tab comes back the same way. Each key that

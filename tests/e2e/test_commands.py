@@ -5,7 +5,7 @@ import os
 import time
 import unittest
 
-from e2e_support import Program, Recorder, Xvfb, pixel
+from e2e_support import Program, Recorder, Xvfb, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 CAT_TXT = os.environ["TM_CAT_TXT"]
@@ -89,10 +89,12 @@ class WindowTest(unittest.TestCase):
         self.program.xdotool("type", "--delay", "20", text)
 
     def pick(self, arrow, index):
+        before = self.program.visible_windows()
         self.click(arrow)
-        time.sleep(0.5)
+        [popup] = wait_until(lambda: [w for w in self.program.visible_windows() if w not in before], 30,
+                             "the list to open")
         self.program.xdotool("key", "Home", *(["Down"] * index), "Return")
-        time.sleep(0.3)
+        wait_until(lambda: popup not in self.program.visible_windows(), 30, "the list to close")
 
     def browser_colour(self):
         return pixel(self.x.screenshot(), self.origin[0] + 300, self.origin[1] + 300)

@@ -9,6 +9,7 @@
 #include "platform/runtime/clock.h"
 #include "platform/runtime/event_pump.h"
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -39,17 +40,19 @@ int main(int argc, char** argv) {
   const auto result = tmall::app::HarvestToFile(page, path, &error);
   switch (result.status) {
     case Status::kWritten:
-      std::cout << "wrote " << result.count << " entries to " << path << "\n";
+      std::cout << "wrote " << result.count << " entries to " << tmall::text::Printable(path) << "\n";
       return 0;
     case Status::kNothingFetched:
-      std::cerr << "cat-harvest: nothing downloaded from " << url << "; " << path << " left unchanged\n";
+      std::cerr << "cat-harvest: nothing downloaded from " << tmall::text::Printable(url) << "; " << tmall::text::Printable(path)
+                << " left unchanged\n";
       return 1;
     case Status::kNoEntries:
-      std::cerr << "cat-harvest: no categories (<option> entries) found in the page at " << url << "; "
-                << path << " left unchanged\n";
+      std::cerr << "cat-harvest: no categories (<option> entries) found in the page at " << tmall::text::Printable(url) << "; "
+                << tmall::text::Printable(path) << " left unchanged\n";
       return 1;
     case Status::kWriteFailed:
-      std::cerr << "cat-harvest: cannot write " << path << " (" << error << "); old file left unchanged\n";
+      std::cerr << "cat-harvest: cannot write " << tmall::text::Printable(path) << " (" << tmall::text::Printable(error)
+                << "); old file left unchanged\n";
       return 1;
   }
   return 1;

@@ -27,14 +27,15 @@ constexpr const char* kUsage =
     "       skinpack list SKIN\n"
     "       skinpack extract SKIN DIR [--force]\n";
 
+// Messages name the user's files and quote what they hold: shown as printable text.
 int Fail(const std::string& message) {
-  std::cerr << "skinpack: " << message << "\n";
+  std::cerr << "skinpack: " << text::Printable(message) << "\n";
   return 1;
 }
 
 // A request the tool will not carry out, so that no file is lost: status 2, nothing written.
 int Refuse(const std::string& message) {
-  std::cerr << "skinpack: " << message << "\n";
+  std::cerr << "skinpack: " << text::Printable(message) << "\n";
   return 2;
 }
 
@@ -60,7 +61,7 @@ std::optional<bag::PropertyBag> ReadSkin(const std::string& path) {
 
 int Build(const std::string& manifest, const std::string& out) {
   const auto result = skinpack::ReadManifest(manifest);
-  for (const auto& e : result.errors) std::cerr << e << "\n";
+  for (const auto& e : result.errors) std::cerr << text::Printable(e) << "\n";
   if (!result.errors.empty()) return result.refused ? 2 : 1;
   std::vector<std::string> inputs = result.pictures;
   inputs.insert(inputs.begin(), manifest);

@@ -97,27 +97,75 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t count) {
   return s.substr(0, at);
 }
 
+std::size_t Utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < s.size(); at += Utf8CharLength(s.substr(at))) ++n;
+  return n;
+}
+
+std::string ShortenMiddle(std::string_view s, std::size_t count) {
+  const std::size_t length = Utf8Length(s);
+  if (length <= count) return std::string(s);
+  if (count == 0) return "";
+  const std::size_t kept = count - 1, head = (kept + 1) / 2, tail = kept - head;
+  // The tail: the last `tail` characters, found by stepping over the ones before them.
+  const std::string_view before = Utf8Prefix(s, length - tail);
+  return std::string(Utf8Prefix(s, head)) + "…" + std::string(s.substr(before.size()));
+}
+
+namespace {
+// Length of the well-formed UTF-8 sequence at s[i] (no overlong form, surrogate or code point
+// past U+10FFFF), or 0 when the bytes there form none.
+std::size_t WellFormedLength(std::string_view s, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(s[i]);
+  const std::size_t n = SequenceLength(lead);
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return 0;
+  const auto c1 = n > 1 ? static_cast<unsigned char>(s[i + 1]) : 0;
+  if (n == 3 && lead == 0xE0 && c1 < 0xA0) return 0;  // overlong
+  if (n == 3 && lead == 0xED && c1 > 0x9F) return 0;  // surrogate
+  if (n == 4 && lead == 0xF0 && c1 < 0x90) return 0;  // overlong
+  if (n == 4 && lead == 0xF4 && c1 > 0x8F) return 0;  // past U+10FFFF
+  return n;
+}
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t n = SequenceLength(lead);
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if (!IsContinuation(static_cast<unsigned char>(s[i + k]))) return false;
-    if (n == 3) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if (lead == 0xE0 && c1 < 0xA0) return false;  // overlong
-      if (lead == 0xED && c1 > 0x9F) return false;  // surrogate
-    }
-    if (n == 4) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if (lead == 0xF0 && c1 < 0x90) return false;
-      if (lead == 0xF4 && c1 > 0x8F) return false;
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = WellFormedLength(s, i);
+    if (n == 0) return false;
     i += n;
   }
   return true;
+}
+
+std::string Printable(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  const auto escape = [&](std::string_view bytes) {
+    for (const char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = WellFormedLength(s, i);
+    const std::string_view part = s.substr(i, n == 0 ? 1 : n);
+    const auto lead = static_cast<unsigned char>(part[0]);
+    // C1 controls (U+0080..U+009F) are C2 80..C2 9F; a terminal takes U+009B as ESC [.
+    const bool control = n == 0 || IsAsciiControl(part[0]) ||
+                         (lead == 0xC2 && static_cast<unsigned char>(part[1]) < 0xA0);
+    if (control)
+      escape(part);
+    else
+      out += part;
+    i += part.size();
+  }
+  return out;
 }
 
 }  // namespace tmall::text

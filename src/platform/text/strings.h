@@ -54,7 +54,19 @@ std::size_t Utf8CharLength(std::string_view s);
 // never splits a character; all of `s` when it is no longer.
 std::string_view Utf8Prefix(std::string_view s, std::size_t count);
 
+// Number of characters in `s`, each counted as Utf8CharLength steps over it.
+std::size_t Utf8Length(std::string_view s);
+
+// `s` when it has at most `count` characters; else its start and end around "…", `count`
+// characters in all (the start the longer by one when they differ), no character split.
+std::string ShortenMiddle(std::string_view s, std::size_t count);
+
 // Whether `s` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
+
+// Outside text (a file's line, a file name, a server's words) as a message may show it on a
+// terminal or in a dialog: each control character (C0, DEL, C1) and each byte that is not part
+// of well-formed UTF-8 becomes "\xhh", so no escape sequence, NUL or broken character passes.
+std::string Printable(std::string_view s);
 
 }  // namespace tmall::text

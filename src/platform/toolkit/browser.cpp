@@ -26,6 +26,8 @@ void BrowserHost::Refresh() {
   if (engine_) engine_->Refresh();
 }
 
+std::string BrowserHost::Origin() const { return engine_ ? engine_->Origin() : ""; }
+
 void BrowserHost::AskToClose(std::function<void()> close) {
   if (engine_)
     engine_->AskToClose(std::move(close));

@@ -70,6 +70,24 @@ TEST(ReadCategoryFile, GrowsPast101) {
   EXPECT_EQ(list.codes[101], "101");
 }
 
+TEST(ReadCategoryFile, StopsAtTheLimitAndSaysWhetherMoreWasLeft) {
+  const struct {
+    const char* text;
+    std::size_t limit, count;
+    bool cut;
+  } cases[] = {{"a#1\r\nb#2\r\nc#3\r\n", 2, 2, true},
+               {"a#1\r\nb#2\r\n\r\nno code\r\n", 2, 2, false},
+               {"a#1,b#2", 1, 1, true},
+               {"a#1\r\nb#2\r\n", 5, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto list = ReadCategoryFile(c.text, c.limit);
+    EXPECT_EQ(list.names.size(), c.count);
+    EXPECT_EQ(list.codes.size(), c.count);
+    EXPECT_EQ(list.cut, c.cut);
+  }
+}
+
 // Five names of a megabyte each froze the list for seconds.
 TEST(ReadCategoryFile, CutsLongNamesOnACharacterBoundary) {
   std::string longChinese;
@@ -121,6 +139,31 @@ TEST_F(LoadCategoryFileTest, WhatIsNoFileOrTooLargeIsSkippedWithAReason) {
     std::ostringstream errors;
     EXPECT_TRUE(LoadCategoryFile(dir_.File(c.name), errors).names.empty());
     EXPECT_EQ(errors.str(), dir_.File(c.name) + ": not read: " + c.reason + "; the category list stays empty\n");
+  }
+}
+
+// A file of more entries than the list holds, in GBK over several conversion chunks: the first
+// kMaxCategories are read, each name whole, and one line says that the rest were skipped.
+TEST_F(LoadCategoryFileTest, KeepsTheFirstHundredThousandAndSaysSoOnce) {
+  const struct {
+    std::size_t entries;
+    bool told;
+  } cases[] = {{kMaxCategories, false}, {kMaxCategories + 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    std::string text;
+    for (std::size_t i = 0; i < c.entries; ++i) text += "\xC5\xAE\xD7\xB0" + std::to_string(i) + "#" + std::to_string(i) + "\r\n";
+    ASSERT_GT(text.size(), 1u << 20);  // more than one chunk
+    const std::string path = dir_.Write("cat.txt", text);
+    std::ostringstream errors;
+    const auto list = LoadCategoryFile(path, errors);
+    ASSERT_EQ(list.names.size(), kMaxCategories);
+    ASSERT_EQ(list.codes.size(), kMaxCategories);
+    for (const std::size_t i : {std::size_t{0}, std::size_t{70000}, std::size_t{77777}, kMaxCategories - 1}) {
+      EXPECT_EQ(list.names[i], "女装" + std::to_string(i));
+      EXPECT_EQ(list.codes[i], std::to_string(i));
+    }
+    EXPECT_EQ(errors.str(), c.told ? path + ": only the first 100000 categories are listed; the rest are skipped\n" : "");
   }
 }
 

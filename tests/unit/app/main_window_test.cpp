@@ -133,6 +133,32 @@ TEST(MainWindow, StatusFieldShowsExactlyTheLastStatusText) {
   EXPECT_EQ(w.statusLine->Text(), "");
 }
 
+// "完成" is followed by the page's origin; every other text, and "完成" on a page with no
+// origin, shows as it came.
+TEST(MainWindow, StatusFieldNamesTheSiteAfterDone) {
+  Harness h;
+  auto& w = h.Start();
+  toolkit::BrowserHost& browser = *h.backend.LastBrowserHost();
+  const struct {
+    const char* origin;
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"http://127.0.0.1:8080", "完成", "完成 http://127.0.0.1:8080"},
+      {"https://中国.com", "完成", "完成 https://中国.com"},
+      {"", "完成", "完成"},
+      {"http://127.0.0.1:8080", "正在打开网页 http://127.0.0.1:8080/...", "正在打开网页 http://127.0.0.1:8080/..."},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/a.html", "http://127.0.0.1:8080/a.html"},
+      {"http://127.0.0.1:8080", "完成了", "完成了"},
+      {"http://127.0.0.1:8080", "", ""},
+  };
+  for (const auto& c : cases) {
+    h.backend.LastBrowser()->origin = c.origin;
+    browser.RaiseStatusTextChange(c.text);
+    EXPECT_EQ(w.statusLine->Text(), c.shown) << c.origin << " " << c.text;
+  }
+}
+
 TEST(MainWindow, ControlTreeAsDesigned) {
   Harness h;
   auto& w = h.Start();

@@ -282,6 +282,34 @@ TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstKey) {
   EXPECT_EQ(errors.str(), "");
 }
 
+// What the file says reaches the terminal as printable text: escape sequences that would set
+// its title or clear it, NULs of a UTF-16 file and bytes that are no UTF-8 show as \xhh, also in
+// the file's name.
+TEST(Settings, ProblemsQuoteTheFileAsPrintableText) {
+  using namespace std::string_literals;
+  std::string utf16;
+  for (const char c : "maker_host = a.test\n"s) utf16 += std::string{c, '\0'};
+  const struct {
+    const char* what;
+    std::string text, fileName, message;
+  } cases[] = {
+      {"title change", "\x1b]0;owned\x07 = 1\n", "settings.ini", "settings.ini:1: unknown key '\\x1b]0;owned\\x07'\n"},
+      {"screen clear in a value", "maker_host = \x1b[2J\n", "s",
+       "s:1: bad value for maker_host: expected host or host:port, got '\\x1b[2J'\n"},
+      {"UTF-16 with its byte-order mark", "\xff\xfe" + utf16, "s",
+       "s:1: unknown key '\\xff\\xfem\\x00a\\x00k\\x00e\\x00r\\x00_\\x00h\\x00o\\x00s\\x00t\\x00 \\x00'\n"
+       "s:2: expected 'key = value'\n"},
+      {"GBK bytes", "\xd6\xd0 = 1\n", "s", "s:1: unknown key '\\xd6\\xd0'\n"},
+      {"the file's name", "x = 1\n", "/tmp/\x1b[31mred\n.ini", "/tmp/\\x1b[31mred\\x0a.ini:1: unknown key 'x'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream errors;
+    ParseSettings(c.text, c.fileName, errors);
+    EXPECT_EQ(errors.str(), c.message);
+  }
+}
+
 TEST(Settings, MissingFileGivesDefaultsSilently) {
   std::ostringstream errors;
   const Settings s = LoadSettings("/nonexistent/settings.ini", errors);

@@ -57,6 +57,8 @@ struct PopupState {
   std::string title, uri;
   bool shown = false;
   PixelRect bounds;  // the window on the screen, when shown
+  std::string origin, security;  // what the strip above the page shows
+  PixelRect strip, page;         // the strip and the page in the window, when shown
 };
 std::vector<PopupState> Popups(const BrowserHost& host);
 

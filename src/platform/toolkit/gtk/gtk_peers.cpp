@@ -11,6 +11,7 @@
 #include "platform/toolkit/browser.h"
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/gtk/gtk_drawn_parts.h"
+#include "platform/toolkit/gtk/gtk_drop_down.h"
 #include "platform/toolkit/gtk/gtk_image.h"
 #include "platform/toolkit/gtk/gtk_mouse.h"
 #include "platform/toolkit/gtk/gtk_style.h"
@@ -195,106 +196,39 @@ class TextPeer final : public WidgetPeer {
   GObjectPtr<GtkCssProvider> css_;
 };
 
+// An editable combo box: our own drop-down, whose list opens fast for any number of items.
 class ComboPeer final : public WidgetPeer {
  public:
-  ComboPeer(ComboBox& box, Scale scale) : WidgetPeer(box, gtk_combo_box_text_new_with_entry(), scale), box_(box) {
-    entry_ = GTK_ENTRY(NarrowEntry(gtk_bin_get_child(GTK_BIN(Widget()))));
-    // The list drops down as a scrolled list: a menu makes an item widget per row, which a
-    // category list of many thousand lines turns into minutes.
-    listMode_.reset(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(listMode_.get(), "combobox { -GtkComboBox-appears-as-list: true; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(Widget()), GTK_STYLE_PROVIDER(listMode_.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    // GTK takes the new mode at the next style update, which for a widget not yet in a window
-    // comes after the list is filled: have the combo box look at its style now.
-    g_signal_emit_by_name(Widget(), "style-updated");
-    // Long names end in an ellipsis (Pango cuts between characters); the list drops down as wide
-    // as its longest name, up to the screen's width (WidenList).
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(Widget()));
-    for (GList* c = cells; c; c = c->next)
-      if (GTK_IS_CELL_RENDERER_TEXT(c->data)) {
-        names_ = GTK_CELL_RENDERER(c->data);
-        g_object_set(names_, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
-      }
-    g_list_free(cells);
-    gtk_combo_box_set_popup_fixed_width(GTK_COMBO_BOX(Widget()), FALSE);
-    Connect(Widget(), "changed", G_CALLBACK(OnPicked));
-    Connect(entry_, "changed", G_CALLBACK(OnTyped));
-    // Tab stops at the field only; the list drops down from the keyboard with Alt+Down there.
-    gtk_container_forall(GTK_CONTAINER(Widget()), NoTabStop, nullptr);
+  ComboPeer(ComboBox& box, Scale scale, std::unique_ptr<DropDown> field = std::make_unique<DropDown>())
+      : WidgetPeer(box, field->Widget(), scale), box_(box), field_(std::move(field)) {
+    field_->picked = [this](int index) {
+      if (!syncing_) box_.UserSelected(index);
+    };
+    field_->typed = [this](const std::string& text) {
+      if (!syncing_) box_.UserEdited(text);
+    };
   }
 
  protected:
   void Sync(Aspect aspect) override {
-    GtkComboBoxText* combo = GTK_COMBO_BOX_TEXT(Widget());
     syncing_ = true;
-    if (aspect == Aspect::Items) {
-      // A whole new model, filled while nothing shows it and handed over at once.
-      const GObjectPtr<GtkListStore> model(gtk_list_store_new(1, G_TYPE_STRING));
-      for (const std::string& item : box_.Items())
-        gtk_list_store_insert_with_values(model.get(), nullptr, -1, 0, item.c_str(), -1);
-      gtk_combo_box_set_model(GTK_COMBO_BOX(combo), GTK_TREE_MODEL(model.get()));
-      WidenList();
-    }
+    if (aspect == Aspect::Items) field_->SetItems(box_.Items());
     if (aspect == Aspect::Items || aspect == Aspect::Text || aspect == Aspect::Selection) {
-      if (gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) != box_.ListIndex())
-        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), box_.ListIndex());
-      if (box_.Text() != gtk_entry_get_text(entry_)) gtk_entry_set_text(entry_, box_.Text().c_str());
+      field_->SetActive(box_.ListIndex());
+      if (box_.Text() != gtk_entry_get_text(field_->Entry())) gtk_entry_set_text(field_->Entry(), box_.Text().c_str());
     }
     if (aspect == Aspect::Colors)
-      SetWidgetCss(GTK_WIDGET(entry_), css_, ColorRules("entry", box_.BackColor(), box_.ForeColor()));
+      SetWidgetCss(GTK_WIDGET(field_->Entry()), css_, ColorRules("entry", box_.BackColor(), box_.ForeColor()));
+    // The field, where the focus goes, carries the name too: a box lies between it and the combo box.
+    if (aspect == Aspect::Accessible && !box_.AccessibleName().empty())
+      atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(field_->Entry())), box_.AccessibleName().c_str());
     syncing_ = false;
   }
 
  private:
-  // The drop-down button, wherever inside the combo box it sits.
-  static void NoTabStop(GtkWidget* part, gpointer) {
-    if (GTK_IS_TOGGLE_BUTTON(part))
-      gtk_widget_set_can_focus(part, FALSE);
-    else if (GTK_IS_CONTAINER(part))
-      gtk_container_forall(GTK_CONTAINER(part), NoTabStop, nullptr);
-  }
-  // Picking an item from the list.
-  static void OnPicked(GtkComboBox* combo, gpointer self) {
-    auto* peer = static_cast<ComboPeer*>(self);
-    const int index = gtk_combo_box_get_active(combo);
-    if (!peer->syncing_ && index >= 0) peer->box_.UserSelected(index);
-  }
-  // Typing into the field (GTK has already dropped the selection by then).
-  static void OnTyped(GtkEditable* editable, gpointer self) {
-    auto* peer = static_cast<ComboPeer*>(self);
-    if (!peer->syncing_ && gtk_combo_box_get_active(GTK_COMBO_BOX(peer->Widget())) < 0)
-      peer->box_.UserEdited(gtk_entry_get_text(GTK_ENTRY(editable)));
-  }
-  // An ellipsising name asks only for the ellipsis's width, which is all the list would get: the
-  // names' cell asks for the widest name instead, clipped to the screen.
-  void WidenList() {
-    if (!names_) return;
-    const GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(Widget(), nullptr));
-    int widest = 0;
-    for (const std::string& item : box_.Items()) {
-      pango_layout_set_text(layout.get(), item.c_str(), -1);
-      int width = 0;
-      pango_layout_get_pixel_size(layout.get(), &width, nullptr);
-      widest = std::max(widest, width);
-    }
-    int xpad = 0;
-    gtk_cell_renderer_get_padding(names_, &xpad, nullptr);
-    GdkRectangle screen{0, 0, 0, 0};
-    GdkDisplay* display = gtk_widget_get_display(Widget());
-    GdkWindow* window = gtk_widget_get_window(Widget());
-    if (GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : gdk_display_get_monitor(display, 0))
-      gdk_monitor_get_geometry(monitor, &screen);
-    // Room for the list's scroll bar, so the widest name needs no ellipsis.
-    constexpr int kScrollBar = 24;
-    const int wanted = widest + 2 * xpad + kScrollBar;
-    gtk_cell_renderer_set_fixed_size(names_, screen.width > 0 ? std::min(wanted, screen.width - kScrollBar) : wanted, -1);
-  }
-
   ComboBox& box_;
-  GtkCellRenderer* names_ = nullptr;  // the combo box's own text cell, which it keeps
-  GtkEntry* entry_ = nullptr;
-  GObjectPtr<GtkCssProvider> css_, listMode_;
+  std::unique_ptr<DropDown> field_;
+  GObjectPtr<GtkCssProvider> css_;
 };
 
 class ButtonPeer final : public WidgetPeer {

@@ -29,17 +29,6 @@ constexpr const char* kApplicationCss = R"css(
 .tmall-form combobox button {
   padding: 0 1px;
 }
-/* The arrow drawn as a triangle of borders: the theme's icon is a picture that would load an SVG
-   library of some 6 MB for it. */
-.tmall-form combobox arrow {
-  -gtk-icon-source: none;
-  min-width: 0;
-  min-height: 0;
-  margin: 5px 2px 0 2px;
-  border-style: solid;
-  border-width: 5px 4px 0 4px;
-  border-color: currentColor transparent transparent transparent;
-}
 /* A click area over a picture draws nothing but its focus ring. */
 .tmall-form button.tmall-face,
 .tmall-form button.tmall-face:hover,

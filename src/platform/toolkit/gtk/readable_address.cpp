@@ -151,4 +151,13 @@ std::string ReadableAddress(std::string_view uri) {
   return out;
 }
 
+std::string ReadableOrigin(std::string_view uri) {
+  const std::string normalised = address::Normalise(uri);
+  const auto web = address::SplitWeb(normalised);
+  if (!web || web->host.empty()) return "";
+  std::string out = text::AsciiLower(web->scheme) + "://" + ReadableHost(text::AsciiLower(web->host));
+  if (!web->port.empty()) out += ":" + std::string(web->port);
+  return out;
+}
+
 }  // namespace tmall::toolkit

@@ -14,4 +14,8 @@ namespace tmall::toolkit {
 // addresses as they are.
 std::string ReadableAddress(std::string_view uri);
 
+// The origin of a web address as people read it: the scheme, the host (shown as above) and a
+// port, in lower case; no user name, password, path or query. "" for other addresses.
+std::string ReadableOrigin(std::string_view uri);
+
 }  // namespace tmall::toolkit

@@ -5,6 +5,7 @@
 
 #include "platform/address/address.h"
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 
 namespace tmall::toolkit {
@@ -43,7 +44,7 @@ SiteZoom::SiteZoom(std::string path, std::ostream& log) : path_(std::move(path))
   files::ReadError why;
   const std::optional<std::string> bytes = files::ReadWholeFile(path_, 1 * files::kMiB, &why);
   if (!bytes) {
-    if (!why.missing) log_ << path_ << ": 网页缩放记录未读取: " << why.reason << "\n";
+    if (!why.missing) log_ << text::Printable(path_) << ": 网页缩放记录未读取: " << text::Printable(why.reason) << "\n";
     return;
   }
   std::map<std::string, int> levels;
@@ -58,7 +59,7 @@ SiteZoom::SiteZoom(std::string path, std::ostream& log) : path_(std::move(path))
                         std::from_chars(line.data() + space + 1, end, percent).ptr == end && space + 1 < line.size();
     const std::string host = space == std::string::npos ? "" : line.substr(0, space);
     if (!number || !IsStep(percent) || ZoomKey("http://" + host + "/") != host) {
-      log_ << path_ << ": 网页缩放记录已损坏, 不予使用\n";
+      log_ << text::Printable(path_) << ": 网页缩放记录已损坏, 不予使用\n";
       return;
     }
     levels[host] = percent;
@@ -84,7 +85,7 @@ bool SiteZoom::Set(std::string_view uri, int percent) {
   for (const auto& [host, level] : levels_) text += host + " " + std::to_string(level) + "\n";
   std::string error;
   if (files::WriteFileAtomic(path_, text, &error)) return true;
-  log_ << path_ << ": 网页缩放记录未保存: " << error << "\n";
+  log_ << text::Printable(path_) << ": 网页缩放记录未保存: " << text::Printable(error) << "\n";
   return false;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "platform/text/strings.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
 
 namespace tmall::toolkit::gtk {
@@ -10,6 +12,76 @@ namespace {
 
 // A dialog that follows a page's dialog closely is "in quick succession".
 constexpr gint64 kQuickSuccession = 3 * G_USEC_PER_SEC;
+
+// A dialog's texts take at most this width, and less on a narrow screen.
+constexpr int kTextWidth = 460;
+// What a message dialog adds around its texts (icon, margins, frame), about.
+constexpr int kAroundText = 140;
+// The heading shows in at most so many lines, the text under it in at most so many before it
+// scrolls; the scrolled text takes at most this share of the screen's height.
+constexpr int kHeadingLines = 3, kTextLines = 8, kScrolledShare = 3;
+
+// The work area of the monitor `over` is on (else the first one).
+GdkRectangle WorkAreaOf(GtkWidget* over) {
+  GdkRectangle area{0, 0, 1024, 768};
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* window = over ? gtk_widget_get_window(over) : nullptr;
+  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
+// Wraps `label` anywhere a line must break (a name without spaces too), at `width` pixels at most;
+// the width it wraps at. (GTK counts a wrapping label's width in characters of the wider of the
+// font's average character and digit.)
+int WrapAt(GtkWidget* label, int width) {
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(label), nullptr, nullptr);
+  const int charUnits = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
+                                  pango_font_metrics_get_approximate_digit_width(metrics)});
+  pango_font_metrics_unref(metrics);
+  const int chars = std::max(10, width * PANGO_SCALE / charUnits);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), chars);
+  return chars * charUnits / PANGO_SCALE;
+}
+
+// The lines `text` takes in `label`'s font, wrapped at `width` pixels.
+int LinesOf(GtkWidget* label, const std::string& text, int width) {
+  GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(label, text.c_str()));
+  pango_layout_set_width(layout.get(), width * PANGO_SCALE);
+  pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+  return pango_layout_get_line_count(layout.get());
+}
+
+// `text` shortened in the middle to the most characters that take at most `lines` lines.
+std::string ShortenedToLines(GtkWidget* label, const std::string& text, int width, int lines) {
+  if (LinesOf(label, text, width) <= lines) return text;
+  std::size_t fits = 1, tooMany = text::Utf8Length(text);
+  while (tooMany - fits > 1) {
+    const std::size_t middle = fits + (tooMany - fits) / 2;
+    (LinesOf(label, text::ShortenMiddle(text, middle), width) <= lines ? fits : tooMany) = middle;
+  }
+  return text::ShortenMiddle(text, fits);
+}
+
+// The whole of a shortened text as the label's tooltip, wrapped to fit the screen.
+void WholeTextAsTooltip(GtkWidget* label, const std::string& text, int width) {
+  GtkWidget* whole = gtk_label_new(text.c_str());
+  WrapAt(whole, width);
+  gtk_widget_show(whole);
+  // Kept with the label, handed to each tooltip that shows.
+  g_object_set_data_full(G_OBJECT(label), "tmall-whole-text", g_object_ref_sink(whole), g_object_unref);
+  gtk_widget_set_has_tooltip(label, TRUE);
+  g_signal_connect(label, "query-tooltip",
+                   G_CALLBACK(+[](GtkWidget* l, gint, gint, gboolean, GtkTooltip* tooltip, gpointer) -> gboolean {
+                     gtk_tooltip_set_custom(tooltip, GTK_WIDGET(g_object_get_data(G_OBJECT(l), "tmall-whole-text")));
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
 
 // Keeps a one-shot answer with the dialog: given at its response, or as "no" when it goes.
 struct Pending {
@@ -26,19 +98,53 @@ GtkWindow* WindowOf(GtkWidget* widget) {
   return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
-GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text) {
+GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text,
+                            const std::string& detail) {
   GtkWindow* parent = WindowOf(over);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, "%s", text.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, nullptr);
   if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
     gtk_window_set_title(GTK_WINDOW(dialog), title);
+  const GdkRectangle area = WorkAreaOf(over);
+  const int width = std::max(80, std::min(kTextWidth, area.width - kAroundText));
+  GtkWidget* box = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(box));
+  GtkWidget* heading = labels ? GTK_WIDGET(labels->data) : nullptr;
+  GtkWidget* under = labels && labels->next ? GTK_WIDGET(labels->next->data) : nullptr;
+  g_list_free(labels);
+  if (!heading || !under || !GTK_IS_LABEL(heading) || !GTK_IS_LABEL(under)) {  // not as GTK builds it: plain texts
+    g_object_set(dialog, "text", text.c_str(), "secondary-text", detail.empty() ? nullptr : detail.c_str(), nullptr);
+    return dialog;
+  }
+  const int wraps = WrapAt(heading, width);
+  const std::string shown = ShortenedToLines(heading, text, wraps, kHeadingLines);
+  g_object_set(dialog, "text", shown.c_str(), nullptr);
+  if (shown != text) WholeTextAsTooltip(heading, text, width);
+  if (detail.empty()) return dialog;
+  if (LinesOf(under, detail, WrapAt(under, width)) <= kTextLines) {
+    g_object_set(dialog, "secondary-text", detail.c_str(), nullptr);
+    return dialog;
+  }
+  GtkWidget* whole = gtk_label_new(detail.c_str());
+  WrapAt(whole, width);
+  gtk_label_set_selectable(GTK_LABEL(whole), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(whole), 0);
+  gtk_label_set_yalign(GTK_LABEL(whole), 0);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), std::max(60, area.height / kScrolledShare));
+  gtk_widget_set_name(scrolled, "tmall-whole-text");
+  gtk_container_add(GTK_CONTAINER(scrolled), whole);
+  gtk_box_pack_start(GTK_BOX(box), scrolled, TRUE, TRUE, 0);
+  gtk_widget_show_all(scrolled);
   return dialog;
 }
 
 GtkWidget* AskInDialog(GtkWidget* over, const Question& q, std::function<void(bool yes)> answer) {
   GtkWidget* dialog =
       NewMessageDialog(over, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                       GTK_MESSAGE_QUESTION, q.text);
-  if (!q.detail.empty()) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", q.detail.c_str());
+                       GTK_MESSAGE_QUESTION, q.text, q.detail);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), q.yes.c_str(), GTK_RESPONSE_ACCEPT, q.no.c_str(), GTK_RESPONSE_CANCEL,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), q.yesByDefault ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
@@ -159,8 +265,7 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
   const bool leave = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
   GtkWidget* window = NewMessageDialog(GTK_WIDGET(view), GTK_DIALOG_DESTROY_WITH_PARENT,
                                        type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-                                       leave ? "要离开此网页吗？" : Speaker(view));
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(window), "%s", info.message.c_str());
+                                       leave ? "要离开此网页吗？" : Speaker(view), info.message);
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(window));
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
     open->entry = gtk_entry_new();

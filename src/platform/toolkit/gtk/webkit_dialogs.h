@@ -16,7 +16,11 @@ namespace tmall::toolkit::gtk {
 GtkWindow* WindowOf(GtkWidget* widget);
 
 // A message dialog of ours over the window `over` is in, titled as that window, with no buttons yet.
-GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text);
+// Its heading `text` and the `detail` under it ("" for none) fit the screen: a heading too long is
+// shortened in the middle (the whole in its tooltip), a detail too long scrolls; so the buttons are
+// always on the screen.
+GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageType type, const std::string& text,
+                            const std::string& detail = "");
 
 struct Question {
   std::string text;     // the question

@@ -42,6 +42,9 @@ constexpr std::size_t kRefusedKept = 64;
 constexpr guint kHungAfterMs = 3000;
 // How long the status field shows a new zoom level.
 constexpr guint kZoomShownMs = 2000;
+// Refused pop-ups are told once the page has stopped asking for about this long (one click can
+// ask for hundreds, each a round trip to the page's process): one text for them all.
+constexpr guint kRefusedToldAfterMs = 150;
 // Where the engine of a view is found from the view (for menu items that outlive nothing).
 constexpr const char* kEngineKey = "tmall-engine";
 
@@ -170,6 +173,10 @@ void WebKitEngine::Connect() {
                      return FALSE;
                    }),
                    this);
+  // Before WebKit's own handlers, so the press is counted before the page hears of it.
+  g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(OnPress), this);
+  g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(OnPress), this);
+  g_signal_connect(view_.get(), "touch-event", G_CALLBACK(OnPress), this);
   find_ = std::make_unique<FindBar>(view_.get());
   downloads_ = std::make_unique<WebDownloads>(
       view_.get(), [this](const std::string& text) { DownloadState(text); },
@@ -204,7 +211,7 @@ void WebKitEngine::Disconnect() {
   if (dialogs_) dialogs_->CloseOpen();
   dialogs_.reset();
   prints_.reset();
-  for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_})
+  for (guint* timer : {&watchdog_, &zoomTimer_, &askAgain_, &refusedTimer_})
     if (*timer) g_source_remove(std::exchange(*timer, 0));
   watched_.reset();
   if (shared_->main == this) shared_->host = nullptr;
@@ -251,6 +258,8 @@ std::string WebKitEngine::Uri() const {
   const gchar* uri = webkit_web_view_get_uri(view_.get());
   return uri ? uri : "";
 }
+
+std::string WebKitEngine::Origin() const { return ReadableOrigin(Uri()); }
 
 std::string WebKitEngine::Title() const {
   const gchar* title = webkit_web_view_get_title(view_.get());
@@ -394,6 +403,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   }
   engine->downloadShown_ = false;
   engine->zoomState_.clear();  // the newer news
+  engine->refusedState_.clear();
   engine->ReportStatus();
 }
 
@@ -435,8 +445,26 @@ GtkWidget* WebKitEngine::OnCreate(WebKitWebView* view, WebKitNavigationAction* a
       break;
   }
   BrowserShared& shared = *engine->shared_;
+  if (!engine->gestures_.Allow(shared.OpenPopups())) {
+    engine->PopupsRefused(engine->gestures_.Refused());
+    return nullptr;
+  }
   shared.popups.push_back(std::make_unique<PopupWindow>(shared, view));
   return GTK_WIDGET(shared.popups.back()->Engine().View());
+}
+
+// A press of a mouse button, a key or a finger on the view: one pop-up may open from it. (A
+// double click's second press comes twice, as a press and as a double press: counted once.)
+gboolean WebKitEngine::OnPress(GtkWidget*, GdkEvent* event, gpointer self) {
+  const GdkEventType type = gdk_event_get_event_type(event);
+  if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
+    static_cast<WebKitEngine*>(self)->gestures_.Pressed();
+  return FALSE;
+}
+
+std::size_t BrowserShared::OpenPopups() const {
+  return static_cast<std::size_t>(
+      std::count_if(popups.begin(), popups.end(), [](const auto& popup) { return !popup->Closing(); }));
 }
 
 // The view and new windows show web pages only, whatever the route (link, script, form,
@@ -813,12 +841,34 @@ void WebKitEngine::DownloadState(const std::string& text) {
   ReportStatus();
 }
 
+void WebKitEngine::PopupsRefused(int count) {
+  // A pop-up's refusals show in the main window's status field.
+  if (shared_->main != this) {
+    if (shared_->main) shared_->main->PopupsRefused(count);
+    return;
+  }
+  refusedCount_ = count;
+  if (refusedTimer_) g_source_remove(refusedTimer_);
+  refusedTimer_ = g_timeout_add(
+      kRefusedToldAfterMs,
+      +[](gpointer self) -> gboolean {
+        auto* engine = static_cast<WebKitEngine*>(self);
+        engine->refusedTimer_ = 0;
+        engine->refusedState_ = "已阻止 " + std::to_string(engine->refusedCount_) + " 个弹出窗口";
+        engine->downloadShown_ = false;  // the newer news
+        engine->ReportStatus();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void WebKitEngine::ReportStatus() {
   if (shared_->main != this || !shared_->host) return;  // a pop-up has no status field
-  const std::string& text = !hoveredLink_.empty() ? hoveredLink_
-                            : !zoomState_.empty() ? zoomState_
-                            : downloadShown_      ? downloadState_
-                                                  : loadState_;
+  const std::string& text = !hoveredLink_.empty()   ? hoveredLink_
+                            : !zoomState_.empty()    ? zoomState_
+                            : downloadShown_         ? downloadState_
+                            : !refusedState_.empty() ? refusedState_
+                                                     : loadState_;
   if (text == lastStatus_) return;
   lastStatus_ = text;
   shared_->host->RaiseStatusTextChange(text);
@@ -871,13 +921,19 @@ std::vector<PopupState> Popups(const BrowserHost& host) {
   WebKitEngine* engine = EngineOf(host);
   if (!engine) return out;
   for (const auto& popup : engine->Shared().popups) {
-    PopupState state{popup->Engine().Title(), popup->Engine().Uri(), false, {}};
+    PopupState state{popup->Engine().Title(), popup->Engine().Uri(), false, {}, popup->ShownOrigin(),
+                     popup->ShownSecurity(), {}, {}};
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(popup->Window()));
     if (window && gtk_widget_get_mapped(GTK_WIDGET(popup->Window()))) {
       state.shown = true;
       int x = 0, y = 0;
       gdk_window_get_origin(window, &x, &y);
       state.bounds = PixelRect{x, y, gdk_window_get_width(window), gdk_window_get_height(window)};
+      const GtkAllocation strip = popup->StripBounds();
+      state.strip = PixelRect{strip.x, strip.y, strip.width, strip.height};
+      GtkAllocation page{0, 0, 0, 0};
+      gtk_widget_get_allocation(popup->Engine().Widget(), &page);
+      state.page = PixelRect{page.x, page.y, page.width, page.height};
     }
     out.push_back(std::move(state));
   }

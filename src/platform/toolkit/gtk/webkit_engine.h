@@ -16,6 +16,7 @@
 #include "platform/toolkit/gtk/expose_watch.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
 #include "platform/toolkit/gtk/gtk_shortcuts.h"
+#include "platform/toolkit/gtk/popup_rules.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 #include "platform/toolkit/gtk/webkit_downloads.h"
 #include "platform/toolkit/gtk/webkit_find.h"
@@ -41,6 +42,8 @@ struct BrowserShared {
   BrowserNotice notice;
   std::vector<std::string> refused;
   std::vector<std::unique_ptr<PopupWindow>> popups;
+  // The pop-ups open (not closing).
+  std::size_t OpenPopups() const;
 };
 
 class WebKitEngine final : public BrowserEngine {
@@ -61,6 +64,7 @@ class WebKitEngine final : public BrowserEngine {
   void Stop() override;
   void Refresh() override;
   void AskToClose(std::function<void()> close) override;
+  std::string Origin() const override;
 
   // The page with the find field over it; what the window shows.
   GtkWidget* Widget() const { return find_->Widget(); }
@@ -110,6 +114,7 @@ class WebKitEngine final : public BrowserEngine {
   static gboolean OnContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
                                 gpointer self);
   static void OnClose(WebKitWebView* view, gpointer self);
+  static gboolean OnPress(GtkWidget* view, GdkEvent* event, gpointer self);
   static gboolean OnWatchdog(gpointer self);
   static gboolean OnAskAgain(gpointer self);
 
@@ -128,9 +133,11 @@ class WebKitEngine final : public BrowserEngine {
   // The page entered or left full screen.
   void FullScreen(bool on);
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
-  // newer of the loading state and the downloads' state, when it changed.
+  // newest of the loading state, the downloads' state and the refused pop-ups, when it changed.
   void ReportStatus();
   void DownloadState(const std::string& text);
+  // Says, once the page has stopped asking for a moment, how many pop-ups were refused.
+  void PopupsRefused(int count);
   // Drops a navigation without a word to the page.
   void Refuse(const std::string& uri);
   void NoteStart(const std::string& uri, WebKitNavigationAction* action);
@@ -152,6 +159,10 @@ class WebKitEngine final : public BrowserEngine {
   std::string downloadState_;
   bool downloadShown_ = false;  // a download reported after the page's last loading event
   std::string zoomState_;
+  std::string refusedState_;  // "已阻止 N 个弹出窗口", until the page's next loading news
+  int refusedCount_ = 0;
+  guint refusedTimer_ = 0;
+  PopupGestures gestures_;
   guint zoomTimer_ = 0;
   int zoom_ = 100;
   std::optional<Command> command_;

@@ -23,9 +23,11 @@ class FakeBrowserEngine final : public BrowserEngine {
   [[nodiscard]] bool GoForward() override;
   void Stop() override { calls.push_back("Stop"); }
   void Refresh() override { calls.push_back("Refresh"); }
+  std::string Origin() const override { return origin; }
 
   std::vector<std::string> calls;  // "Navigate <url>", "GoBack", "GoBack failed", ...
   std::vector<std::string> navigations;
+  std::string origin;  // what Origin() gives
 
  private:
   std::vector<std::string> history_;

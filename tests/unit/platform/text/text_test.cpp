@@ -112,6 +112,60 @@ TEST(Strings, Utf8PrefixNeverSplitsACharacter) {
   for (const auto& c : cases) EXPECT_EQ(Utf8Prefix(c.in, c.count), c.out) << c.in << " " << c.count;
 }
 
+TEST(Strings, ShortenMiddleKeepsBothEndsAndWholeCharacters) {
+  const std::string longName = std::string(600, 'a') + "中间" + std::string(400, 'z') + ".txt";
+  const struct {
+    std::string_view in;
+    std::size_t count;
+    std::string_view out;
+  } cases[] = {
+      {"abcdefghij", 10, "abcdefghij"},  // fits: as it is
+      {"abcdefghij", 5, "ab…ij"},
+      {"abcdefghij", 6, "abc…ij"},       // the start the longer
+      {"淘宝商城天猫", 4, "淘宝…猫"},
+      {"a淘b宝c商d", 4, "a淘…d"},
+      {"abc", 1, "…"},
+      {"abc", 0, ""},
+      {"", 3, ""},
+      // A stray byte counts as a character and is kept or dropped whole.
+      {"\xE6\xB7xyz\xE5", 3, "\xE6…\xE5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortenMiddle(c.in, c.count), c.out) << c.in << " " << c.count;
+  const std::string shortened = ShortenMiddle(longName, 41);
+  EXPECT_EQ(shortened, std::string(20, 'a') + "…" + std::string(16, 'z') + ".txt");
+  EXPECT_EQ(Utf8Length(shortened), 41u);
+  EXPECT_TRUE(IsValidUtf8(ShortenMiddle("淘宝商城天猫淘宝商城天猫", 7)));
+}
+
+TEST(Strings, PrintableShowsControlsAndBrokenBytesAsHex) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"maker_host = shop.example", "maker_host = shop.example"},
+      {"淘宝商城 ＃ ½ 😀", "淘宝商城 ＃ ½ 😀"},                       // well-formed text stays
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},                    // a title change
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},                                   // a screen clear
+      {"k\0=\0v"sv, "k\\x00=\\x00v"},                                // NULs of UTF-16 text
+      {"\xff\xfek\0"sv, "\\xff\\xfek\\x00"},                         // its byte-order mark
+      {"tab\there\r\n\x7f", "tab\\x09here\\x0d\\x0a\\x7f"},
+      {"\xc2\x9b" "2J \xc2\x85 \xc2\xa0", "\\xc2\\x9b2J \\xc2\\x85 \xc2\xa0"},  // C1 controls, not NBSP
+      {"\xe6\xb7 x", "\\xe6\\xb7 x"},                                // a cut character, per byte
+      {"\xc0\xaf \xe0\x80\xaf", "\\xc0\\xaf \\xe0\\x80\\xaf"},       // overlong forms
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                           // a surrogate
+      {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},                  // past U+10FFFF
+      {"\xd6\xd0\xce\xc4", "\\xd6\\xd0\\xce\\xc4"},                  // GBK bytes, not UTF-8
+      {"C:\\x1b", "C:\\x1b"},                                        // a backslash stays itself
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = Printable(c.in);
+    EXPECT_EQ(shown, c.out) << Printable(c.in);
+    EXPECT_TRUE(IsValidUtf8(shown));
+    for (const char b : shown) EXPECT_FALSE(IsAsciiControl(b)) << shown;
+  }
+}
+
 TEST(Convert, HalvesGoToTheEvenNeighbour) {
   const struct {
     double in;

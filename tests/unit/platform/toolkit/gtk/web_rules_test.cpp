@@ -15,6 +15,7 @@
 #include "platform/toolkit/gtk/download_rules.h"
 #include "platform/toolkit/gtk/find_position.h"
 #include "platform/toolkit/gtk/page_zoom.h"
+#include "platform/toolkit/gtk/popup_rules.h"
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/site_zoom.h"
 #include "temp_dir.h"
@@ -189,6 +190,93 @@ TEST(ReadableAddress, UnicodeShowsExceptWhatCouldDisguiseAnAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(ReadableAddress(c.uri), c.shown);
+  }
+}
+
+TEST(ReadableOrigin, SchemeHostAndPortOnlyTheHostShownAsTheStatusLineShowsIt) {
+  struct Case {
+    const char* uri;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080/login.html?next=%E5%95%86#top", "http://127.0.0.1:8080"},
+      {"https://pay.example/", "https://pay.example"},
+      {"HTTPS://Pay.Example/x", "https://pay.example"},
+      // The user name and password a page can put before the host to pose as another site.
+      {"http://pay.example.com@evil.example/", "http://evil.example"},
+      {"http://u:p@xn--fiqs8s.com:8080/%E5%95%86", "http://中国.com:8080"},
+      {"http://xn--pple-43d.com/", "http://xn--pple-43d.com"},  // mixed scripts stay encoded
+      {"http://[::1]:8080/", "http://[::1]:8080"},
+      {"  http://h/\t", "http://h"},
+      {"about:blank", ""},
+      {"data:text/html,x", ""},
+      {"ftp://h/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(ReadableOrigin(c.uri), c.origin);
+  }
+}
+
+// One press opens at most one pop-up, however many windows its handler asks for; the refusals
+// count from each press; no more than the limit stay open.
+TEST(PopupGestures, OnePressOpensOnePopupAndTheRestAreCounted) {
+  PopupGestures gestures;
+  EXPECT_FALSE(gestures.Allow(0)) << "no press yet";
+  EXPECT_EQ(gestures.Refused(), 1);
+  gestures.Pressed();
+  EXPECT_EQ(gestures.Refused(), 0);
+  int opened = 0;
+  for (int call = 0; call < 300; ++call) opened += gestures.Allow(static_cast<std::size_t>(opened));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(gestures.Refused(), 299);
+  gestures.Pressed();
+  EXPECT_TRUE(gestures.Allow(1));
+  EXPECT_EQ(gestures.Refused(), 0);
+  // With the most open, a press opens nothing more.
+  gestures.Pressed();
+  EXPECT_FALSE(gestures.Allow(kMostPopupsOpen));
+  EXPECT_TRUE(gestures.Allow(kMostPopupsOpen - 1)) << "the refusal left the press unused";
+  EXPECT_EQ(gestures.Refused(), 1);
+}
+
+TEST(PopupPlace, FirstCentredThenCascadedInsideTheWorkArea) {
+  const PixelRect area{0, 30, 1280, 770}, main{100, 100, 800, 500};
+  struct Case {
+    const char* what;
+    PixelRect over;
+    std::optional<PixelPoint> last;
+    PixelSize size;
+    PixelPoint place;
+  };
+  const Case cases[] = {
+      {"the only one: centred over the main window", main, std::nullopt, {400, 300}, {300, 200}},
+      {"centred but kept inside", {1000, 600, 800, 500}, std::nullopt, {400, 300}, {880, 500}},
+      {"no main window: centred in the area", {}, std::nullopt, {400, 300}, {440, 265}},
+      {"a step down and right of the last", main, PixelPoint{300, 200}, {400, 300}, {332, 232}},
+      {"a step past the right edge: back at the top left", main, PixelPoint{860, 200}, {400, 300}, {0, 30}},
+      {"a step past the bottom: back at the top left", main, PixelPoint{300, 480}, {400, 300}, {0, 30}},
+      {"as big as the area: its top left", main, PixelPoint{0, 30}, {1280, 770}, {0, 30}},
+      {"bigger than the area: its top left", main, std::nullopt, {2000, 900}, {0, 30}},
+      {"a last one off the area: back inside", main, PixelPoint{-500, -500}, {400, 300}, {0, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PopupPlace(c.over, c.last, c.size, area), c.place);
+  }
+  // Ten in a row from the centre all stand inside the area, each a step from the one before.
+  std::optional<PixelPoint> last;
+  for (std::size_t i = 0; i < kMostPopupsOpen; ++i) {
+    const PixelPoint p = PopupPlace(main, last, {400, 300}, area);
+    EXPECT_GE(p.x, area.left);
+    EXPECT_GE(p.y, area.top);
+    EXPECT_LE(p.x + 400, area.left + area.width);
+    EXPECT_LE(p.y + 300, area.top + area.height);
+    if (last && p.x != area.left) {
+      EXPECT_EQ(p, (PixelPoint{last->x + kPopupStep, last->y + kPopupStep}));
+    }
+    last = p;
   }
 }
 
