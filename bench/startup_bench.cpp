@@ -610,7 +610,8 @@ struct Sized {
   pid_t pid = 0;
   Window client = 0, outer = 0;
   unsigned long rightColour = 0, bottomColour = 0;  // the edge as it shows at rest
-  std::vector<double> geometryMs, edgeMs;           // per step: after the motion, after the new size
+  // Per step: the new size after the motion, the edge after the new size, the edge after the motion.
+  std::vector<double> geometryMs, edgeMs, pointerMs;
   int late = 0;                                     // steps whose edge took longer than a frame (16.7 ms)
 };
 
@@ -767,11 +768,11 @@ bool Drag(Sized& s) {
     if (!drawn) continue;
     s.geometryMs.push_back(Ms(sizedAt - moved));
     s.edgeMs.push_back(Ms(Clock::now() - sizedAt));
+    s.pointerMs.push_back(Ms(Clock::now() - moved));
     if (s.edgeMs.back() > 16.7) ++s.late;
   }
   Button(false);
   PointerTo(kScreenWidth - 1, kScreenHeight - 1);
-  if (std::getenv("TM_BENCH_TRACE")) std::fprintf(stderr, "%s: %zu steps\n", s.name.c_str(), s.edgeMs.size());
   return !s.edgeMs.empty();
 }
 
@@ -811,9 +812,11 @@ void BM_EdgeLagInLiveResize(benchmark::State& state) {
   for (Sized* s : {&ours, &plain, &bar}) {
     summary += "  " + s->name + Fixed(", %.0f steps measured", static_cast<double>(s->edgeMs.size())) +
                Fixed(", %.0f a frame late\n", s->late) + Line("  geometry followed", SpreadOf(s->geometryMs), "ms") +
-               Line("  outer edge drawn after it", SpreadOf(s->edgeMs), "ms");
+               Line("  outer edge drawn after it", SpreadOf(s->edgeMs), "ms") +
+               Line("  outer edge drawn after the motion", SpreadOf(s->pointerMs), "ms");
   }
   Report(state, "program_edge_ms", SpreadOf(ours.edgeMs));
+  Report(state, "program_motion_to_edge_ms", SpreadOf(ours.pointerMs));
   Report(state, "plain_edge_ms", SpreadOf(plain.edgeMs));
   Report(state, "headerbar_edge_ms", SpreadOf(bar.edgeMs));
   state.counters["program_late_steps"] = ours.late;
