@@ -390,7 +390,8 @@ TEST(GtkWindowEdge, ANewSizeShowsTheStripsAtTheNewEdgesBeforeTheNextFrame) {
   for (const PixelSize size : {PixelSize{700, 540}, PixelSize{710, 550}, PixelSize{690, 520}}) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     const PixelRect before = ModelPixels(f);
-    XResizeWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), size.width, size.height);
+    const int k = gdk_window_get_scale_factor(window);  // the X server counts the screen's pixels
+    XResizeWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), size.width * k, size.height * k);
     gdk_display_flush(gdk_display_get_default());
     // One dispatch at a time, until the configure event has reached the model. GTK's frame runs
     // at a lower priority than the window system's events: none can run in that same dispatch.

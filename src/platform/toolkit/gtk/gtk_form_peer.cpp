@@ -302,12 +302,15 @@ void FormPeer::ApplyRegion() {
     right = std::max(right, s.right);
     bottom = std::max(bottom, s.y + 1);
   }
+  // The polygon is in the window's pixels, the X server's shape in the screen's.
+  const int k = gdk_window_get_scale_factor(window);
   std::vector<XRectangle> rows;
   for (const gdi::RowSpan& s : spans) {
-    const int end = s.right == right ? kFar : s.right;
-    rows.push_back({static_cast<short>(s.left), static_cast<short>(s.y), static_cast<unsigned short>(end - s.left), 1});
+    const int end = s.right == right ? kFar : s.right * k;
+    rows.push_back({static_cast<short>(s.left * k), static_cast<short>(s.y * k), static_cast<unsigned short>(end - s.left * k),
+                    static_cast<unsigned short>(k)});
     if (s.y + 1 == bottom && s.left == 0 && s.right == right)
-      rows.push_back({0, static_cast<short>(bottom), static_cast<unsigned short>(kFar), static_cast<unsigned short>(kFar)});
+      rows.push_back({0, static_cast<short>(bottom * k), static_cast<unsigned short>(kFar), static_cast<unsigned short>(kFar)});
   }
   XShapeCombineRectangles(display, GDK_WINDOW_XID(window), ShapeBounding, 0, 0, rows.data(), static_cast<int>(rows.size()),
                           ShapeSet, Unsorted);
@@ -434,7 +437,7 @@ gboolean FormPeer::OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpoi
   auto* peer = static_cast<FormPeer*>(self);
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-  if (peer->ReportBounds({x, y, event->width, event->height}) && !peer->iconified_)
+  if (peer->ReportBounds({x, y, event->width, event->height}))
     ShowChromeNow(peer->form_, widget, peer->scale_);
   return FALSE;
 }
