@@ -66,8 +66,9 @@ class FormPeer final : public Peer {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnDrawn(GtkWidget* widget, cairo_t* cr, gpointer self);
-  // Tells the model where the window system has the window, unless that is where it is already.
-  void ReportBounds(const PixelRect& now);
+  // Tells the model where the window system has the window, unless that is where it is already;
+  // whether the size changed.
+  bool ReportBounds(const PixelRect& now);
   void MoveResize(const PixelRect& r);
   void ApplyGeometry();
   void ApplyState();
