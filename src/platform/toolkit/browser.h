@@ -31,6 +31,8 @@ class BrowserEngine {
   // Asks the page whether it may go (a page may ask the user first, its beforeunload question);
   // `close` runs once it may, at once or later, and never when the user keeps the page.
   virtual void AskToClose(std::function<void()> close) { close(); }
+  // The user clicked the status line: a download's text there opens the downloads list.
+  virtual void StatusClicked() {}
 
  private:
   Kind kind_;
@@ -48,6 +50,7 @@ class BrowserHost final : public Control {
   void Stop();
   void Refresh();
   void AskToClose(std::function<void()> close);
+  void StatusClicked();
 
   // The engine's status texts: the hovered link, else the loading state.
   std::function<void(const std::string&)> StatusTextChange;

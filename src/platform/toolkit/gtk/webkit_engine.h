@@ -27,6 +27,9 @@ namespace tmall::toolkit::gtk {
 // keeps nothing on disk, with `problem` (if given) saying so.
 GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem = nullptr);
 
+// From now on a window closes without asking its page first: the session is ending.
+void CloseWithoutAskingPages();
+
 class PopupWindow;
 class WebKitEngine;
 
@@ -39,6 +42,7 @@ struct BrowserShared {
   ExternalLinkQuestion linkQuestion;
   BrowserNotice notice;
   std::vector<std::string> refused;
+  DownloadsList downloadsList;  // the session's, from every view; outlives the pop-ups
   std::vector<std::unique_ptr<PopupWindow>> popups;
 };
 
@@ -60,6 +64,7 @@ class WebKitEngine final : public BrowserEngine {
   void Stop() override;
   void Refresh() override;
   void AskToClose(std::function<void()> close) override;
+  void StatusClicked() override;
 
   // The page with the find field over it; what the window shows.
   GtkWidget* Widget() const { return find_->Widget(); }
@@ -127,7 +132,8 @@ class WebKitEngine final : public BrowserEngine {
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
   // newer of the loading state and the downloads' state, when it changed.
   void ReportStatus();
-  void DownloadState(const std::string& text);
+  void DownloadState(const std::string& text, bool running);
+  void OpenDownloadsList();
   // Drops a navigation without a word to the page.
   void Refuse(const std::string& uri);
   void NoteStart(const std::string& uri, WebKitNavigationAction* action);
@@ -148,6 +154,8 @@ class WebKitEngine final : public BrowserEngine {
   bool problemLoading_ = false;  // the next load to start is that explanation
   std::string downloadState_;
   bool downloadShown_ = false;  // a download reported after the page's last loading event
+  bool downloadRunning_ = false;  // shown whenever nothing else is, until it ends
+  bool pageLoading_ = false;
   std::string zoomState_;
   guint zoomTimer_ = 0;
   int zoom_ = 100;
