@@ -135,6 +135,12 @@ void DownloadsList::Open(GtkWindow* parent) {
   RefreshAll();
   gtk_widget_show_all(window_);
   for (const auto& row : shownRows_) Refresh(*row);  // show_all showed what a state hides
+  // The keys reach the newest download's first action at once.
+  if (!shownRows_.empty()) {
+    const Row& newest = *shownRows_.back();
+    for (GtkWidget* button : {newest.cancel, newest.open})
+      if (gtk_widget_get_visible(button)) gtk_widget_grab_focus(button);
+  }
   gtk_window_present(GTK_WINDOW(window_));
   KeepRefreshing();
 }
