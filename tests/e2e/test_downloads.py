@@ -41,6 +41,8 @@ class Files(http.server.ThreadingHTTPServer):
         self.link = "/big.bin"
         self.budget = 1024 * 1024
         self.sent = 0
+        self.pages = 0  # home pages served
+        self.cookies = []  # the Cookie header of each
         self.gate = threading.Condition()
         self.release = threading.Event()
         self.ending = False
@@ -94,11 +96,15 @@ class _FilesHandler(http.server.BaseHTTPRequestHandler):
             # before it answers); the rest waits for the test.
             self.answer(REPORT, "application/octet-stream", "attachment; filename=report.txt", s.release)
         else:
-            self.answer(link_page(s.link), "text/html")
+            s.pages += 1
+            s.cookies.append(self.headers.get("Cookie", ""))
+            self.answer(link_page(s.link), "text/html", cookie="kept=1; Max-Age=86400; Path=/")
 
-    def answer(self, body, ctype, disposition=None, hold=None):
+    def answer(self, body, ctype, disposition=None, hold=None, cookie=None):
         self.send_response(200)
         self.send_header("Content-Type", ctype)
+        if cookie:
+            self.send_header("Set-Cookie", cookie)
         if disposition:
             self.send_header("Content-Disposition", disposition)
         self.send_header("Content-Length", str(len(body)))
@@ -214,6 +220,17 @@ class Downloads(SharedDisplay):
                 longest = max(longest, run)
         return longest
 
+    def strip(self, point):
+        """The pixels of the status line's text around `point`'s row."""
+        width, _, data = self.x.screenshot()
+        rows = [data[((point[1] + dy) * width + 10) * 3:((point[1] + dy) * width + 700) * 3] for dy in range(-6, 7)]
+        return b"".join(rows)
+
+    def steady_strip(self, point):
+        """The status line's pixels once two looks agree."""
+        first = self.strip(point)
+        return first if self.strip(point) == first else None
+
     def test_1_the_list_shows_progress_and_cancels(self):
         self.start("file-manager", "notifications")
         self.start_big_download()
@@ -227,6 +244,20 @@ class Downloads(SharedDisplay):
         if shot:
             subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- %s/downloads_list.png" % shot],
                            env=self.x.env(), check=True)
+        # The status line: the download's progress; after the page loads again and after the link
+        # under the pointer, the progress again.
+        x, y, width, height = self.program.window_geometry()
+        status = (x + STATUS[0], y + height + STATUS[1])
+        self.program.xdotool("mousemove", "--sync", *status)
+        downloading = wait_until(lambda: self.steady_strip(status), what="the progress in the status line")
+        pages = self.server.pages
+        self.keys(self.window, "F5")
+        wait_until(lambda: self.server.pages > pages, what="the page loaded again")
+        wait_until(lambda: self.strip(status) == downloading, what="the progress after the page's load")
+        self.program.xdotool("mousemove", "--sync", x + width // 2, y + 200)  # over the link, off the list
+        wait_until(lambda: self.strip(status) != downloading, what="the link's address in the status line")
+        self.program.xdotool("mousemove", "--sync", *status)
+        wait_until(lambda: self.strip(status) == downloading, what="the progress back in the status line")
         # The cancel button has the keys.
         self.keys(listed, "Return")
         wait_until(lambda: not self.files(), what="the files to go: %r" % self.files())
@@ -309,12 +340,17 @@ class Downloads(SharedDisplay):
                 wait_until(lambda: not self.files(), what="the files to go: %r" % self.files())
                 self.assertIsNone(self.program.proc.poll())
 
-    def test_sigterm_leaves_no_file(self):
+    def test_sigterm_leaves_no_file_and_keeps_the_cookies(self):
         self.start()
         self.start_big_download()
         os.killpg(self.program.proc.pid, signal.SIGTERM)  # as a logout ends the session's processes
         self.assertEqual(self.program.proc.wait(30), 0, self.program.stderr())
         self.assertEqual(self.files(), [])
+        self.assertFalse(os.path.exists(os.path.join(self.program.dir, "data", "tmall-desktop", "downloads.txt")))
+        # The page's cookie went to disk: the next start sends it.
+        self.program.log.close()
+        self.program.start(self.x)
+        wait_until(lambda: "kept=1" in self.server.cookies, 40, "the cookie sent again: %r" % self.server.cookies)
 
     def test_what_a_killed_copy_left_goes_at_the_next_start_and_nothing_else(self):
         os.makedirs(self.folder)
