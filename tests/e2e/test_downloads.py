@@ -340,17 +340,20 @@ class Downloads(SharedDisplay):
                 wait_until(lambda: not self.files(), what="the files to go: %r" % self.files())
                 self.assertIsNone(self.program.proc.poll())
 
-    def test_sigterm_leaves_no_file_and_keeps_the_cookies(self):
-        self.start()
-        self.start_big_download()
-        os.killpg(self.program.proc.pid, signal.SIGTERM)  # as a logout ends the session's processes
-        self.assertEqual(self.program.proc.wait(30), 0, self.program.stderr())
-        self.assertEqual(self.files(), [])
-        self.assertFalse(os.path.exists(os.path.join(self.program.dir, "data", "tmall-desktop", "downloads.txt")))
-        # The page's cookie went to disk: the next start sends it.
-        self.program.log.close()
-        self.program.start(self.x)
-        wait_until(lambda: "kept=1" in self.server.cookies, 40, "the cookie sent again: %r" % self.server.cookies)
+    def test_the_end_signals_leave_no_file_and_keep_the_cookies(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                if self.program.proc:
+                    self.program.log.close()
+                self.start(bus=False)
+                self.start_big_download()
+                os.killpg(self.program.proc.pid, number)  # as a logout ends the session's processes
+                self.assertEqual(self.program.proc.wait(30), 0, self.program.stderr())
+                self.assertEqual(self.files(), [])
+                self.assertFalse(os.path.exists(os.path.join(self.program.dir, "data", "tmall-desktop", "downloads.txt")))
+        # The page's cookie went to disk: the starts after the first sent it.
+        self.assertEqual(self.server.cookies[1:], ["kept=1"] * (len(self.server.cookies) - 1))
+        self.assertGreaterEqual(len(self.server.cookies), 3)
 
     def test_what_a_killed_copy_left_goes_at_the_next_start_and_nothing_else(self):
         os.makedirs(self.folder)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -130,6 +131,17 @@ TEST(MainWindow, StatusFieldShowsExactlyTheLastStatusText) {
   EXPECT_EQ(w.statusLine->Text(), "正在打开网页 http://a/...");
   h.backend.LastBrowserHost()->RaiseStatusTextChange("");
   EXPECT_EQ(w.statusLine->Text(), "");
+}
+
+// A click on the status line goes to the browser, which opens the downloads list from a
+// download's text there.
+TEST(MainWindow, AClickOnTheStatusLineIsTheBrowsers) {
+  Harness h;
+  auto& w = h.Start();
+  auto& calls = h.backend.LastBrowser()->calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StatusClicked"), 0);
+  w.statusLine->UserClicked();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StatusClicked"), 1);
 }
 
 TEST(MainWindow, ControlTreeAsDesigned) {

@@ -23,6 +23,7 @@ class FakeBrowserEngine final : public BrowserEngine {
   [[nodiscard]] bool GoForward() override;
   void Stop() override { calls.push_back("Stop"); }
   void Refresh() override { calls.push_back("Refresh"); }
+  void StatusClicked() override { calls.push_back("StatusClicked"); }
 
   std::vector<std::string> calls;  // "Navigate <url>", "GoBack", "GoBack failed", ...
   std::vector<std::string> navigations;
