@@ -126,10 +126,6 @@ void DownloadsList::Changed(const DownloadItem& item) {
     if (row->item.lock().get() == &item) Refresh(*row);
 }
 
-bool DownloadsList::IsActive() const {
-  return window_ && gtk_widget_get_visible(window_) && gtk_window_is_active(GTK_WINDOW(window_));
-}
-
 void DownloadsList::Open(GtkWindow* parent) {
   if (!window_) Build(parent);
   RefreshAll();
@@ -149,11 +145,9 @@ void DownloadsList::Build(GtkWindow* parent) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), "下载");
   gtk_window_set_default_size(GTK_WINDOW(window_), 480, 320);
-  gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
-  if (parent) {
-    gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ON_PARENT);
-  }
+  // Over its parent, placed by the window manager: under openbox a window asked to be a dialog or
+  // centred on its parent waits for an answer to its placement that never comes, and stays black.
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
   // Closing hides it: the list is the session's.
   g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* e, gpointer) -> gboolean {

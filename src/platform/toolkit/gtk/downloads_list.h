@@ -36,10 +36,9 @@ class DownloadsList {
   std::shared_ptr<DownloadItem> Add(const std::string& name);
   // The item ended or was placed: its row shows that at once (progress is refreshed on a timer).
   void Changed(const DownloadItem& item);
-  // Shows the window over `parent` (made the first time), or brings it to the front.
+  // Shows the window over `parent` (made the first time), or brings it to the front, the keys
+  // on the newest download's first button.
   void Open(GtkWindow* parent);
-  // Whether the window is on the screen and has the keyboard.
-  bool IsActive() const;
 
  private:
   struct Row;

@@ -130,7 +130,8 @@ class WebKitEngine final : public BrowserEngine {
   void Tell(const std::string& text);
   void ShowZoom();
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
-  // newer of the loading state and the downloads' state, when it changed.
+  // newer of the loading state and the downloads' state (a running download's also when no page
+  // loads), when it changed.
   void ReportStatus();
   void DownloadState(const std::string& text, bool running);
   void OpenDownloadsList();
