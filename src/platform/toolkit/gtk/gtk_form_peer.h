@@ -31,6 +31,7 @@ class FormPeer final : public Peer {
   GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
   // The peer of a form's window; nullptr for other windows.
   static FormPeer* Of(GtkWindow* window);
+  Form& GetForm() const { return form_; }
 
   // Called from inside a mouse press: arms the move loop, which starts on the first motion past
   // the double-click distance (so a click or a double-click still arrives) and not at all when the
