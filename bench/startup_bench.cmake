@@ -1,6 +1,6 @@
 # Start-up to the page on screen and the memory after it, next to a plain WebKitGTK window (starts
-# an Xvfb display of its own)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# an Xvfb display of its own), and the edge's lag in a live resize under openbox
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 add_executable(plain_webkit_window ${CMAKE_CURRENT_LIST_DIR}/plain_webkit_window.cpp)
 target_link_libraries(plain_webkit_window PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
 add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp)

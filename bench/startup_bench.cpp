@@ -8,7 +8,9 @@
 // with its WebKit processes, PSS) 3 s after the page shows. Runs on an Xvfb display of its own,
 // so nothing else covers the points it watches; prints a summary with medians and spreads.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +100,7 @@ class PrivateDisplay {
   }
   bool Ready() const { return x_ != nullptr; }
   const std::string& Name() const { return name_; }
+  Display* X() const { return x_; }
 
   // Whether every probe point shows the page's background.
   bool ShowsPage() const {
@@ -107,8 +110,6 @@ class PrivateDisplay {
   }
   // Whether a window has painted over the root.
   bool ShowsWindow() const { return Pixel(kWindowPoint.x, kWindowPoint.y) != 0; }
-
- private:
   unsigned long Pixel(int x, int y) const {
     XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return ~0ul;
@@ -117,6 +118,7 @@ class PrivateDisplay {
     return pixel;
   }
 
+ private:
   pid_t pid_ = 0;
   std::string name_;
   Display* x_ = nullptr;
@@ -286,15 +288,11 @@ void EndGroup(pid_t group) {
   while (waitpid(-1, nullptr, WNOHANG) > 0) continue;
 }
 
-// Starts the command in a process group of its own, watches the screen until the page shows,
-// optionally weighs the process tree after a while, then ends the group and waits until the page
-// is off the screen again. Tearing down is not counted.
-Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) {
-  Run run;
+// Starts the command in a process group of its own, its output thrown away; 0 when it could not.
+pid_t SpawnGroup(const std::vector<std::string>& args, std::vector<std::string> env) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> env = setting.Environment();
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -306,15 +304,24 @@ Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) 
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return spawned == 0 ? pid : 0;
+}
+
+// Starts the command in a process group of its own, watches the screen until the page shows,
+// optionally weighs the process tree after a while, then ends the group and waits until the page
+// is off the screen again. Tearing down is not counted.
+Run TimeRun(const std::vector<std::string>& args, Setting& setting, bool weigh) {
+  Run run;
   setting.pageAskedAt = 0;
   setting.configurationAnsweredAt = 0;
   setting.configurationAskedAt = 0;
   const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return run;
+  const pid_t pid = SpawnGroup(args, setting.Environment());
+  if (pid <= 0) return run;
   bool exited = false;  // before the page showed
   Clock::time_point shownAt;
   while (Clock::now() - start < kGiveUp) {
@@ -537,6 +544,286 @@ void BM_StartupWithLongCategoryList(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartupWithLongCategoryList)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+
+// ---------------------------------------------------------------------------------------------
+// A live resize from the bottom-right corner under openbox, which waits for each window's paint
+// (_NET_WM_SYNC_REQUEST) before it sizes the window again: how long after the window has its new
+// size its outer edge (the right column and the bottom row) shows at the new place. The program,
+// the plain window (openbox draws its frame) and a window with a GtkHeaderBar (it draws its own)
+// take turns, one drag each.
+constexpr int kDrags = 13, kSteps = 30, kStepPx = 10;
+constexpr auto kStepPeriod = std::chrono::microseconds(16667);
+constexpr int kStartX = 40, kStartY = 40, kStartWidth = 700, kStartHeight = 400;
+// Where the edges are probed, from the outer top-left corner (which the drag leaves in place).
+constexpr int kRightProbeY = 200, kBottomProbeX = 300;
+
+Atom AtomOf(const char* name) { return XInternAtom(Screen().X(), name, False); }
+
+std::vector<unsigned long> CardinalsOf(Window window, const char* property, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(Screen().X(), window, AtomOf(property), 0, 4096, False, type, &actual, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32)
+    values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+  if (data) XFree(data);
+  return values;
+}
+
+// The window manager, on the benchmark's display while the resizes run.
+class Openbox {
+ public:
+  Openbox() {
+    pid_ = SpawnGroup({"openbox", "--sm-disable"}, {"DISPLAY=" + Screen().Name(), "HOME=" + home_.Path().string(),
+                                                    "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")});
+    const Window root = DefaultRootWindow(Screen().X());
+    for (const auto until = Clock::now() + 30s; pid_ > 0 && Clock::now() < until;
+         std::this_thread::sleep_for(20ms))
+      if (!CardinalsOf(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) return;
+    Stop();
+  }
+  ~Openbox() { Stop(); }
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  void Stop() {
+    if (pid_ > 0) EndGroup(pid_);
+    pid_ = 0;
+  }
+  tmall::testing::TempDir home_;
+  pid_t pid_ = 0;
+};
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Box&) const = default;
+};
+
+// One program under test: its process, its client window and the outermost window around it.
+struct Sized {
+  explicit Sized(std::string what) : name(std::move(what)) {}
+  std::string name;
+  pid_t pid = 0;
+  Window client = 0, outer = 0;
+  unsigned long rightColour = 0, bottomColour = 0;  // the edge as it shows at rest
+  // Per step: the new size after the motion, the edge after the new size, the edge after the motion.
+  std::vector<double> geometryMs, edgeMs, pointerMs;
+  int late = 0;                                     // steps whose edge took longer than a frame (16.7 ms)
+};
+
+Box BoxOf(Window window) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(Screen().X(), window, &root, &x, &y, &width, &height, &border, &depth)) return {};
+  XTranslateCoordinates(Screen().X(), window, root, 0, 0, &x, &y, &child);
+  return {x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
+Window OuterOf(Window window) {
+  Display* x = Screen().X();
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count)) return window;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+// The largest shown client window of `pid`; 0 while there is none.
+Window ClientOf(pid_t pid) {
+  Window best = 0;
+  long bestArea = 0;
+  for (const unsigned long w : CardinalsOf(DefaultRootWindow(Screen().X()), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    const auto pids = CardinalsOf(w, "_NET_WM_PID", XA_CARDINAL);
+    XWindowAttributes a;
+    if (pids.empty() || static_cast<pid_t>(pids[0]) != pid || !XGetWindowAttributes(Screen().X(), w, &a) ||
+        a.map_state != IsViewable)
+      continue;
+    if (static_cast<long>(a.width) * a.height > bestArea) {
+      best = w;
+      bestArea = static_cast<long>(a.width) * a.height;
+    }
+  }
+  return best;
+}
+
+// Polls `done` until it holds or `limit` has passed; `pause` between looks.
+template <typename Condition>
+bool WaitFor(Condition done, Clock::duration limit, Clock::duration pause = 2ms) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(pause))
+    if (done()) return true;
+  return false;
+}
+
+void PointerTo(int x, int y) {
+  XTestFakeMotionEvent(Screen().X(), -1, x, y, CurrentTime);
+  XFlush(Screen().X());
+}
+void Button(bool down) {
+  XTestFakeButtonEvent(Screen().X(), 1, down ? True : False, CurrentTime);
+  XFlush(Screen().X());
+}
+
+void SendToRoot(Window window, const char* type, std::initializer_list<long> data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = AtomOf(type);
+  e.xclient.format = 32;
+  int i = 0;
+  for (const long d : data) e.xclient.data.l[i++] = d;
+  XSendEvent(Screen().X(), DefaultRootWindow(Screen().X()), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
+  XFlush(Screen().X());
+}
+
+// Starts the program, waits for its window, brings it to the normal state (the program opens
+// maximised; its restore button is 39 px left of the right edge on the caption bar).
+bool Prepare(Sized& s, const std::vector<std::string>& args, Setting& setting, bool restore) {
+  s.pid = SpawnGroup(args, setting.Environment());
+  if (s.pid <= 0 || !WaitFor([&] { return (s.client = ClientOf(s.pid)) != 0; }, kGiveUp)) return false;
+  s.outer = OuterOf(s.client);
+  const Box work{0, 0, kScreenWidth, kScreenHeight};
+  if (restore) {
+    // The bar's first paint turns the start-up maximise into its own.
+    if (!WaitFor([&] { return BoxOf(s.outer) == work; }, 20s)) return false;
+    std::this_thread::sleep_for(500ms);  // the first paints done
+    const Box b = BoxOf(s.outer);
+    PointerTo(b.x + b.width - 39, b.y + 15);
+    std::this_thread::sleep_for(50ms);
+    Button(true);
+    Button(false);
+    if (!WaitFor([&] { return !(BoxOf(s.outer) == work); }, 10s)) return false;
+  }
+  PointerTo(kScreenWidth - 1, kScreenHeight - 1);  // off every window's corner
+  return true;
+}
+
+// Puts the window back at the start place and size, on top, and reads its edges at rest.
+bool Reset(Sized& s) {
+  SendToRoot(s.client, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
+  XMoveResizeWindow(Screen().X(), s.client, kStartX, kStartY, kStartWidth, kStartHeight);
+  XFlush(Screen().X());
+  if (!WaitFor([&] { const Box b = BoxOf(s.client); return b.width == kStartWidth && b.height == kStartHeight; }, 10s))
+    return false;
+  // At rest: the same pixels twice, a quarter second apart.
+  unsigned long right = 0, bottom = 0;
+  return WaitFor(
+      [&] {
+        const Box b = BoxOf(s.outer);
+        const unsigned long r = Screen().Pixel(b.x + b.width - 1, b.y + kRightProbeY),
+                            d = Screen().Pixel(b.x + kBottomProbeX, b.y + b.height - 1);
+        const bool same = r == right && d == bottom;
+        right = r;
+        bottom = d;
+        std::this_thread::sleep_for(250ms);
+        if (!same || !(BoxOf(s.outer) == b)) return false;
+        s.rightColour = r;
+        s.bottomColour = d;
+        return true;
+      },
+      10s);
+}
+
+// One drag of kSteps steps of kStepPx px from the outer corner, at about 60 Hz: each step waits
+// for the new size and then for both edges at the new place.
+bool Drag(Sized& s) {
+  if (!Reset(s)) return false;
+  const Box start = BoxOf(s.outer);
+  // A press on the window's own corner: each window starts the window manager's sizing loop.
+  int x = start.x + start.width - 2, y = start.y + start.height - 2;
+  PointerTo(x, y);
+  std::this_thread::sleep_for(50ms);
+  Button(true);
+  std::this_thread::sleep_for(100ms);  // the loop takes the pointer
+  auto tick = Clock::now();
+  Box before = start;
+  for (int step = 0; step < kSteps; ++step) {
+    std::this_thread::sleep_until(tick += kStepPeriod);
+    x += kStepPx;
+    y += kStepPx;
+    const auto moved = Clock::now();
+    PointerTo(x, y);
+    Box now;
+    const bool sized = WaitFor([&] { return !((now = BoxOf(s.outer)) == before); }, 500ms, 100us);
+    const auto sizedAt = Clock::now();
+    if (!sized) {
+      if (s.edgeMs.empty() && step >= 2) break;  // the sizing loop never began
+      continue;
+    }
+    before = now;
+    const bool drawn = WaitFor(
+        [&] {
+          return Screen().Pixel(now.x + now.width - 1, now.y + kRightProbeY) == s.rightColour &&
+                 Screen().Pixel(now.x + kBottomProbeX, now.y + now.height - 1) == s.bottomColour;
+        },
+        500ms, 100us);
+    if (!drawn) continue;
+    s.geometryMs.push_back(Ms(sizedAt - moved));
+    s.edgeMs.push_back(Ms(Clock::now() - sizedAt));
+    s.pointerMs.push_back(Ms(Clock::now() - moved));
+    if (s.edgeMs.back() > 16.7) ++s.late;
+  }
+  Button(false);
+  PointerTo(kScreenWidth - 1, kScreenHeight - 1);
+  return !s.edgeMs.empty();
+}
+
+void BM_EdgeLagInLiveResize(benchmark::State& state) {
+  if (!Screen().Ready()) {
+    state.SkipWithError("no Xvfb display could be started");
+    return;
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  Openbox openbox;
+  if (!openbox.Running()) {
+    state.SkipWithError("openbox did not start");
+    return;
+  }
+  Setting& setting = TheSetting(Configuration::kRefusing);
+  Sized ours("program"), plain("plain window (openbox's frame)"), bar("GtkHeaderBar window (its own frame)");
+  const bool ready = Prepare(ours, {setting.program}, setting, true) &&
+                     Prepare(plain, {TM_PLAIN_WEBKIT, setting.page}, setting, false) &&
+                     Prepare(bar, {TM_PLAIN_WEBKIT, "--headerbar", setting.page}, setting, false);
+  std::vector<Sized*> turns{&ours, &plain, &bar};
+  bool ok = ready;
+  for (auto _ : state) {
+    for (int drag = 0; ok && drag < kDrags; ++drag) {
+      for (Sized* s : turns) ok = ok && Drag(*s);
+      std::rotate(turns.begin(), turns.begin() + 1, turns.end());
+    }
+    state.SetIterationTime(SpreadOf(ours.edgeMs).median / 1000);
+  }
+  for (Sized* s : {&ours, &plain, &bar})
+    if (s->pid > 0) EndGroup(s->pid);
+  if (!ok) {
+    state.SkipWithError("a window could not be made ready or dragged");
+    return;
+  }
+  std::string summary = Fixed("\nlive resize under openbox, %.0f drags of ", kDrags) + Fixed("%.0f steps", kSteps) +
+                        Fixed(" of %.0f px each, in turns:\n", kStepPx);
+  for (Sized* s : {&ours, &plain, &bar}) {
+    summary += "  " + s->name + Fixed(", %.0f steps measured", static_cast<double>(s->edgeMs.size())) +
+               Fixed(", %.0f a frame late\n", s->late) + Line("  geometry followed", SpreadOf(s->geometryMs), "ms") +
+               Line("  outer edge drawn after it", SpreadOf(s->edgeMs), "ms") +
+               Line("  outer edge drawn after the motion", SpreadOf(s->pointerMs), "ms");
+  }
+  Report(state, "program_edge_ms", SpreadOf(ours.edgeMs));
+  Report(state, "program_motion_to_edge_ms", SpreadOf(ours.pointerMs));
+  Report(state, "plain_edge_ms", SpreadOf(plain.edgeMs));
+  Report(state, "headerbar_edge_ms", SpreadOf(bar.edgeMs));
+  state.counters["program_late_steps"] = ours.late;
+  std::fputs(summary.c_str(), stderr);
+}
+
+BENCHMARK(BM_EdgeLagInLiveResize)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

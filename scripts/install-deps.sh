@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils imagemagick python3 openbox openssl
   mutter wmctrl libx11-dev  # GNOME's window manager, a panel's requests to it, the test panel's build
+  libxext-dev libxtst-dev  # the window's shape set at once; the pointer a benchmark moves
   fonts-wqy-zenhei
   desktop-file-utils appstream dpkg-dev dbus-daemon dbus-bin  # dbus-send: the tests ask the accessibility bus for its address
   lintian  # the package test runs Debian's own checks on the .deb

@@ -166,6 +166,7 @@ void MainWindow::BuildControls() {
   statusLine->Move(120, 0, 0, 270);
   statusLine->SetBackColor(Rgb(224, 224, 224));
   statusLine->SetStatusLine(true);
+  statusLine->Click = [this] { browser->StatusClicked(); };  // a download's text opens the downloads list
 
   harvestButton = &f.Add<toolkit::CommandButton>("Command3");
   harvestButton->Move(7440, 7800, 1935, 615);

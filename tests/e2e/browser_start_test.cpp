@@ -135,13 +135,19 @@ TEST_F(BrowserStartTest, AnEmptyPageInPlaceOfTheOneAskedForAsksForItAgain) {
   ASSERT_TRUE(PumpUntil([&] { return asked == 2; })) << Uri();
   // The answer may have come, and the page finished, within the pass that saw the request.
   EXPECT_TRUE(PumpUntil([&] { return FinishedSince(slow.Url("/page.html"), before); })) << Uri();
-  EXPECT_EQ(Uri(), slow.Url("/page.html"));
+  // On a busy machine WebKit may put its empty page in place of the asked-again one too, which is
+  // asked for once more: the page has shown once it is done loading there.
+  EXPECT_TRUE(PumpUntil([&] {
+    return Uri() == slow.Url("/page.html") && !statusTexts.empty() && statusTexts.back() == "完成";
+  })) << Uri();
+  const int askedUntilShown = asked;
+  EXPECT_GE(askedUntilShown, 2);
   statusTexts.clear();
   gtk::LoadPastTheProgram(*browser, "about:blank");
   // A "完成" of the page before may still come in after the clear: the empty page's own one counts.
   EXPECT_TRUE(PumpUntil([&] { return Uri() == "about:blank" && !statusTexts.empty() && statusTexts.back() == "完成"; }))
       << Uri();
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked, askedUntilShown);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The skinned window on a real X server: the move and sizing loops a chrome control starts from a
-// mouse press, the minimum size, the window shape, keep-above, minimising, the work area before the
+// mouse press, the minimum size, the window shape, the chrome's edge at a new size, keep-above, minimising, the work area before the
 // window shows, and closing from a click. The same tests run on bare Xvfb, where GDK and the window
 // itself stand in for the window manager's loops, and under openbox (`--with-window-manager`).
 #include <gtest/gtest.h>
+// After gtest: X11 names a macro None.
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "platform/toolkit/controls.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/gtk_backend.h"
+#include "platform/toolkit/user_control.h"
 #include "temp_dir.h"
 
 namespace tmall {
@@ -340,6 +344,75 @@ TEST(GtkWindowShape, TheCutCornersShowWhatIsBehind) {
   EXPECT_TRUE(PumpUntil([&] { return shows(false); })) << report();
   f.SetRegion(cut);  // on the shown window
   EXPECT_TRUE(PumpUntil([&] { return shows(true); })) << report();
+}
+
+// A border strip as the chrome has one: a user control filled with its back colour.
+class Strip final : public UserControl {
+ public:
+  using UserControl::UserControl;
+};
+
+const Color kStripColor = Rgb(0x20, 0x40, 0xE0);
+
+// The window system gives the window a new size (as a window manager's sizing loop does, which
+// shows that size at once and waits for the window's paint): the user controls docked to the
+// right and bottom edges show at the new edges before GTK's next frame, through the window's
+// cut-corner shape. A window manager showing that frame would otherwise show the old edge inside
+// the new window.
+TEST(GtkWindowEdge, ANewSizeShowsTheStripsAtTheNewEdgesBeforeTheNextFrame) {
+  Form f("Edge", *backend);
+  f.SetBackColor(kFormColor);
+  MoveToPixels(f, kStart);
+  for (const auto& [name, align] : {std::pair{"RightStrip", kAlignRight}, std::pair{"BottomStrip", kAlignBottom}}) {
+    Strip& strip = f.Add<Strip>(name);
+    strip.Create(nullptr);
+    strip.SetBackColor(kStripColor);
+    PlaceInPixels(strip, {0, 0, 6, 6});
+    strip.SetAlign(align);
+  }
+  f.Resize = [&f] {
+    const PixelRect r = ModelPixels(f);
+    f.SetRegion(std::vector<PixelPoint>{{0, r.height}, {0, 3}, {3, 0}, {r.width - 3, 0}, {r.width, 4}, {r.width, r.height}, {0, r.height}});
+  };
+  f.Resize();
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
+  // Inside each strip, a little in from the edge: (x, y) from the window's right and bottom.
+  auto edgesShow = [&](const PixelRect& r) {
+    return backend->ScreenPixel(r.left + r.width - 1, r.top + 200) == kStripColor &&
+           backend->ScreenPixel(r.left + 300, r.top + r.height - 1) == kStripColor;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return edgesShow(kStart); })) << "the strips never showed";
+  GdkWindow* window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), backend->NativeWindowId(f));
+  ASSERT_NE(window, nullptr);
+  int frames = 0;
+  GdkFrameClock* clock = gdk_window_get_frame_clock(window);
+  const gulong counting = g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](int* n) { ++*n; }), &frames);
+  for (const PixelSize size : {PixelSize{700, 540}, PixelSize{710, 550}, PixelSize{690, 520}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const PixelRect before = ModelPixels(f);
+    const int k = gdk_window_get_scale_factor(window);  // the X server counts the screen's pixels
+    XResizeWindow(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), size.width * k, size.height * k);
+    gdk_display_flush(gdk_display_get_default());
+    // One dispatch at a time, until the configure event has reached the model. GTK's frame runs
+    // at a lower priority than the window system's events: none can run in that same dispatch.
+    int framesThen = 0;
+    bool sized = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !sized && std::chrono::steady_clock::now() < until;) {
+      framesThen = frames;
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      sized = ModelPixels(f).width == size.width && ModelPixels(f).height == size.height;
+    }
+    ASSERT_TRUE(sized) << "the window never got its new size";
+    gdk_display_sync(gdk_display_get_default());  // the server has done all the window asked for
+    const PixelRect now{before.left, before.top, size.width, size.height};
+    const bool shown = edgesShow(now);
+    ASSERT_EQ(frames, framesThen) << "a frame ran in the dispatch that resized the window: nothing to show";
+    EXPECT_TRUE(shown) << "the edges of the new size are not on the screen before GTK's frame";
+    // And GTK's frame leaves them there.
+    EXPECT_TRUE(PumpUntil([&] { return frames > framesThen && edgesShow(now); }));
+  }
+  g_signal_handler_disconnect(clock, counting);
 }
 
 TEST_F(GtkWindowTest, KeepAboveReachesTheWindowManager) {

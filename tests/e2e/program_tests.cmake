@@ -43,6 +43,12 @@ add_test(NAME e2e_sharp COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_shar
 set_tests_properties(e2e_sharp PROPERTIES
   ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_SKINPACK=$<TARGET_FILE:skinpack>;TM_TOOLBAR=${CMAKE_SOURCE_DIR}/resources/app/toolbar.png;TM_ICON=${CMAKE_SOURCE_DIR}/resources/app/icons/icon-32.png;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
   LABELS e2e TIMEOUT 300)
+# The downloads list, stopping a download and what a download leaves when the program ends, with
+# a file manager and a notification service of the test's own.
+add_test(NAME e2e_downloads COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_downloads.py)
+set_tests_properties(e2e_downloads PROPERTIES
+  ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;TM_FAKE_SERVICES=$<TARGET_FILE:fake_desktop_services>;TM_E2E_HANG_REPORT=570;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"
+  LABELS e2e TIMEOUT 600)
 # The installed copy, and one copy per user; each start with XDG folders and a session bus of its own.
 add_test(NAME e2e_install COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_install.py)
 add_test(NAME e2e_single_instance COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_single_instance.py)

@@ -35,4 +35,8 @@ void BrowserHost::AskToClose(std::function<void()> close) {
     close();
 }
 
+void BrowserHost::StatusClicked() {
+  if (engine_) engine_->StatusClicked();
+}
+
 }  // namespace tmall::toolkit

@@ -33,6 +33,8 @@ class BrowserEngine {
   virtual void AskToClose(std::function<void()> close) { close(); }
   // The page's origin as people read it ("http://shop.example:8080"); "" when the page is no web page.
   virtual std::string Origin() const { return ""; }
+  // The user clicked the status line: a download's text there opens the downloads list.
+  virtual void StatusClicked() {}
 
  private:
   Kind kind_;
@@ -51,6 +53,7 @@ class BrowserHost final : public Control {
   void Refresh();
   void AskToClose(std::function<void()> close);
   std::string Origin() const;
+  void StatusClicked();
 
   // The engine's status texts: the hovered link, else the loading state.
   std::function<void(const std::string&)> StatusTextChange;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -157,6 +158,17 @@ TEST(MainWindow, StatusFieldNamesTheSiteAfterDone) {
     browser.RaiseStatusTextChange(c.text);
     EXPECT_EQ(w.statusLine->Text(), c.shown) << c.origin << " " << c.text;
   }
+}
+
+// A click on the status line goes to the browser, which opens the downloads list from a
+// download's text there.
+TEST(MainWindow, AClickOnTheStatusLineIsTheBrowsers) {
+  Harness h;
+  auto& w = h.Start();
+  auto& calls = h.backend.LastBrowser()->calls;
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StatusClicked"), 0);
+  w.statusLine->UserClicked();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StatusClicked"), 1);
 }
 
 TEST(MainWindow, ControlTreeAsDesigned) {

@@ -108,20 +108,42 @@ std::string DownloadFolder(std::string_view desktopFolder, std::string_view home
   return files::JoinPath(std::string(withoutTrailingSlashes(home)), "Downloads");
 }
 
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kKiB = 1024, kMiB = 1024 * kKiB, kGiB = 1024 * kMiB;
+  if (bytes < kKiB) return std::to_string(bytes) + " 字节";
+  if (bytes < kMiB) return std::to_string(bytes / kKiB) + " KB";
+  char text[32];
+  if (bytes < kGiB)
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / static_cast<double>(kMiB));
+  else
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / static_cast<double>(kGiB));
+  return text;
+}
+
 std::string ProgressText(std::string_view name, std::uint64_t received, std::uint64_t total) {
-  std::string amount;
-  if (total > 0) {
-    amount = std::to_string(received >= total ? 100 : received * 100 / total) + "%";
-  } else if (received < 1024) {
-    amount = std::to_string(received) + " 字节";
-  } else if (received < 1024 * 1024) {
-    amount = std::to_string(received / 1024) + " KB";
-  } else {
-    char mb[32];
-    std::snprintf(mb, sizeof mb, "%.1f MB", static_cast<double>(received) / (1024.0 * 1024.0));
-    amount = mb;
-  }
+  const std::string amount =
+      total > 0 ? std::to_string(received >= total ? 100 : received * 100 / total) + "%" : SizeText(received);
   return "正在下载 " + std::string(name) + " " + amount;
+}
+
+std::optional<double> SecondsLeft(std::uint64_t received, std::uint64_t total, double elapsedSeconds) {
+  if (total == 0 || received == 0 || elapsedSeconds < 1) return std::nullopt;
+  if (received >= total) return 0.0;
+  return static_cast<double>(total - received) * elapsedSeconds / static_cast<double>(received);
+}
+
+std::string RunningText(std::uint64_t received, std::uint64_t total, std::optional<double> secondsLeft) {
+  if (total == 0) return SizeText(received);
+  std::string text = SizeText(received) + " / " + SizeText(total);
+  if (!secondsLeft) return text;
+  const auto whole = static_cast<std::uint64_t>(*secondsLeft + 0.5);
+  if (whole < 60)
+    text += "，剩余 " + std::to_string(whole) + " 秒";
+  else if (whole < 3600)
+    text += "，剩余 " + std::to_string((whole + 30) / 60) + " 分钟";
+  else
+    text += "，剩余 " + std::to_string((whole + 1800) / 3600) + " 小时";
+  return text;
 }
 
 }  // namespace tmall::toolkit::downloads

@@ -40,4 +40,15 @@ std::string DownloadFolder(std::string_view desktopFolder, std::string_view home
 // "正在下载 NAME 45%"; with the total unknown (0), the bytes so far: "正在下载 NAME 1.5 MB".
 std::string ProgressText(std::string_view name, std::uint64_t received, std::uint64_t total);
 
+// A size as people read it: "512 字节", "12 KB", "1.5 MB", "2.0 GB" (units of 1024).
+std::string SizeText(std::uint64_t bytes);
+
+// The seconds a download has left at its average rate so far; nullopt when that cannot be told
+// yet (no total, nothing received, less than a second gone).
+[[nodiscard]] std::optional<double> SecondsLeft(std::uint64_t received, std::uint64_t total, double elapsedSeconds);
+
+// What the downloads list says of a running download: "1.5 MB / 10.0 MB，剩余 5 秒"; the
+// bytes so far alone while the total is unknown, no time left while it cannot be told.
+std::string RunningText(std::uint64_t received, std::uint64_t total, std::optional<double> secondsLeft);
+
 }  // namespace tmall::toolkit::downloads

@@ -21,6 +21,7 @@ GObjectPtr<T> Own(T* object) {
 
 using SurfacePtr = UniquePtr<cairo_surface_t, cairo_surface_destroy>;
 using CairoPtr = UniquePtr<cairo_t, cairo_destroy>;
+using RegionPtr = UniquePtr<cairo_region_t, cairo_region_destroy>;
 using FontDescriptionPtr = UniquePtr<PangoFontDescription, pango_font_description_free>;
 using AttrListPtr = UniquePtr<PangoAttrList, pango_attr_list_unref>;
 

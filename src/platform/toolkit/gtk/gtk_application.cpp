@@ -1,6 +1,67 @@
 #include "platform/toolkit/gtk/gtk_application.h"
 
+#include <memory>
+
 namespace tmall::toolkit::gtk {
+
+namespace {
+
+struct PendingNotification {
+  GObjectPtr<GApplication> app;
+  std::string id;
+  GObjectPtr<GNotification> notification;
+  bool askedActivatable = false;
+};
+
+// The services GLib hands a notification to.
+bool HasNotificationService(GVariant* names) {
+  GVariantIter* iter = nullptr;
+  g_variant_get(names, "(as)", &iter);
+  bool found = false;
+  for (const gchar* name = nullptr; g_variant_iter_loop(iter, "&s", &name);)
+    if (g_str_equal(name, "org.freedesktop.Notifications") || g_str_equal(name, "org.gtk.Notifications")) found = true;
+  g_variant_iter_free(iter);
+  return found;
+}
+
+// The bus's names, then the names it can start: a notification goes out when either holds a
+// notification service (GLib would otherwise warn of each one it cannot deliver).
+void AskBus(std::unique_ptr<PendingNotification> pending) {
+  GDBusConnection* bus = g_application_get_dbus_connection(pending->app.get());
+  const char* method = pending->askedActivatable ? "ListActivatableNames" : "ListNames";
+  g_dbus_connection_call(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, nullptr,
+      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<PendingNotification> pending(static_cast<PendingNotification*>(data));
+        GVariant* names = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        const bool found = names && HasNotificationService(names);
+        if (names) g_variant_unref(names);
+        if (found && g_application_get_dbus_connection(pending->app.get())) {
+          g_application_send_notification(pending->app.get(), pending->id.c_str(), pending->notification.get());
+        } else if (names && !pending->askedActivatable) {
+          pending->askedActivatable = true;
+          AskBus(std::move(pending));
+        }
+      },
+      pending.release());
+}
+
+}  // namespace
+
+void NotifyDesktop(const std::string& id, const std::string& title, const std::string& body) {
+  GApplication* app = g_application_get_default();
+  // GLib asserts on an application that is not registered; without a bus there is no one to tell.
+  if (!app || !g_application_get_is_registered(app) || g_application_get_is_remote(app) ||
+      !g_application_get_dbus_connection(app))
+    return;
+  auto pending = std::make_unique<PendingNotification>();
+  pending->app.reset(G_APPLICATION(g_object_ref(app)));
+  pending->id = id;
+  pending->notification.reset(g_notification_new(title.c_str()));
+  g_notification_set_body(pending->notification.get(), body.c_str());
+  AskBus(std::move(pending));
+}
 
 void SetWindowClass(const std::string& id) {
   g_set_prgname(id.c_str());
@@ -10,6 +71,7 @@ void SetWindowClass(const std::string& id) {
 Application::Application(const std::string& id)
     : app_(gtk_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS)) {
   g_signal_connect(app_.get(), "activate", G_CALLBACK(OnActivate), nullptr);
+  g_application_set_default(G_APPLICATION(app_.get()));  // what sends the desktop notifications
 }
 
 bool Application::HandOverToRunningCopy() {

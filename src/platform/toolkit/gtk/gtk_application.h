@@ -14,6 +14,11 @@ namespace tmall::toolkit::gtk {
 // the first window.
 void SetWindowClass(const std::string& id);
 
+// A desktop notification through the program's application, when it is registered on a session
+// bus and a notification service is there (running or startable); else nothing. `id` names it:
+// a later one of the same id replaces it.
+void NotifyDesktop(const std::string& id, const std::string& title, const std::string& body);
+
 class Application {
  public:
   explicit Application(const std::string& id);

@@ -1,9 +1,11 @@
 #include "platform/toolkit/gtk/gtk_backend.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 #include <vector>
 
@@ -25,7 +27,30 @@ struct GtkBackend::Context {
   std::unique_ptr<gtk::Application> application;  // with an application id
   std::vector<std::pair<const Form*, std::function<void()>>> firstPaints;  // for forms not shown yet
   std::string startupId;  // for the first form shown
+  std::vector<guint> signalSources;  // the program's: SIGTERM, SIGINT, SIGHUP
 };
+
+namespace {
+
+// A logout, a shutdown or Ctrl+C ends the program as its close button does (downloads
+// cancelled and their files removed, the web session written out), without asking the pages:
+// nobody is there to answer.
+gboolean OnEndSignal(gpointer backend) {
+  gtk::CloseWithoutAskingPages();
+  bool closed = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next)
+    if (FormPeer* peer = FormPeer::Of(GTK_WINDOW(l->data))) {
+      peer->GetForm().Close();
+      closed = true;
+      break;  // the program's one form; its closing ends the rest
+    }
+  g_list_free(toplevels);
+  if (!closed) static_cast<GtkBackend*>(backend)->Quit();  // before the window
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
 
 std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::string& applicationId) {
   // Once per process (a second backend, in tests, finds GTK started): the locale is the process's,
@@ -49,6 +74,8 @@ std::unique_ptr<GtkBackend> GtkBackend::Create(std::string* whyNot, const std::s
   if (!applicationId.empty()) {
     gtk::SetWindowClass(applicationId);
     backend->context_->application = std::make_unique<gtk::Application>(applicationId);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+      backend->context_->signalSources.push_back(g_unix_signal_add(signal, OnEndSignal, backend.get()));
   }
   return backend;
 }
@@ -81,7 +108,9 @@ GtkBackend::GtkBackend() : context_(std::make_unique<Context>()) {
   if (dpi > 0) twipsPerPixel_ = static_cast<float>(1440.0 / dpi);
 }
 
-GtkBackend::~GtkBackend() = default;
+GtkBackend::~GtkBackend() {
+  for (guint source : context_->signalSources) g_source_remove(source);
+}
 
 PixelRect GtkBackend::ScreenBounds() const {
   GdkDisplay* display = gdk_display_get_default();

@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/gtk/gtk_drawn_parts.h"
 
+#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/toolkit/gtk/gtk_image.h"
 #include "platform/toolkit/gtk/gtk_shortcuts.h"
 #include "platform/toolkit/gtk/gtk_style.h"
+#include "platform/toolkit/gtk/gtk_user_control_peer.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
 
 namespace tmall::toolkit::gtk {
@@ -25,7 +27,6 @@ namespace {
 constexpr const char* kPeerKey = "tmall-form-peer";
 
 using EventPtr = UniquePtr<GdkEvent, gdk_event_free>;
-using RegionPtr = UniquePtr<cairo_region_t, cairo_region_destroy>;
 
 // Whether a window manager runs that lists the hint `name` among those it supports.
 bool WindowManagerSupports(GtkWidget* widget, const char* name) {
@@ -310,17 +311,37 @@ void FormPeer::ApplyState() {
 
 void FormPeer::ApplyRegion() {
   GdkWindow* window = gtk_widget_get_window(window_.get());
-  if (!window) return;  // OnRealize applies it
-  RegionPtr region;
-  if (const auto& polygon = form_.Region()) {
-    std::vector<cairo_rectangle_int_t> rows;
-    for (const gdi::RowSpan& s : gdi::PolygonRowSpans(*polygon)) rows.push_back({s.left, s.y, s.right - s.left, 1});
-    region.reset(cairo_region_create_rectangles(rows.data(), static_cast<int>(rows.size())));
+  if (!window || !GDK_IS_X11_WINDOW(window)) return;  // OnRealize applies it
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  const auto& polygon = form_.Region();
+  if (!polygon) {
+    XShapeCombineMask(display, GDK_WINDOW_XID(window), ShapeBounding, 0, 0, None, ShapeSet);
+    return;
   }
-  gdk_window_shape_combine_region(window, region.get(), 0, 0);
-  // GDK hands the shape to the X server with the next frame, and a shape that only takes pixels
-  // away asks for none.
-  gtk_widget_queue_draw(window_.get());
+  // The X server gets the shape at once (GDK would hand it over only with its next frame, after
+  // the chrome of the new size is on the screen). Where the polygon reaches its right or bottom
+  // edge the shape goes on far past it: the server cuts it to the window, so while a drag makes
+  // the window larger the new edges show before the new shape arrives. GDK is not told, or its
+  // copy would take that margin away again.
+  constexpr short kFar = 0x3fff;
+  const std::vector<gdi::RowSpan> spans = gdi::PolygonRowSpans(*polygon);
+  int right = 0, bottom = 0;
+  for (const gdi::RowSpan& s : spans) {
+    right = std::max(right, s.right);
+    bottom = std::max(bottom, s.y + 1);
+  }
+  // The polygon is in the window's pixels, the X server's shape in the screen's.
+  const int k = gdk_window_get_scale_factor(window);
+  std::vector<XRectangle> rows;
+  for (const gdi::RowSpan& s : spans) {
+    const int end = s.right == right ? kFar : s.right * k;
+    rows.push_back({static_cast<short>(s.left * k), static_cast<short>(s.y * k), static_cast<unsigned short>(end - s.left * k),
+                    static_cast<unsigned short>(k)});
+    if (s.y + 1 == bottom && s.left == 0 && s.right == right)
+      rows.push_back({0, static_cast<short>(bottom * k), static_cast<unsigned short>(kFar), static_cast<unsigned short>(kFar)});
+  }
+  XShapeCombineRectangles(display, GDK_WINDOW_XID(window), ShapeBounding, 0, 0, rows.data(), static_cast<int>(rows.size()),
+                          ShapeSet, Unsorted);
 }
 
 void FormPeer::ApplyMinimumSize() {
@@ -444,15 +465,18 @@ gboolean FormPeer::OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpoi
   auto* peer = static_cast<FormPeer*>(self);
   int x = 0, y = 0;
   gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-  peer->ReportBounds({x, y, event->width, event->height});
+  if (peer->ReportBounds({x, y, event->width, event->height}))
+    ShowChromeNow(peer->form_, widget, peer->scale_);
   return FALSE;
 }
 
-void FormPeer::ReportBounds(const PixelRect& now) {
-  if (iconified_) return;
+bool FormPeer::ReportBounds(const PixelRect& now) {
+  if (iconified_) return false;
   // Our own move or resize coming back (or a twips value finer than a pixel) is no change.
-  if (now == ToPixels(form_, scale_)) return;
+  const PixelRect before = ToPixels(form_, scale_);
+  if (now == before) return false;
   form_.NativeBoundsChanged(now.left * scale_.x, now.top * scale_.y, now.width * scale_.x, now.height * scale_.y);
+  return now.width != before.width || now.height != before.height;
 }
 
 gboolean FormPeer::OnDrawn(GtkWidget*, cairo_t*, gpointer self) {

@@ -31,6 +31,7 @@ class FormPeer final : public Peer {
   GtkWindow* Window() const { return GTK_WINDOW(window_.get()); }
   // The peer of a form's window; nullptr for other windows.
   static FormPeer* Of(GtkWindow* window);
+  Form& GetForm() const { return form_; }
 
   // Called from inside a mouse press: arms the move loop, which starts on the first motion past
   // the double-click distance (so a click or a double-click still arrives) and not at all when the
@@ -66,8 +67,9 @@ class FormPeer final : public Peer {
   static gboolean OnDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean OnDrawn(GtkWidget* widget, cairo_t* cr, gpointer self);
-  // Tells the model where the window system has the window, unless that is where it is already.
-  void ReportBounds(const PixelRect& now);
+  // Tells the model where the window system has the window, unless that is where it is already;
+  // whether the size changed.
+  bool ReportBounds(const PixelRect& now);
   void MoveResize(const PixelRect& r);
   void ApplyGeometry();
   void ApplyState();

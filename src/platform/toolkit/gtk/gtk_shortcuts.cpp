@@ -42,6 +42,7 @@ constexpr Key<Shortcut> kKeys[] = {
     {GDK_KEY_0, kCtrl, Shortcut::ZoomReset},
     {GDK_KEY_KP_0, kCtrl, Shortcut::ZoomReset},
     {GDK_KEY_w, kCtrl, Shortcut::CloseWindow},
+    {GDK_KEY_y, kCtrl | kShift, Shortcut::Downloads},
 };
 
 constexpr Key<WindowKey> kWindowKeys[] = {

@@ -24,6 +24,7 @@ enum class Shortcut {
   ZoomOut,
   ZoomReset,
   CloseWindow,
+  Downloads,  // opens the downloads list
 };
 
 // The shortcut a key with these modifiers stands for, if any.

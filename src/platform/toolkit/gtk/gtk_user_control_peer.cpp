@@ -46,6 +46,19 @@ class UserControlPeer final : public WidgetPeer {
   }
   ~UserControlPeer() override { ForgetDrawnParts(Widget()); }
   GtkLayout* ChildLayout() const override { return GTK_LAYOUT(Widget()); }
+  // Shows the surface from (0, 0) of `cr`.
+  void Paint(cairo_t* cr) {
+    cairo_surface_t* pixels = Image();
+    if (!pixels) return;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    // At a desktop scale of 2 without double-density pixels, each pixel becomes a sharp 2 x 2 block.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    // The clip GTK gives may reach past the control.
+    cairo_rectangle(cr, 0, 0, user_.Surface().Width(), user_.Surface().Height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
 
  protected:
   void Sync(Aspect aspect) override {
@@ -67,29 +80,28 @@ class UserControlPeer final : public WidgetPeer {
     gdk_window_set_cursor(window, cursor.get());
   }
 
-  void Paint(cairo_t* cr) {
+ private:
+  // The model's pixels as a cairo image, made again only when the surface has new pixel storage.
+  // cairo reads them where they are and never writes to a source. RGB24 ignores the alpha byte:
+  // what a surface shows is opaque, whatever a skin picture copied onto it.
+  cairo_surface_t* Image() {
     const gdi::Surface& surface = user_.Surface();
     const int width = surface.Width(), height = surface.Height();
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) return nullptr;
     // At a desktop scale of 2 the surface's double-density pixels, one to one on the screen.
-    const Image& twice = surface.DoubleDensity();
-    const bool dense = !twice.Empty() && gtk_widget_get_scale_factor(Widget()) == 2;
-    // cairo reads the model's pixels where they are and never writes to a source. RGB24 ignores
-    // the alpha byte: what a surface shows is opaque, whatever a skin picture copied onto it.
-    const std::uint32_t* shown = dense ? twice.pixels.data() : surface.Pixels().data();
-    const int density = dense ? 2 : 1;
+    const tmall::Image& twice = surface.DoubleDensity();
+    const int density = !twice.Empty() && gtk_widget_get_scale_factor(Widget()) == 2 ? 2 : 1;
+    const std::uint32_t* shown = density == 2 ? twice.pixels.data() : surface.Pixels().data();
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(shown));
-    SurfacePtr pixels(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, density * width, density * height,
-                                                          density * width * 4));
-    cairo_surface_set_device_scale(pixels.get(), density, density);
-    cairo_save(cr);
-    cairo_set_source_surface(cr, pixels.get(), 0, 0);
-    // Else, at a desktop scale of 2, each pixel becomes a sharp 2 x 2 block.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, 0, 0, width, height);  // the clip GTK gives may reach past the control
-    cairo_fill(cr);
-    cairo_restore(cr);
-    cairo_surface_finish(pixels.get());  // nothing may read the pixels after this draw
+    if (!image_ || data != cairo_image_surface_get_data(image_.get()) ||
+        density * width != cairo_image_surface_get_width(image_.get()) ||
+        density * height != cairo_image_surface_get_height(image_.get())) {
+      image_.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, density * width, density * height,
+                                                       density * width * 4));
+      cairo_surface_set_device_scale(image_.get(), density, density);
+    }
+    cairo_surface_mark_dirty(image_.get());  // the model drew since the last paint
+    return image_.get();
   }
 
   // Only the layout's own window: events of child widgets that propagate here are theirs.
@@ -146,12 +158,41 @@ class UserControlPeer final : public WidgetPeer {
 
   UserControl& user_;
   PressSequence presses_;
+  SurfacePtr image_;  // over the surface's pixels
 };
 
 }  // namespace
 
 std::unique_ptr<WidgetPeer> MakeUserControlPeer(UserControl& control, Scale scale) {
   return std::make_unique<UserControlPeer>(control, scale);
+}
+
+void ShowChromeNow(const Control& form, GtkWidget* window, Scale scale) {
+  GdkWindow* native = gtk_widget_get_window(window);
+  if (!native || !gtk_widget_get_mapped(window)) return;
+  for (const auto& child : form.Children()) {
+    auto* user = dyn_cast<UserControl>(child.get());
+    if (!user || !user->Visible() || !user->GetPeer()) continue;
+    // The control's rectangle in the window less its shown children, which GTK draws. One paint
+    // each: GDK paints through a buffer as large as the painted area's bounds.
+    const PixelRect r = ToPixels(*user, scale);
+    const cairo_rectangle_int_t whole{r.left, r.top, r.width, r.height};
+    RegionPtr own(cairo_region_create_rectangle(&whole));
+    for (const auto& inner : user->Children()) {
+      if (!inner->Visible()) continue;
+      const PixelRect c = ToPixels(*inner, scale);
+      const cairo_rectangle_int_t covered{r.left + c.left, r.top + c.top, c.width, c.height};
+      cairo_region_subtract_rectangle(own.get(), &covered);
+    }
+    if (cairo_region_is_empty(own.get())) continue;
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(native, own.get());
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+    cairo_translate(cr, r.left, r.top);
+    // Made by MakeUserControlPeer, as every user control's peer.
+    static_cast<UserControlPeer*>(user->GetPeer())->Paint(cr);
+    gdk_window_end_draw_frame(native, context);
+  }
+  gdk_display_flush(gdk_window_get_display(native));
 }
 
 }  // namespace tmall::toolkit::gtk

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <utility>
 
+#include <iostream>
+
 #include "platform/files/files.h"
 #include "platform/toolkit/gtk/address_rules.h"
+#include "platform/toolkit/gtk/download_record.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/gtk_application.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
 
@@ -17,17 +21,40 @@ namespace tmall::toolkit::gtk {
 
 namespace {
 
-// WebKit writes the data to NAME plus this and renames it to NAME when complete.
-constexpr std::string_view kPartSuffix = ".wkdownload";
+using downloads::kPartSuffix;
+
+// The downloads being written, for the next start should this copy die.
+downloads::DownloadRecord& Record() {
+  static downloads::DownloadRecord record = [] {
+    gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", "downloads.txt", nullptr);
+    downloads::DownloadRecord made(path, std::cerr);
+    g_free(path);
+    return made;
+  }();
+  return record;
+}
+
+// Removes the file a download was saved to and its part file.
+void RemoveFiles(const std::string& path) {
+  if (path.empty()) return;
+  unlink(path.c_str());
+  unlink((path + std::string(kPartSuffix)).c_str());
+  Record().Remove(path);
+}
+
+// Whether one of the program's windows has the keyboard (the user is looking at it).
+bool AnyWindowActive() {
+  GList* windows = gtk_window_list_toplevels();
+  bool active = false;
+  for (GList* w = windows; w; w = w->next) active = active || gtk_window_is_active(GTK_WINDOW(w->data));
+  g_list_free(windows);
+  return active;
+}
 
 // Set on a download the user asked for from the context menu.
 GQuark UserStartedQuark() {
   static const GQuark quark = g_quark_from_static_string("tmall-download-started-by-user");
   return quark;
-}
-
-void RemoveFile(const std::string& path) {
-  if (!path.empty()) unlink(path.c_str());
 }
 
 std::string FailureReason(const GError* error) {
@@ -75,9 +102,13 @@ std::string NameInAddress(WebKitDownload* download) {
 
 }  // namespace
 
+void RemoveLeftoverDownloads() { Record().RemoveLeftovers(); }
+
 struct WebDownloads::Transfer {
   WebDownloads* owner = nullptr;
   GObjectPtr<WebKitDownload> download;
+  unsigned page = 0;  // the page of the view it belongs to
+  std::shared_ptr<DownloadItem> item;  // in the list, once placed
   std::string name;      // the plain name, then the name it is saved under
   std::string path;      // the file it is saved to; empty until placed
   guint64 promised = 0;  // the body's length, when known
@@ -86,14 +117,30 @@ struct WebDownloads::Transfer {
   GtkWidget* dialog = nullptr;  // the open question, if any (cleared when it goes)
 };
 
-WebDownloads::WebDownloads(WebKitWebView* view, std::function<void(const std::string&)> report,
+WebDownloads::WebDownloads(WebKitWebView* view, DownloadsList& list,
+                           std::function<void(const std::string&, bool)> report,
                            std::function<bool(const std::string&)> startedByUser)
     : view_(view),
       context_(webkit_web_view_get_context(view)),
+      list_(list),
       report_(std::move(report)),
       startedByUser_(std::move(startedByUser)) {
   g_signal_connect(context_, "download-started", G_CALLBACK(OnStarted), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+}
+
+void WebDownloads::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<WebDownloads*>(self)->page_;
+}
+
+bool WebDownloads::CancelThisPagesDownloads() {
+  std::vector<GObjectPtr<WebKitDownload>> cancelled;
+  for (const auto& t : transfers_)
+    if (t->page == page_) cancelled.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(t->download.get())));
+  // Each cancel may end its transfer at once.
+  for (const auto& d : cancelled) webkit_download_cancel(d.get());
+  return !cancelled.empty();
 }
 
 WebDownloads::~WebDownloads() {
@@ -104,8 +151,13 @@ WebDownloads::~WebDownloads() {
     t->answered = true;
     CloseQuestion(t->dialog);
     webkit_download_cancel(t->download.get());
-    RemoveFile(t->path);
-    if (!t->path.empty()) RemoveFile(t->path + std::string(kPartSuffix));
+    RemoveFiles(t->path);
+    if (t->item) {
+      t->item->cancel = nullptr;
+      t->item->state = DownloadItem::State::Failed;
+      t->item->reason = "已取消";
+      list_.Changed(*t->item);
+    }
   }
 }
 
@@ -116,6 +168,7 @@ void WebDownloads::OnStarted(WebKitWebContext*, WebKitDownload* download, gpoint
   t->owner = owner;
   t->download.reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
   t->name = NameInAddress(download);
+  t->page = owner->page_;
   g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), t.get());
   g_signal_connect(download, "received-data", G_CALLBACK(OnReceivedData), t.get());
   g_signal_connect(download, "failed", G_CALLBACK(OnFailed), t.get());
@@ -182,6 +235,9 @@ void WebDownloads::Ask(const std::shared_ptr<Transfer>& transfer) {
 }
 
 void WebDownloads::Place(Transfer& t) {
+  t.item = list_.Add(t.name);
+  t.item->total = t.promised;
+  t.item->cancel = [download = t.download.get()] { webkit_download_cancel(download); };
   const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const std::string folder = downloads::DownloadFolder(desktop ? desktop : "", g_get_home_dir());
   if (!g_path_is_absolute(folder.c_str()) || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
@@ -208,11 +264,15 @@ void WebDownloads::Place(Transfer& t) {
     }  // made, and closed again
     t.name = *name;
     t.path = path;
+    t.item->name = t.name;
+    t.item->path = path;
+    list_.Changed(*t.item);
+    (void)Record().Add(path);  // a failure is told on stderr; the download goes on
     gchar* destination = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     webkit_download_set_allow_overwrite(t.download.get(), TRUE);  // only our own empty file is there
     webkit_download_set_destination(t.download.get(), destination);
     g_free(destination);
-    Report(downloads::ProgressText(t.name, 0, t.promised));
+    Report(downloads::ProgressText(t.name, 0, t.promised), true);
     return;
   }
   t.reason = "无法写入下载文件夹";
@@ -222,7 +282,9 @@ void WebDownloads::Place(Transfer& t) {
 
 void WebDownloads::OnReceivedData(WebKitDownload* download, guint64, gpointer data) {
   auto* t = static_cast<Transfer*>(data);
-  t->owner->Report(downloads::ProgressText(t->name, webkit_download_get_received_data_length(download), t->promised));
+  const guint64 received = webkit_download_get_received_data_length(download);
+  if (t->item) t->item->received = received;
+  t->owner->Report(downloads::ProgressText(t->name, received, t->promised), true);
 }
 
 void WebDownloads::OnFailed(WebKitDownload*, GError* error, gpointer data) {
@@ -246,13 +308,28 @@ void WebDownloads::End(Transfer& t) {
   if (t.asked && !t.answered) asking_ = false;
   t.answered = true;
   CloseQuestion(t.dialog);
+  const bool running = std::any_of(transfers_.begin(), transfers_.end(),
+                                   [&](const auto& other) {
+                                     return other.get() != &t && other->item && other->item->state == DownloadItem::State::Running;
+                                   });
   if (t.failed) {
     // The file is one we made; WebKit usually removes it and its part file, but not always.
-    RemoveFile(t.path);
-    if (!t.path.empty()) RemoveFile(t.path + std::string(kPartSuffix));
-    Report("下载失败 " + t.name + "：" + t.reason);
+    RemoveFiles(t.path);
+    Report("下载失败 " + t.name + "：" + t.reason, running);
   } else {
-    Report("下载完成 " + t.name);
+    Record().Remove(t.path);
+    Report("下载完成 " + t.name, running);
+  }
+  if (t.item) {
+    t.item->cancel = nullptr;
+    t.item->received = webkit_download_get_received_data_length(t.download.get());
+    t.item->state = t.failed ? DownloadItem::State::Failed : DownloadItem::State::Done;
+    t.item->reason = t.reason;
+    list_.Changed(*t.item);
+    // Told on the desktop when the user looks elsewhere; not for a download the user cancelled.
+    if (!AnyWindowActive() && t.reason != "已取消")
+      NotifyDesktop("download-" + t.name, t.failed ? "下载失败" : "下载完成",
+                    t.failed ? t.name + "：" + t.reason : t.name);
   }
   // This frees `t`.
   std::erase_if(transfers_, [&](const auto& p) { return p.get() == &t; });

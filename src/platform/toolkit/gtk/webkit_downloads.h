@@ -11,15 +11,21 @@
 #include <vector>
 
 #include "platform/toolkit/gtk/browser_hooks.h"
+#include "platform/toolkit/gtk/downloads_list.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
 
 namespace tmall::toolkit::gtk {
 
+// Removes what downloads of a copy of the program that died left in the download folder (those
+// its record in the data folder names). Once, at start-up.
+void RemoveLeftoverDownloads();
+
 class WebDownloads {
  public:
-  // `report` gets the status texts. `startedByUser` tells whether the navigation that led to a
-  // download of that address was started by the user (asked once per download).
-  WebDownloads(WebKitWebView* view, std::function<void(const std::string&)> report,
+  // `report` gets the status texts, and whether a download is still running. `startedByUser`
+  // tells whether the navigation that led to a download of that address was started by the user
+  // (asked once per download). `list` shows the session's downloads.
+  WebDownloads(WebKitWebView* view, DownloadsList& list, std::function<void(const std::string&, bool running)> report,
                std::function<bool(const std::string& uri)> startedByUser);
   // Cancels the downloads still running and removes their files.
   ~WebDownloads();
@@ -29,6 +35,9 @@ class WebDownloads {
   void SetQuestion(DownloadQuestion question) { question_ = std::move(question); }
   // Stops the status texts (the window is going away).
   void Disconnect() { report_ = nullptr; }
+  // Cancels the downloads the page showing now started (also one its loading turned into);
+  // false when there were none.
+  bool CancelThisPagesDownloads();
 
  private:
   struct Transfer;
@@ -47,18 +56,21 @@ class WebDownloads {
   void Place(Transfer& transfer);
   // Reports how the download ended, removes what a failed one left and forgets it.
   void End(Transfer& transfer);
-  void Report(const std::string& text) {
-    if (report_) report_(text);
+  void Report(const std::string& text, bool running) {
+    if (report_) report_(text, running);
   }
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   WebKitWebView* view_;
   WebKitWebContext* context_;
-  std::function<void(const std::string&)> report_;
+  DownloadsList& list_;
+  std::function<void(const std::string&, bool)> report_;
   std::function<bool(const std::string&)> startedByUser_;
   DownloadQuestion question_;
   std::vector<std::shared_ptr<Transfer>> transfers_;
   bool asking_ = false;  // one question at a time
   std::deque<std::weak_ptr<Transfer>> waiting_;  // for a question, oldest first
+  unsigned page_ = 0;  // counts the pages the view committed
 };
 
 }  // namespace tmall::toolkit::gtk

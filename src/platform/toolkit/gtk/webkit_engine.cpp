@@ -90,6 +90,8 @@ std::string UnusableEngineFolder(const std::string& root, WebKitWebsiteDataManag
   return {};
 }
 
+bool closeWithoutAsking = false;
+
 // The zoom of each site, for every view of the process.
 SiteZoom& SiteZooms() {
   static SiteZoom zooms(DataFolder("zoom.txt"), std::cerr);
@@ -97,6 +99,8 @@ SiteZoom& SiteZooms() {
 }
 
 }  // namespace
+
+void CloseWithoutAskingPages() { closeWithoutAsking = true; }
 
 GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem) {
   const std::string root = DataFolder(nullptr);
@@ -121,6 +125,8 @@ GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem) {
   if (unusable.empty())
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // What downloads of a copy that died left behind goes before this copy's own start.
+  if (unusable.empty()) RemoveLeftoverDownloads();
   // Web content runs sandboxed; not for root, where the sandbox's namespaces often cannot be set up.
   webkit_web_context_set_sandbox_enabled(context.get(), geteuid() != 0);
   return context;
@@ -179,7 +185,7 @@ void WebKitEngine::Connect() {
   g_signal_connect(view_.get(), "touch-event", G_CALLBACK(OnPress), this);
   find_ = std::make_unique<FindBar>(view_.get());
   downloads_ = std::make_unique<WebDownloads>(
-      view_.get(), [this](const std::string& text) { DownloadState(text); },
+      view_.get(), shared_->downloadsList, [this](const std::string& text, bool running) { DownloadState(text, running); },
       [this](const std::string& uri) { return StartedByUser(uri); });
   downloads_->SetQuestion(shared_->downloadQuestion);
   // Kept by the user: the page stays, and a later close of its own is no answer to the window's.
@@ -250,7 +256,11 @@ bool WebKitEngine::GoForward() {
   return true;
 }
 
-void WebKitEngine::Stop() { webkit_web_view_stop_loading(view_.get()); }
+// Stopping the page stops what its loading turned into: its downloads go, with their files.
+void WebKitEngine::Stop() {
+  webkit_web_view_stop_loading(view_.get());
+  (void)downloads_->CancelThisPagesDownloads();
+}
 
 void WebKitEngine::Refresh() { RunCommand(Kind::Reload, "", UserInputNow()); }
 
@@ -402,6 +412,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
   }
   engine->downloadShown_ = false;
+  engine->pageLoading_ = event != WEBKIT_LOAD_FINISHED;
   engine->zoomState_.clear();  // the newer news
   engine->refusedState_.clear();
   engine->ReportStatus();
@@ -741,7 +752,7 @@ void WebKitEngine::OnClose(WebKitWebView*, gpointer self) {
 // its beforeunload question, if any, comes as a script dialog meanwhile. A page that does not
 // respond at all is not asked.
 void WebKitEngine::AskToClose(std::function<void()> close) {
-  if (preStarting_ || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
+  if (closeWithoutAsking || preStarting_ || !webkit_web_view_get_is_web_process_responsive(view_.get())) {
     close();
     return;
   }
@@ -771,9 +782,14 @@ bool WebKitEngine::Run(Shortcut shortcut) {
       RunCommand(Kind::ReloadBypassingCache, "", true);
       return true;
     case Shortcut::Stop:
-      // Esc belongs to the page unless something is loading.
-      if (!webkit_web_view_is_loading(view_.get())) return false;
-      Stop();
+      // Esc belongs to the page unless something is loading (or downloading for it).
+      if (webkit_web_view_is_loading(view_.get())) {
+        Stop();
+        return true;
+      }
+      return downloads_->CancelThisPagesDownloads();
+    case Shortcut::Downloads:
+      OpenDownloadsList();
       return true;
     case Shortcut::Home:
       if (shared_->main != this || !shared_->host) return false;
@@ -830,14 +846,15 @@ void WebKitEngine::ShowZoom() {
 
 // ---- the status text ----
 
-void WebKitEngine::DownloadState(const std::string& text) {
+void WebKitEngine::DownloadState(const std::string& text, bool running) {
   // A pop-up's downloads show in the main window's status field.
   if (shared_->main != this) {
-    if (shared_->main) shared_->main->DownloadState(text);
+    if (shared_->main) shared_->main->DownloadState(text, running);
     return;
   }
   downloadState_ = text;
   downloadShown_ = true;
+  downloadRunning_ = running;
   ReportStatus();
 }
 
@@ -862,12 +879,23 @@ void WebKitEngine::PopupsRefused(int count) {
       this);
 }
 
+void WebKitEngine::OpenDownloadsList() {
+  shared_->downloadsList.Open(WindowOf(shared_->main ? shared_->main->Widget() : Widget()));
+}
+
+void WebKitEngine::StatusClicked() {
+  if (!downloadState_.empty() && lastStatus_ == downloadState_) OpenDownloadsList();
+}
+
 void WebKitEngine::ReportStatus() {
   if (shared_->main != this || !shared_->host) return;  // a pop-up has no status field
+  // A running download comes back once the link under the pointer is left, unless a page loads.
+  const bool downloadRuns = downloadRunning_ && !pageLoading_;
   const std::string& text = !hoveredLink_.empty()   ? hoveredLink_
                             : !zoomState_.empty()    ? zoomState_
                             : downloadShown_         ? downloadState_
                             : !refusedState_.empty() ? refusedState_
+                            : downloadRuns           ? downloadState_
                                                      : loadState_;
   if (text == lastStatus_) return;
   lastStatus_ = text;

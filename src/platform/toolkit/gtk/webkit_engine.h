@@ -29,6 +29,9 @@ namespace tmall::toolkit::gtk {
 // keeps nothing on disk, with `problem` (if given) saying so.
 GObjectPtr<WebKitWebContext> CreateWebContext(std::string* problem = nullptr);
 
+// From now on a window closes without asking its page first: the session is ending.
+void CloseWithoutAskingPages();
+
 class PopupWindow;
 class WebKitEngine;
 
@@ -41,6 +44,7 @@ struct BrowserShared {
   ExternalLinkQuestion linkQuestion;
   BrowserNotice notice;
   std::vector<std::string> refused;
+  DownloadsList downloadsList;  // the session's, from every view; outlives the pop-ups
   std::vector<std::unique_ptr<PopupWindow>> popups;
   // The pop-ups open (not closing).
   std::size_t OpenPopups() const;
@@ -65,6 +69,7 @@ class WebKitEngine final : public BrowserEngine {
   void Refresh() override;
   void AskToClose(std::function<void()> close) override;
   std::string Origin() const override;
+  void StatusClicked() override;
 
   // The page with the find field over it; what the window shows.
   GtkWidget* Widget() const { return find_->Widget(); }
@@ -133,9 +138,11 @@ class WebKitEngine final : public BrowserEngine {
   // The page entered or left full screen.
   void FullScreen(bool on);
   // Raises StatusTextChange with the hovered link, else the zoom level for a moment, else the
-  // newest of the loading state, the downloads' state and the refused pop-ups, when it changed.
+  // newest of the loading state, the downloads' state (a running download's also when no page
+  // loads) and the refused pop-ups, when it changed.
   void ReportStatus();
-  void DownloadState(const std::string& text);
+  void DownloadState(const std::string& text, bool running);
+  void OpenDownloadsList();
   // Says, once the page has stopped asking for a moment, how many pop-ups were refused.
   void PopupsRefused(int count);
   // Drops a navigation without a word to the page.
@@ -158,6 +165,8 @@ class WebKitEngine final : public BrowserEngine {
   bool problemLoading_ = false;  // the next load to start is that explanation
   std::string downloadState_;
   bool downloadShown_ = false;  // a download reported after the page's last loading event
+  bool downloadRunning_ = false;  // shown whenever nothing else is, until it ends
+  bool pageLoading_ = false;
   std::string zoomState_;
   std::string refusedState_;  // "已阻止 N 个弹出窗口", until the page's next loading news
   int refusedCount_ = 0;

@@ -24,6 +24,7 @@ class FakeBrowserEngine final : public BrowserEngine {
   void Stop() override { calls.push_back("Stop"); }
   void Refresh() override { calls.push_back("Refresh"); }
   std::string Origin() const override { return origin; }
+  void StatusClicked() override { calls.push_back("StatusClicked"); }
 
   std::vector<std::string> calls;  // "Navigate <url>", "GoBack", "GoBack failed", ...
   std::vector<std::string> navigations;

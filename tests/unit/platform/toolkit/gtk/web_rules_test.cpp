@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/toolkit/gtk/address_rules.h"
+#include "platform/toolkit/gtk/download_record.h"
 #include "platform/toolkit/gtk/download_rules.h"
 #include "platform/toolkit/gtk/find_position.h"
 #include "platform/toolkit/gtk/page_zoom.h"
@@ -444,6 +445,70 @@ TEST(DownloadRules, ProgressShowsThePercentOrTheBytesSoFar) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(downloads::ProgressText("报价单.txt", c.received, c.total), c.expected);
   }
+}
+
+TEST(DownloadRules, TheListSaysTheSizesAndTheTimeLeft) {
+  struct Case {
+    std::uint64_t received, total;
+    double elapsed;
+    const char* expected;
+  };
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const Case cases[] = {
+      {512, 0, 10, "512 字节"},                                   // no total: the bytes so far
+      {1536, 0, 10, "1 KB"},
+      {3 * kMiB / 2, 0, 10, "1.5 MB"},
+      {0, 10 * kMiB, 5, "0 字节 / 10.0 MB"},                      // nothing yet: no time left
+      {kMiB, 10 * kMiB, 0.5, "1.0 MB / 10.0 MB"},                 // too early to tell
+      {kMiB, 10 * kMiB, 1, "1.0 MB / 10.0 MB，剩余 9 秒"},        // 1 MB/s, 9 MB to go
+      {kMiB, 10 * kMiB, 10, "1.0 MB / 10.0 MB，剩余 2 分钟"},     // 90 s
+      {kMiB, 3 * 1024 * kMiB, 10, "1.0 MB / 3.0 GB，剩余 9 小时"},  // 30710 s
+      {10 * kMiB, 10 * kMiB, 3, "10.0 MB / 10.0 MB，剩余 0 秒"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(downloads::RunningText(c.received, c.total, downloads::SecondsLeft(c.received, c.total, c.elapsed)),
+              c.expected);
+  }
+}
+
+// The record names what a download writes; at the next start only those files go, and of the
+// name itself only the empty file that held it.
+TEST(DownloadRecord, OnlyWhatTheRecordNamesIsRemovedAndACompleteDownloadStays) {
+  tmall::testing::TempDir dir;
+  const auto path = [&](const char* name) { return dir.File(name); };
+  const std::string record = path("downloads.txt");
+  std::ostringstream log;
+  {
+    downloads::DownloadRecord writing(record, log);
+    for (const char* name : {"big.bin", "done.txt", "link.bin"}) EXPECT_TRUE(writing.Add(path(name)));
+    EXPECT_TRUE(writing.Add(path("gone.bin")));
+    writing.Remove(path("gone.bin"));  // ended: not named any more
+    EXPECT_FALSE(writing.Add(path("a\nb")));
+    EXPECT_FALSE(writing.Add("relative.bin"));
+  }  // the copy dies: the record stays
+  dir.Write("big.bin", "");
+  dir.Write("big.bin.wkdownload", "part");
+  dir.Write("done.txt", "complete");  // renamed over its empty file before the end
+  dir.Write("gone.bin", "");
+  dir.Write("gone.bin.wkdownload", "part");
+  dir.Write("other.bin.wkdownload", "someone else's");
+  dir.Write("target.wkdownload", "what a link points to");
+  std::filesystem::create_symlink(path("target.wkdownload"), path("link.bin.wkdownload"));
+  std::ofstream(record, std::ios::app) << "/../" << path("other.bin").substr(1) << "\nnot/absolute\n";
+
+  downloads::DownloadRecord next(record, log);
+  next.RemoveLeftovers();
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"done.txt", "gone.bin", "gone.bin.wkdownload", "link.bin.wkdownload",
+                                         "other.bin.wkdownload", "target.wkdownload"}));
+  EXPECT_EQ(log.str(), "");
+  // The record went with them; nothing is written while nothing downloads.
+  EXPECT_FALSE(std::filesystem::exists(record));
+  EXPECT_TRUE(next.Add(path("new.bin")));
+  next.Remove(path("new.bin"));
+  EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 // Steps: 'n' a new search, a number the count arriving, '+' next, '-' previous, 'c' cleared.
