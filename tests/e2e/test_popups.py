@@ -147,6 +147,8 @@ class Popups:
     def test_2_one_click_running_300_window_open_calls_opens_one_window(self):
         self.assertEqual(self.click_opens(), 1)
         wait_until(lambda: len(self.others()) == 1, 30, "the pop-up")
+        # The window shows before its page is asked for.
+        wait_until(lambda: self.popups_asked() >= 1, 30, "the pop-up's page")
         self.assertEqual(self.popups_asked(), 1)
         self.assertEqual(len(self.others()), 1)
         self.save_screen("one-popup", self.others()[0])
@@ -159,6 +161,7 @@ class Popups:
             self.assertEqual(self.click_opens(), 1, "pop-up %d" % n)
             wait_until(lambda: len(self.others()) == n, 30, "pop-up %d" % n)
         self.assertEqual(self.click_opens(), 0, "the eleventh is refused")
+        wait_until(lambda: self.popups_asked() >= 10, 30, "the pop-ups' pages")
         self.assertEqual(self.popups_asked(), 10)
         windows = self.others()
         self.assertEqual(len(windows), 10)
