@@ -455,9 +455,10 @@ void CaptionBar::PressButton(CaptionButton button) {
 void CaptionBar::OnMouseUp(const toolkit::MouseEvent& e) {
   if (e.button != toolkit::kLeftButton || !pressed_) return;
   const CaptionButton button = *std::exchange(pressed_, std::nullopt);
-  const bool inside = ButtonAt(e.x, e.y) == button;
-  ShowHover(inside ? std::optional(button) : std::nullopt);
-  if (inside) RunButtonCommand(button);
+  const std::optional<CaptionButton> under = ButtonAt(e.x, e.y);
+  // The button under the pointer lights at once: no crossing comes to say the pointer is on it.
+  ShowHover(under);
+  if (under == button) RunButtonCommand(button);
 }
 
 void CaptionBar::StartWindowDrag() {

@@ -467,6 +467,18 @@ TEST_F(Caption, APressedButtonShowsPressedOnlyWhileThePointerIsOnIt) {
   pointer.Release();  // let go away from it: nothing runs
   EXPECT_EQ(At(460, 10), PieceColor("MAX"));
   EXPECT_EQ(bar->Maximized, 0);
+  // Let go on another button: nothing runs, and the button under the pointer lights at once (the
+  // pointer stays in the bar, so no crossing follows to light it).
+  pointer.MoveTo(460, 10);
+  pointer.Press();
+  pointer.MoveTo(480, 10);
+  pointer.Release();
+  EXPECT_EQ(At(460, 10), PieceColor("MAX"));
+  EXPECT_EQ(At(480, 10), PieceColor("CLOSE3"));
+  EXPECT_EQ(bar->HotButton, kCloseButton);
+  EXPECT_EQ(bar->OverButton, kTrue);
+  EXPECT_EQ(bar->Maximized, 0);
+  EXPECT_EQ(backend.quitCount, 0);
   // From one button straight to the next: the first goes normal.
   pointer.MoveTo(440, 10);
   EXPECT_EQ(At(440, 10), PieceColor("MIN3"));
