@@ -39,6 +39,11 @@ std::uint16_t Le16(std::string_view b, std::size_t at) { return text::ReadLittle
   return count;
 }
 
+// Whether `name` is a twin's key (any case of the suffix) with a key before it.
+bool IsTwinName(std::string_view name) {
+  return name.size() > kTwinSuffix.size() && text::AsciiLower(name.substr(name.size() - kTwinSuffix.size())) == kTwinSuffix;
+}
+
 }  // namespace
 
 std::string WrapSkinContents(std::string_view contents) {
@@ -67,7 +72,8 @@ std::optional<PropertyBag> DecodeSkinFile(std::string_view file, bag::DecodeErro
   const auto contents = UnwrapSkinContents(file, error);
   if (!contents) return std::nullopt;
   PropertyBag bag;
-  if (!bag.SetContents(*contents, error, bag::DecodeLimits{kMaxSkinPixels})) {
+  // Twins are drawn only on a double-density desktop: decoded there, when first drawn.
+  if (!bag.SetContents(*contents, error, bag::DecodeLimits{kMaxSkinPixels, IsTwinName})) {
     if (error) error->offset += kRecordSize;  // an offset into the file, not into the bag
     return std::nullopt;
   }
@@ -112,9 +118,7 @@ std::vector<std::string> UnfitTwins(const PropertyBag& bag) {
   const auto size = [](const Picture& p) { return std::to_string(p.Width()) + " x " + std::to_string(p.Height()); };
   for (const auto& entry : bag.Entries()) {
     const std::string_view name = entry.name;
-    if (name.size() <= kTwinSuffix.size() ||
-        text::AsciiLower(name.substr(name.size() - kTwinSuffix.size())) != kTwinSuffix)
-      continue;
+    if (!IsTwinName(name)) continue;
     const std::string key(name.substr(0, name.size() - kTwinSuffix.size()));
     const Picture* twin = entry.value.As<Picture>();
     const PropertyValue base = bag.ReadProperty(key);

@@ -66,14 +66,16 @@ class Writer {
   std::string out_;
 };
 
+enum class PictureRead { kCount, kNow, kLater };
+
 constexpr const char* kKindNames[] = {"empty", "text", "boolean", "int16", "int32", "double", "picture", "font"};
 
 // One value's payload; nullopt with `why` set when it does not decode. A short read is left to
 // the caller, which knows where the value began.
-// Without `decodePictures` a picture's header is checked and its pixels added to `picturePixels`,
-// and an empty value stands for it.
+// Counting, a picture's header is checked and its pixels added to `picturePixels`, and an empty
+// value stands for it; read later, only its header is checked now.
 [[nodiscard]] std::optional<PropertyValue> ReadValue(Reader& r, std::uint8_t kind, std::size_t& whereBad, std::string& why,
-                                       bool decodePictures, std::uint64_t& picturePixels) {
+                                       PictureRead pictures, std::uint64_t& picturePixels) {
   using Kind = PropertyValue::Kind;
   switch (static_cast<Kind>(kind)) {
     case Kind::Empty: return PropertyValue();
@@ -91,13 +93,14 @@ constexpr const char* kKindNames[] = {"empty", "text", "boolean", "int16", "int3
         why = "a picture of " + std::to_string(size) + " bytes that is no PNG of at most 4096 x 4096 pixels";
         return std::nullopt;
       };
-      if (!decodePictures) {
+      if (pictures == PictureRead::kCount) {
         const auto header = gdi::ReadPngSize(png);
         if (!header) return noPicture();
         picturePixels += static_cast<std::uint64_t>(header->width) * static_cast<std::uint64_t>(header->height);
         return PropertyValue();
       }
-      auto picture = Picture::FromPng(std::string(png));
+      auto picture = pictures == PictureRead::kLater ? Picture::FromPngHeader(std::string(png))
+                                                     : Picture::FromPng(std::string(png));
       if (!picture) return noPicture();
       return PropertyValue(std::move(*picture));
     }
@@ -162,7 +165,7 @@ bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error, const 
   std::uint64_t pixels = 0;
   // Under a limit the headers are counted first, so contents over it cost no decoded pixel.
   if (limits.picturePixels != DecodeLimits{}.picturePixels) {
-    if (!ReadEntries(bytes, error, false, pixels)) return false;
+    if (!ReadEntries(bytes, error, nullptr, pixels)) return false;
     Clear();
     if (pixels > limits.picturePixels) {
       if (error)
@@ -174,10 +177,10 @@ bool PropertyBag::SetContents(std::string_view bytes, DecodeError* error, const 
     }
     pixels = 0;
   }
-  return ReadEntries(bytes, error, true, pixels);
+  return ReadEntries(bytes, error, &limits, pixels);
 }
 
-bool PropertyBag::ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures,
+bool PropertyBag::ReadEntries(std::string_view bytes, DecodeError* error, const DecodeLimits* decoding,
                               std::uint64_t& picturePixels) {
   Clear();
   Reader r(bytes);
@@ -208,7 +211,10 @@ bool PropertyBag::ReadEntries(std::string_view bytes, DecodeError* error, bool d
     if (!r.Ok()) return fail(kindAt, named + ": the contents end before its kind");
     std::size_t whereBad = kindAt;
     std::string why;
-    auto value = ReadValue(r, kind, whereBad, why, decodePictures, picturePixels);
+    const PictureRead pictures = !decoding                                                  ? PictureRead::kCount
+                                 : decoding->decodeWhenUsed && decoding->decodeWhenUsed(name) ? PictureRead::kLater
+                                                                                              : PictureRead::kNow;
+    auto value = ReadValue(r, kind, whereBad, why, pictures, picturePixels);
     if (!why.empty()) return fail(whereBad, named + ": " + why);
     if (!value || !r.Ok()) return fail(kindAt, named + ": its " + kKindNames[kind] + " value runs past the end");
     Put(name, std::move(*value));

@@ -37,6 +37,9 @@ struct DecodeLimits {
   // All pictures together, in pixels, as their headers declare them; contents whose pictures
   // come to more are refused before any picture is decoded.
   std::uint64_t picturePixels = UINT64_MAX;
+  // Pictures under the names it accepts are only checked by their headers now and decoded when
+  // first used (Picture::FromPngHeader), for pictures that are seldom drawn.
+  bool (*decodeWhenUsed)(std::string_view name) = nullptr;
 };
 
 class PropertyBag {
@@ -74,7 +77,9 @@ class PropertyBag {
  private:
   // One pass over the contents; without `decodePictures` a picture is only its header, counted
   // in `picturePixels`, and the bag holds no value for it.
-  [[nodiscard]] bool ReadEntries(std::string_view bytes, DecodeError* error, bool decodePictures, std::uint64_t& picturePixels);
+  // Without `decoding` the pictures' headers are only counted into `picturePixels`.
+  [[nodiscard]] bool ReadEntries(std::string_view bytes, DecodeError* error, const DecodeLimits* decoding,
+                                 std::uint64_t& picturePixels);
   void Put(std::string_view name, PropertyValue value);
   const Entry* Find(std::string_view name) const;
 

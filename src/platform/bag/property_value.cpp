@@ -9,9 +9,17 @@
 namespace tmall::bag {
 
 std::optional<Picture> Picture::FromPng(std::string png) {
-  const auto image = gdi::DecodePng(png);
+  auto image = gdi::DecodePng(png);
   if (!image) return std::nullopt;
-  return Picture(std::move(png), image->width, image->height);
+  Picture picture(std::move(png), image->width, image->height);
+  *picture.decoded_ = std::move(*image);  // decoded to be checked: kept for its first use
+  return picture;
+}
+
+std::optional<Picture> Picture::FromPngHeader(std::string png) {
+  const auto size = gdi::ReadPngSize(png);
+  if (!size) return std::nullopt;
+  return Picture(std::move(png), size->width, size->height);
 }
 
 const Image& Picture::Pixels() const {

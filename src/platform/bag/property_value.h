@@ -27,6 +27,9 @@ class Picture {
  public:
   // nullopt when the bytes are no PNG or the picture is too large (see gdi::DecodePng).
   [[nodiscard]] static std::optional<Picture> FromPng(std::string png);
+  // Only the header is read now (nullopt when it is no PNG's or the size too large); the pixels
+  // are decoded at the first Pixels(), an empty image when they do not decode.
+  [[nodiscard]] static std::optional<Picture> FromPngHeader(std::string png);
   [[nodiscard]] static std::optional<Picture> FromImage(const Image& image);
 
   const std::string& Png() const { return png_; }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/gdi/png.h"
 #include "skin/skin_cache.h"
 
 #include <gtest/gtest.h>
@@ -488,6 +489,50 @@ TEST(SkinTwins, TheTwinIsDrawnOnlyWhenItFitsAndTheDensityIs2) {
     bag.WriteProperty("CLOSE", PictureOf(picture), PropertyValue());
     if (c.twin) bag.WriteProperty("close@2X", *c.twin, PropertyValue());  // names ignore letter case
     const Drawn d = DrawKey(bag, "CLOSE", c.density);
+    EXPECT_EQ(d.pixels.pixels, picture.pixels);
+    EXPECT_EQ(d.twice.pixels, (c.twinShown ? twin : Doubled(picture)).pixels);
+  }
+}
+
+// A twin read from a file is decoded only when drawn at density 2, so only its header is checked
+// when the file is read: a twin whose pixels do not decode leaves the skin in use and its picture
+// drawn doubled, while such a picture itself, or a twin that starts as no PNG, refuses the skin.
+TEST_F(SkinFile, ATwinIsDecodedOnlyWhenDrawnAtDensity2) {
+  const Image picture = testing::Pattern(5, 3, 0x10), twin = testing::Pattern(10, 6, 0x70);
+  const std::string good = gdi::EncodePng(twin), picturePng = gdi::EncodePng(picture);
+  // The header and the start of the pixels, the end cut off.
+  const auto broken = [](const std::string& png) { return png.substr(0, png.size() - 20); };
+  const struct {
+    const char* what;
+    std::string picture, twin;
+    int density;
+    bool taken, twinShown;
+  } cases[] = {
+      {"a whole twin at density 2", picturePng, good, 2, true, true},
+      {"a whole twin at density 1", picturePng, good, 1, true, false},
+      {"a twin cut short at density 1", picturePng, broken(good), 1, true, false},
+      {"a twin cut short at density 2", picturePng, broken(good), 2, true, false},
+      {"a twin without its header", picturePng, good.substr(20), 2, false, false},
+      {"the picture cut short", broken(picturePng), good, 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto entry = [](Bytes& out, const char* name, const std::string& png) {
+      out.Name(name).U8(6).U32(static_cast<std::uint32_t>(png.size())).Raw(png);
+    };
+    Bytes contents;
+    contents.Header(2);
+    entry(contents, "CLOSE", c.picture);
+    entry(contents, "CLOSE@2x", c.twin);
+    dir.Write("skin.jss", WrapSkinContents(contents.Str()));
+    std::string why;
+    const PropertyBag read = LoadSkinBag(dir.File("skin.jss"), &why);
+    EXPECT_EQ(why.empty(), c.taken) << why;
+    if (!c.taken) {
+      EXPECT_NE(why.find("no PNG"), std::string::npos) << why;
+      continue;
+    }
+    const Drawn d = DrawKey(read, "CLOSE", c.density);
     EXPECT_EQ(d.pixels.pixels, picture.pixels);
     EXPECT_EQ(d.twice.pixels, (c.twinShown ? twin : Doubled(picture)).pixels);
   }

@@ -72,8 +72,19 @@ DropDown::DropDown() : box_(Own(GTK_WIDGET(g_object_new(drop_down_box_get_type()
   Connect(arrow_, "button-press-event", G_CALLBACK(OnArrowPress));
   Connect(entry_, "key-press-event", G_CALLBACK(OnFieldKey));
   Connect(entry_, "changed", G_CALLBACK(OnFieldChanged));
+}
 
-  // The list: a pop-up window framed as GTK's combo box frames its list.
+DropDown::~DropDown() {
+  Popdown();
+  for (const auto& instance : connected_) g_signal_handlers_disconnect_by_data(instance.get(), this);
+  connected_.clear();
+  if (popup_) gtk_widget_destroy(popup_);
+}
+
+// The list: a pop-up window framed as GTK's combo box frames its list, made when it is first
+// wanted, so the window's first frame does not wait for it.
+void DropDown::MakeList() {
+  if (popup_) return;
   popup_ = gtk_window_new(GTK_WINDOW_POPUP);
   gtk_window_set_type_hint(GTK_WINDOW(popup_), GDK_WINDOW_TYPE_HINT_COMBO);
   gtk_widget_add_events(popup_, GDK_BUTTON_PRESS_MASK);
@@ -103,14 +114,11 @@ DropDown::DropDown() : box_(Own(GTK_WIDGET(g_object_new(drop_down_box_get_type()
   Connect(popup_, "grab-broken-event", G_CALLBACK(OnGrabBroken));
   Connect(list_, "button-release-event", G_CALLBACK(OnListRelease));
   Connect(list_, "row-activated", G_CALLBACK(OnRowActivated));
-  SetItems({});
 }
 
-DropDown::~DropDown() {
-  Popdown();
-  for (const auto& instance : connected_) g_signal_handlers_disconnect_by_data(instance.get(), this);
-  connected_.clear();
-  gtk_widget_destroy(popup_);
+GtkWidget* DropDown::PopupWindow() {
+  MakeList();
+  return popup_;
 }
 
 void DropDown::Connect(gpointer instance, const char* signal, GCallback callback) {
@@ -124,7 +132,7 @@ void DropDown::SetItems(const std::vector<std::string>& items) {
   active_ = -1;
   widest_ = -1;
   // The rows are made when the list first opens: a long list costs the start-up nothing.
-  gtk_tree_view_set_model(list_, nullptr);
+  if (list_) gtk_tree_view_set_model(list_, nullptr);
   modelMade_ = false;
 }
 
@@ -137,7 +145,7 @@ void DropDown::MakeModel() {
   gtk_tree_view_set_model(list_, GTK_TREE_MODEL(model.get()));
 }
 
-bool DropDown::IsShown() const { return gtk_widget_get_visible(popup_); }
+bool DropDown::IsShown() const { return popup_ && gtk_widget_get_visible(popup_); }
 
 // The rows' height, the frame's and the widest name's width (measured once per list).
 ListSize DropDown::MeasureList() {
@@ -179,6 +187,7 @@ ListSize DropDown::MeasureList() {
 
 void DropDown::Popup() {
   if (IsShown() || !gtk_widget_get_mapped(Widget())) return;
+  MakeList();
   GtkWidget* top = gtk_widget_get_toplevel(Widget());
   if (GTK_IS_WINDOW(top)) {
     gtk_window_set_transient_for(GTK_WINDOW(popup_), GTK_WINDOW(top));

@@ -38,8 +38,8 @@ class DropDown {
   void Popup();
   void Popdown();
   bool IsShown() const;
-  // The pop-up window, also while it is closed.
-  GtkWidget* PopupWindow() const { return popup_; }
+  // The pop-up window, also while it is closed (made by the first call, or the first opening).
+  GtkWidget* PopupWindow();
 
   // An item picked from the list (the field already shows it).
   std::function<void(int)> picked;
@@ -48,6 +48,7 @@ class DropDown {
 
  private:
   void Connect(gpointer instance, const char* signal, GCallback callback);
+  void MakeList();
   void MakeModel();
   bool TakeGrab();
   void Pick(int index);
@@ -67,7 +68,7 @@ class DropDown {
   GObjectPtr<GtkWidget> box_;
   GtkEntry* entry_ = nullptr;
   GtkWidget* arrow_ = nullptr;  // a toggle button, down while the list is open
-  GtkWidget* popup_ = nullptr;  // ours until destroyed
+  GtkWidget* popup_ = nullptr;  // ours until destroyed; null until the list is first wanted
   GtkWidget* frame_ = nullptr;
   GtkWidget* scroller_ = nullptr;
   GtkTreeView* list_ = nullptr;
