@@ -266,6 +266,14 @@ class Xvfb:
         rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
         return width, height, bytes(rgb)
 
+    def geometry_of(self, window):
+        """(x, y, width, height) of `window` on the screen. (xwininfo: xdotool's place of a window in
+        a window manager's frame is off by the frame's height.)"""
+        out = subprocess.run(["xwininfo", "-id", window], env=self.env(), check=True, capture_output=True,
+                             text=True).stdout
+        vals = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        return tuple(int(vals[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
     def save_png(self, path):
         """Saves the screen, as screenshot() reads it, as a PNG at `path`."""
         width, height, data = self.screenshot()

@@ -74,14 +74,6 @@ class Popups:
         """Clicks `point`, in the window's own pixels from its top left."""
         self.program.click(self.geometry[0] + point[0] * self.scale, self.geometry[1] + point[1] * self.scale)
 
-    def geometry_of(self, window):
-        """(x, y, width, height) of `window` on the screen. (xwininfo: xdotool's place of a window in
-        a window manager's frame is off by the frame's height.)"""
-        out = subprocess.run(["xwininfo", "-id", window], env=self.x.env(), check=True, capture_output=True,
-                             text=True).stdout
-        vals = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
-        return tuple(int(vals[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-
     def on_screen(self, g):
         x, y, width, height = g
         return x >= 0 and y >= 0 and x + width <= self.x.size[0] and y + height <= self.x.size[1]
@@ -119,14 +111,14 @@ class Popups:
         if not folder:
             return
         if window:
-            x, y, width, height = self.geometry_of(window)
+            x, y, width, height = self.x.geometry_of(window)
             came_true_within(lambda: pixel(self.x.screenshot(), x + width // 2, y + height // 2) != (0, 0, 0), 10)
         self.x.save_png(os.path.join(folder, name + "-" + type(self).__name__ + ".png"))
 
     def shown_colours(self, window):
         """The colours on the screen of `window`'s strip (near its top left) and of its page (the
         middle)."""
-        x, y, width, height = self.geometry_of(window)
+        x, y, width, height = self.x.geometry_of(window)
         shot = self.x.screenshot()
         return pixel(shot, x + 2 * self.scale, y + 2 * self.scale), pixel(shot, x + width // 2, y + height // 2)
 
@@ -137,8 +129,8 @@ class Popups:
         wait_until(lambda: len(self.others()) == 1, 30, "the download question")
         box = self.others()[0]
         # Its size settles as it maps.
-        wait_until(lambda: self.geometry_of(box)[2] > 100, 10, "the question laid out")
-        g = self.geometry_of(box)
+        wait_until(lambda: self.x.geometry_of(box)[2] > 100, 10, "the question laid out")
+        g = self.x.geometry_of(box)
         self.save_screen("long-name-question", box)
         self.assertTrue(self.on_screen(g), "the question at %r on a %r screen" % (g, self.x.size))
         self.assertLess(g[2], 600 * self.scale, "shortened, the name does not widen the question")
@@ -174,7 +166,7 @@ class Popups:
         windows = self.others()
         self.assertEqual(len(windows), 10)
         # In the order they opened (xdotool lists windows as they were made).
-        places = [self.geometry_of(w) for w in windows]
+        places = [self.x.geometry_of(w) for w in windows]
         for i, g in enumerate(places):
             self.assertTrue(self.on_screen(g), "pop-up %d at %r" % (i, g))
             if i > 0:
