@@ -238,11 +238,20 @@ class Xvfb:
             what="the pointer at %d, %d" % (x, y))
 
     def screenshot(self):
+        """The whole screen as (width, height, bytes of RGB pixels), as xwd reads it. Where several
+        visuals show (GTK's windows have another one than the root), xwd reads the windows one by
+        one: under openbox it then gives black for a window framed over another of GTK's windows (a
+        pop-up, the downloads list over the main window) that the screen does show; root_image()
+        reads the screen itself. ImageMagick's import, under a compositing manager (mutter), gives
+        other colours than the screen shows."""
+        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), check=True, capture_output=True).stdout
+        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, check=True,
+                             capture_output=True).stdout
+        return parse_ppm(ppm)
+
+    def root_image(self):
         """The whole screen as (width, height, bytes of RGB pixels): one GetImage of the root window,
-        the screen as it shows. (xwd, and ImageMagick's import, read the windows below the root one
-        by one where several visuals show: xwd then gives black for a window that lies over another
-        one of GTK's own visual, e.g. a second window over the screen-sized main one under openbox;
-        import, under a compositing manager, other colours than the screen shows.)"""
+        what the server holds on the screen."""
         dpy = _xlib.XOpenDisplay(self.display.encode())
         if not dpy:
             raise RuntimeError("cannot open display " + self.display)
@@ -275,8 +284,8 @@ class Xvfb:
         return tuple(int(vals[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def save_png(self, path):
-        """Saves the screen, as screenshot() reads it, as a PNG at `path`."""
-        width, height, data = self.screenshot()
+        """Saves the screen, as root_image() reads it, as a PNG at `path`."""
+        width, height, data = self.root_image()
         subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8", "rgb:-", path],
                        input=data, check=True)
 

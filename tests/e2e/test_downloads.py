@@ -397,7 +397,7 @@ class ListUnderOpenbox(unittest.TestCase):
 
                 def shown():
                     """The list's white near its top left, and the dark of its "没有下载" in its middle row."""
-                    shot = x.screenshot()
+                    shot = x.root_image()
                     row = [pixel(shot, px, top + height // 2) for px in range(left, left + width)]
                     return (pixel(shot, left + 10 * scale, top + 10 * scale) == (255, 255, 255)
                             and any(max(p) < 128 for p in row))

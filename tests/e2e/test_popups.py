@@ -112,14 +112,14 @@ class Popups:
             return
         if window:
             x, y, width, height = self.x.geometry_of(window)
-            came_true_within(lambda: pixel(self.x.screenshot(), x + width // 2, y + height // 2) != (0, 0, 0), 10)
+            came_true_within(lambda: pixel(self.x.root_image(), x + width // 2, y + height // 2) != (0, 0, 0), 10)
         self.x.save_png(os.path.join(folder, name + "-" + type(self).__name__ + ".png"))
 
     def shown_colours(self, window):
         """The colours on the screen of `window`'s strip (near its top left) and of its page (the
         middle)."""
         x, y, width, height = self.x.geometry_of(window)
-        shot = self.x.screenshot()
+        shot = self.x.root_image()
         return pixel(shot, x + 2 * self.scale, y + 2 * self.scale), pixel(shot, x + width // 2, y + height // 2)
 
     def test_1_a_long_download_name_gives_a_question_on_the_screen(self):
