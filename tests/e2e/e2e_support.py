@@ -1,6 +1,8 @@
 """Support for end-to-end tests: a loopback HTTP server that records what it was asked, a silent
 server, the program copied into a folder of its own, Xvfb screenshots and xdotool input."""
 
+import ctypes
+import ctypes.util
 import faulthandler
 import http.server
 import os
@@ -173,6 +175,27 @@ def closed_port_host():
     return "127.0.0.1:%d" % port
 
 
+class _XImage(ctypes.Structure):
+    """The head of Xlib's XImage, as far as reading its pixels needs."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_xlib.XOpenDisplay.restype = ctypes.c_void_p
+_xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+_xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+_xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+
+
 class Xvfb:
     """A private X display for one test class. It does not reset when its last client leaves (a
     client that connects during a reset is refused), so each start of a program parks the pointer
@@ -215,13 +238,56 @@ class Xvfb:
             what="the pointer at %d, %d" % (x, y))
 
     def screenshot(self):
-        """The whole screen as (width, height, bytes of RGB pixels). xwd reads the screen as it
-        shows; ImageMagick's import reads the windows below the root one by one and, under a
-        compositing manager (mutter), gives other colours than the screen shows."""
+        """The whole screen as (width, height, bytes of RGB pixels), as xwd reads it. Where several
+        visuals show (GTK's windows have another one than the root), xwd reads the windows one by
+        one: under openbox it then gives black for a window framed over another of GTK's windows (a
+        pop-up, the downloads list over the main window) that the screen does show; root_image()
+        reads the screen itself. ImageMagick's import, under a compositing manager (mutter), gives
+        other colours than the screen shows."""
         xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), check=True, capture_output=True).stdout
         ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, check=True,
                              capture_output=True).stdout
         return parse_ppm(ppm)
+
+    def root_image(self):
+        """The whole screen as (width, height, bytes of RGB pixels): one GetImage of the root window,
+        what the server holds on the screen."""
+        dpy = _xlib.XOpenDisplay(self.display.encode())
+        if not dpy:
+            raise RuntimeError("cannot open display " + self.display)
+        try:
+            width, height = self.size
+            image = _xlib.XGetImage(dpy, _xlib.XDefaultRootWindow(dpy), 0, 0, width, height, ~0 & 0xffffffff, 2)
+            if not image:
+                raise RuntimeError("GetImage of the root window failed")
+            try:
+                im = image.contents
+                if (im.bits_per_pixel, im.byte_order, im.red_mask, im.green_mask, im.blue_mask) != \
+                        (32, 0, 0xff0000, 0xff00, 0xff):
+                    raise RuntimeError("a screen of another pixel format than 24-bit BGRX")
+                rows = ctypes.string_at(im.data, im.bytes_per_line * height)
+                bgrx = b"".join(rows[y * im.bytes_per_line:y * im.bytes_per_line + width * 4] for y in range(height))
+            finally:
+                _xlib.XDestroyImage(image)
+        finally:
+            _xlib.XCloseDisplay(dpy)
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+        return width, height, bytes(rgb)
+
+    def geometry_of(self, window):
+        """(x, y, width, height) of `window` on the screen. (xwininfo: xdotool's place of a window in
+        a window manager's frame is off by the frame's height.)"""
+        out = subprocess.run(["xwininfo", "-id", window], env=self.env(), check=True, capture_output=True,
+                             text=True).stdout
+        vals = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        return tuple(int(vals[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def save_png(self, path):
+        """Saves the screen, as root_image() reads it, as a PNG at `path`."""
+        width, height, data = self.root_image()
+        subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8", "rgb:-", path],
+                       input=data, check=True)
 
     def stop(self):
         self.proc.terminate()

@@ -10,7 +10,7 @@ endforeach()
 # It tells "no wait" from "a 5 s wait": alone on the machine, a busy build cannot blur the two.
 set_tests_properties(e2e_startup PROPERTIES RUN_SERIAL TRUE)
 # Pop-ups and a long-name question, bare and under openbox, at a desktop scale of 1 and of 2.
-foreach(config BareScale1 OpenboxScale1 BareScale2)
+foreach(config BareScale1 OpenboxScale1 BareScale2 OpenboxScale2)
   add_test(NAME e2e_popups_${config} COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/test_popups.py ${config})
   set_tests_properties(e2e_popups_${config} PROPERTIES
     ENVIRONMENT "TM_EXE=$<TARGET_FILE:tmall-desktop>;PYTHONPATH=${CMAKE_CURRENT_SOURCE_DIR};PYTHONDONTWRITEBYTECODE=1"

@@ -3,7 +3,8 @@ download's progress and cancels it; a finished one opens with the desktop's defa
 shown in its folder by the file manager on the session bus, or, without one, by opening the folder;
 a download that ends while the window is not active is told on the desktop. Esc and the stop face
 cancel a download; SIGTERM ends the program with no file left; what a killed copy left is removed
-at the next start, and nothing else."""
+at the next start, and nothing else. Under openbox, at a desktop scale of 1 and of 2, the list shows
+on the screen over the screen-sized main window."""
 
 import http.server
 import os
@@ -13,7 +14,7 @@ import threading
 import time
 import unittest
 
-from e2e_support import Program, SessionBus, SharedDisplay, wait_until
+from e2e_support import Program, Recorder, SessionBus, SharedDisplay, WindowManager, Xvfb, pixel, wait_until
 
 EXE = os.environ["TM_EXE"]
 FAKE_SERVICES = os.environ["TM_FAKE_SERVICES"]
@@ -369,6 +370,38 @@ class Downloads(SharedDisplay):
         self.program.start(self.x)
         wait_until(lambda: self.files() == sorted(unrelated), what="the leftovers to go: %r" % self.files())
         self.assertIsNone(self.program.proc.poll())
+
+
+class ListUnderOpenbox(unittest.TestCase):
+    def test_the_empty_list_shows_on_the_screen(self):
+        for scale in (1, 2):
+            with self.subTest(scale=scale):
+                x = Xvfb()
+                self.addCleanup(x.stop)
+                manager = WindowManager(x, "openbox")
+                self.addCleanup(manager.stop)
+                server = Recorder()
+                self.addCleanup(server.stop)
+                program = Program(EXE, {"maker_host": server.host, "search_host": server.host,
+                                        "channel_host": server.host})
+                program.start(x, {"GDK_SCALE": str(scale)})
+                self.addCleanup(program.stop)
+                program.window_geometry(40)
+                main = program.visible_windows()[0]
+                program.xdotool("windowfocus", "--sync", main)
+                program.xdotool("key", "--clearmodifiers", "ctrl+shift+y")
+                listed = wait_until(lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^下载$"], env=x.env(), capture_output=True,
+                    text=True).stdout.split(), what="the downloads list")[0]
+                left, top, width, height = x.geometry_of(listed)
+
+                def shown():
+                    """The list's white near its top left, and the dark of its "没有下载" in its middle row."""
+                    shot = x.root_image()
+                    row = [pixel(shot, px, top + height // 2) for px in range(left, left + width)]
+                    return (pixel(shot, left + 10 * scale, top + 10 * scale) == (255, 255, 255)
+                            and any(max(p) < 128 for p in row))
+                wait_until(shown, 30, "the list's white and its text on the screen at scale %d" % scale)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ HOME_FACE = (16 + 32 * 4 + 16, 48 + 16)
 PAGE = (30, -50)  # from the window's bottom left: a point of the page clear of the pop-ups
 STEP = 32  # how far each pop-up stands from the one before
 NAME = "商品说明书abcde" * 100 + ".txt"  # 1,004 characters
+POPUP_PAGE = (0x00, 0xc0, 0x00)  # the pop-ups' page background
+STRIP = (0xf2, 0xf2, 0xf2)  # the background of the strip above a pop-up's page
 
 
 def opener(script):
@@ -50,8 +52,8 @@ class Popups:
         cls.server.page("/search", ("<html><body><script>location.href='/%s'</script></body></html>"
                                        % urllib.parse.quote(NAME)).encode(), ctype="text/html")
         cls.server.page("/" + NAME, b"data", ctype="application/octet-stream")
-        cls.server.page("/many.htm", b"<html><head><title>many</title></head><body>many</body></html>",
-                        ctype="text/html")
+        cls.server.page("/many.htm", b"<html><head><title>many</title></head><body style='background:#00c000'>"
+                        b"many</body></html>", ctype="text/html")
         host = cls.server.host
         cls.program = Program(EXE, {"maker_host": host, "search_host": host, "channel_host": host})
         cls.program.start(cls.x, {"GDK_SCALE": str(cls.scale)})
@@ -71,14 +73,6 @@ class Popups:
     def click(self, point):
         """Clicks `point`, in the window's own pixels from its top left."""
         self.program.click(self.geometry[0] + point[0] * self.scale, self.geometry[1] + point[1] * self.scale)
-
-    def geometry_of(self, window):
-        """(x, y, width, height) of `window` on the screen. (xwininfo: xdotool's place of a window in
-        a window manager's frame is off by the frame's height.)"""
-        out = subprocess.run(["xwininfo", "-id", window], env=self.x.env(), check=True, capture_output=True,
-                             text=True).stdout
-        vals = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
-        return tuple(int(vals[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def on_screen(self, g):
         x, y, width, height = g
@@ -117,11 +111,16 @@ class Popups:
         if not folder:
             return
         if window:
-            x, y, width, height = self.geometry_of(window)
-            came_true_within(lambda: pixel(self.x.screenshot(), x + width // 2, y + height // 2) != (0, 0, 0), 10)
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.x.env(), check=True, capture_output=True).stdout
-        subprocess.run(["convert", "xwd:-", os.path.join(folder, name + "-" + type(self).__name__ + ".png")],
-                       input=xwd, check=True)
+            x, y, width, height = self.x.geometry_of(window)
+            came_true_within(lambda: pixel(self.x.root_image(), x + width // 2, y + height // 2) != (0, 0, 0), 10)
+        self.x.save_png(os.path.join(folder, name + "-" + type(self).__name__ + ".png"))
+
+    def shown_colours(self, window):
+        """The colours on the screen of `window`'s strip (near its top left) and of its page (the
+        middle)."""
+        x, y, width, height = self.x.geometry_of(window)
+        shot = self.x.root_image()
+        return pixel(shot, x + 2 * self.scale, y + 2 * self.scale), pixel(shot, x + width // 2, y + height // 2)
 
     def test_1_a_long_download_name_gives_a_question_on_the_screen(self):
         self.click(TEXT2)  # a click empties the field
@@ -130,8 +129,8 @@ class Popups:
         wait_until(lambda: len(self.others()) == 1, 30, "the download question")
         box = self.others()[0]
         # Its size settles as it maps.
-        wait_until(lambda: self.geometry_of(box)[2] > 100, 10, "the question laid out")
-        g = self.geometry_of(box)
+        wait_until(lambda: self.x.geometry_of(box)[2] > 100, 10, "the question laid out")
+        g = self.x.geometry_of(box)
         self.save_screen("long-name-question", box)
         self.assertTrue(self.on_screen(g), "the question at %r on a %r screen" % (g, self.x.size))
         self.assertLess(g[2], 600 * self.scale, "shortened, the name does not widen the question")
@@ -151,7 +150,11 @@ class Popups:
         wait_until(lambda: self.popups_asked() >= 1, 30, "the pop-up's page")
         self.assertEqual(self.popups_asked(), 1)
         self.assertEqual(len(self.others()), 1)
-        self.save_screen("one-popup", self.others()[0])
+        # It shows on the screen, strip and page: under openbox too, over the screen-sized main window.
+        popup = self.others()[0]
+        wait_until(lambda: self.shown_colours(popup) == (STRIP, POPUP_PAGE), 30,
+                   "the pop-up's strip and page on the screen")
+        self.save_screen("one-popup", popup)
 
     def test_3_ten_popups_at_most_cascaded_on_the_screen(self):
         mark = self.mark()
@@ -166,7 +169,7 @@ class Popups:
         windows = self.others()
         self.assertEqual(len(windows), 10)
         # In the order they opened (xdotool lists windows as they were made).
-        places = [self.geometry_of(w) for w in windows]
+        places = [self.x.geometry_of(w) for w in windows]
         for i, g in enumerate(places):
             self.assertTrue(self.on_screen(g), "pop-up %d at %r" % (i, g))
             if i > 0:
@@ -187,6 +190,11 @@ class OpenboxScale1(Popups, unittest.TestCase):
 
 
 class BareScale2(Popups, unittest.TestCase):
+    scale = 2
+
+
+class OpenboxScale2(Popups, unittest.TestCase):
+    wm = "openbox"
     scale = 2
 
 
