@@ -7,6 +7,7 @@ import faulthandler
 import http.server
 import os
 import pwd
+import select
 import shutil
 import signal
 import socket
@@ -439,6 +440,8 @@ class TopDock:
     def __init__(self, x, exe, height, managed):
         self.proc = subprocess.Popen([exe, str(height)], env=x.env(), stdout=subprocess.PIPE, text=True)
         try:
+            if not select.select([self.proc.stdout], [], [], 60)[0]:
+                raise AssertionError("top_dock did not show within 60 s")
             if not self.proc.stdout.readline().startswith("0x"):
                 raise AssertionError("top_dock ended with status %s" % self.proc.wait(10))
             if managed:

@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,10 +31,24 @@ int main(int argc, char** argv) {
                   reinterpret_cast<const unsigned char*>(strut), 4);
   XSelectInput(display, window, StructureNotifyMask);
   XMapWindow(display, window);
-  XEvent event;
+  XFlush(display);
+  // A window manager that is still starting may drop the map request: it is asked again each
+  // second until the window shows.
+  bool shown = false;
   for (;;) {
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    if (!XPending(display) && poll(&connection, 1, shown ? -1 : 1000) == 0) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsUnmapped) {
+        XMapWindow(display, window);
+        XFlush(display);
+      }
+      continue;
+    }
+    XEvent event;
     XNextEvent(display, &event);
-    if (event.type == MapNotify) {
+    if (event.type == MapNotify && !shown) {
+      shown = true;
       std::printf("0x%lx\n", window);
       std::fflush(stdout);
     }
