@@ -68,6 +68,23 @@ class Caption : public ::testing::Test, protected testing::CaptionHost {
     return b;
   }
 
+  // A form of its own, 500 x 400 px, with a bar of the full test skin docked to its top: for
+  // tables whose cases each begin anew.
+  struct FreshForm {
+    HeadlessBackend backend;
+    Form form{"TestOCX_new", backend};
+    CaptionBar* bar = nullptr;
+  };
+  std::unique_ptr<FreshForm> Fresh() {
+    auto fresh = std::make_unique<FreshForm>();
+    fresh->form.Move(1500, 1500, 7500, 6000);
+    fresh->bar = &fresh->form.Add<CaptionBar>("JSCAPTION1", skins, canResize);
+    fresh->bar->Create(&noSettings);
+    fresh->bar->SetAlign(toolkit::kAlignTop);
+    fresh->bar->SetPath(WriteSkin(dir, CaptionSkin()));
+    return fresh;
+  }
+
   static inline const bag::PropertyBag noSettings{};
   bool dock = true;
   std::vector<std::string> changed;
@@ -526,17 +543,11 @@ TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HeadlessBackend b;
-    Form f("TestOCX_new", b);
-    f.Move(1500, 1500, 7500, 6000);
-    CaptionBar& caption = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
-    caption.Create(&noSettings);
-    caption.SetAlign(toolkit::kAlignTop);
-    caption.SetPath(WriteSkin(dir, CaptionSkin()));
-    toolkit::HeadlessPointer pointer(f);
+    const auto fresh = Fresh();
+    toolkit::HeadlessPointer pointer(fresh->form);
     c.act(pointer);
-    EXPECT_EQ(b.quitCount > 0, c.closed);
-    EXPECT_EQ(caption.Maximized == 1, c.maximised);
+    EXPECT_EQ(fresh->backend.quitCount > 0, c.closed);
+    EXPECT_EQ(fresh->bar->Maximized == 1, c.maximised);
   }
 }
 
@@ -546,22 +557,16 @@ TEST_F(Caption, OnlyAPressAndReleaseOnTheSameButtonRunItsCommand) {
 TEST_F(Caption, AQuickPressAfterADragThatMovedTheWindowBeginsAnotherDrag) {
   for (const bool moved : {true, false}) {
     SCOPED_TRACE(moved ? "the window moved" : "the window stayed");
-    HeadlessBackend b;
-    Form f("TestOCX_new", b);
-    f.Move(1500, 1500, 7500, 6000);
-    CaptionBar& caption = f.Add<CaptionBar>("JSCAPTION1", skins, canResize);
-    caption.Create(&noSettings);
-    caption.SetAlign(toolkit::kAlignTop);
-    caption.SetPath(WriteSkin(dir, CaptionSkin()));
-    toolkit::HeadlessPointer pointer(f);
+    const auto fresh = Fresh();
+    toolkit::HeadlessPointer pointer(fresh->form);
     pointer.MoveTo(300, 10);
     pointer.Press();
-    if (moved) f.Move(2400, 2100, 7500, 6000);  // the move loop carried the window with the pointer
+    if (moved) fresh->form.Move(2400, 2100, 7500, 6000);  // the move loop carried the window with the pointer
     pointer.Release();
     pointer.PressAgain();
     pointer.Release();
-    EXPECT_EQ(caption.Maximized == 1, !moved);
-    EXPECT_EQ(b.moveDrags, moved ? 2 : 1);
+    EXPECT_EQ(fresh->bar->Maximized == 1, !moved);
+    EXPECT_EQ(fresh->backend.moveDrags, moved ? 2 : 1);
   }
 }
 
