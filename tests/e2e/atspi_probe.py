@@ -9,6 +9,7 @@ import json
 import sys
 
 import pyatspi
+from gi.repository import GLib
 
 
 def node(acc, path):
@@ -49,8 +50,17 @@ def main():
     if what == "tree":
         out = []
         for app in apps():
-            if app is not None:
-                walk(app, [], out)
+            if app is None:
+                continue
+            # An application that ends while it is walked (a click on 关闭) has nothing to show.
+            nodes = []
+            try:
+                walk(app, [], nodes)
+            except GLib.GError as e:
+                if "no longer exists" not in str(e):
+                    raise
+                continue
+            out.extend(nodes)
         print(json.dumps(out))
     elif what == "focused":
         found = None
