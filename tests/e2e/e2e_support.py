@@ -671,11 +671,15 @@ class Program:
         def pressed_and_gone():
             if box not in self.visible_windows(proc):
                 return True
-            subprocess.run(["xdotool", "windowfocus", box], env=self.display.env(), capture_output=True, timeout=60)
-            subprocess.run(["xdotool", "key", "--window", box, "Return"], env=self.display.env(), capture_output=True,
-                           timeout=60)
+            self.press_return_in(box)
             return came_true_within(lambda: box not in self.visible_windows(proc), 1)
         wait_until(pressed_and_gone, timeout, "the message box to be answered")
+
+    def press_return_in(self, box):
+        """Focuses window `box` and presses Return in it; a window gone meanwhile is no failure."""
+        subprocess.run(["xdotool", "windowfocus", box], env=self.display.env(), capture_output=True, timeout=60)
+        subprocess.run(["xdotool", "key", "--window", box, "Return"], env=self.display.env(), capture_output=True,
+                       timeout=60)
 
     def window_geometry(self, timeout=30, proc=None):
         """(x, y, width, height) of the program's window (of start `proc`, the first when None)

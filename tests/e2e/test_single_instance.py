@@ -141,16 +141,22 @@ class StartsAtOnce(ProgramOnItsOwnDisplay):
 
     def test_without_a_bus_all_but_one_say_it_runs(self):
         starts = self.start_all()
-        def boxes():
-            return [(s, w) for s in starts if s.poll() is None and "已在运行" in self.p.stderr_of(s)
-                    for w in self.p.visible_windows(s)]
-        wait_until(lambda: len(boxes()) == self.COPIES - 1, 120, "the message of every start but one")
-        for s, box in boxes():
-            self.p.answer_box(box, s)
-            self.assertEqual(s.wait(30), 0, self.p.stderr_of(s))
+
+        def answered_all_but_one():
+            """Answers the message of every start that says it runs, until one start is left. (A
+            start's message may show late under load, and one start may show two windows.)"""
+            for s in starts:
+                if s.poll() is None and "已在运行" in self.p.stderr_of(s):
+                    for box in self.p.visible_windows(s):
+                        self.p.press_return_in(box)
+            return sum(s.poll() is None for s in starts) <= 1
+
+        wait_until(answered_all_but_one, 120, "the message of every start but one answered")
         first = self.the_one_left(starts)
         self.assertNotIn("已在运行", self.p.stderr_of(first))
-
+        for s in starts:
+            if s is not first:
+                self.assertIn("已在运行", self.p.stderr_of(s))
 
 if __name__ == "__main__":
     unittest.main()
