@@ -496,9 +496,13 @@ TEST_F(GtkBackendTest, ListsOfAnyLengthOpenWithinTheWorkAreaAndPickFromTheKeyboa
 void Load(const std::string& path) {
   w->statusTexts.clear();
   w->browser->Navigate(server->Url(path));
+  // Done once a "完成" follows this page's own loading text: one of the page before may come late.
+  const std::string loading = "正在打开网页 " + server->Url(path) + "...";
   ASSERT_TRUE(PumpUntil([&] {
-    return w->backend->BrowserUri(*w->browser) == server->Url(path) && !w->statusTexts.empty() &&
-           w->statusTexts.back() == "完成";
+    const auto& texts = w->statusTexts;
+    const auto own = std::find(texts.rbegin(), texts.rend(), loading);
+    return w->backend->BrowserUri(*w->browser) == server->Url(path) && own != texts.rend() &&
+           std::find(texts.rbegin(), own, "完成") != own;
   })) << "status texts: " << ::testing::PrintToString(w->statusTexts);
 }
 
@@ -543,7 +547,8 @@ TEST_F(GtkBackendTest, APageThatCannotBeOpenedIsExplainedInChinese) {
 
 TEST_F(GtkBackendTest, PagesWithoutCharsetReadInTheCodePage) {
   Load("/gbk.html");
-  EXPECT_EQ(w->backend->BrowserTitle(*w->browser), "中文");
+  EXPECT_TRUE(PumpUntil([] { return w->backend->BrowserTitle(*w->browser) == "中文"; }, 10))
+      << w->backend->BrowserTitle(*w->browser);
 }
 
 // (A script's window.open gets a window of its own: see the browser's own tests.)
