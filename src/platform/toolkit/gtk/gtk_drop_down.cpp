@@ -1,4 +1,5 @@
 #include "platform/toolkit/gtk/gtk_drop_down.h"
+#include "platform/toolkit/gtk/gtk_peers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,12 +38,8 @@ ScreenRect RootRect(GtkWidget* widget) {
   return {x, y, a.width, a.height};
 }
 
-ScreenRect WorkAreaOf(GtkWidget* widget) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  GdkWindow* window = gtk_widget_get_window(widget);
-  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : gdk_display_get_monitor(display, 0);
-  GdkRectangle r{0, 0, 0, 0};
-  if (monitor) gdk_monitor_get_workarea(monitor, &r);
+ScreenRect WorkAreaNear(GtkWidget* widget) {
+  const GdkRectangle r = WorkAreaOf(widget);
   return {r.x, r.y, r.width, r.height};
 }
 
@@ -196,7 +193,7 @@ void DropDown::Popup() {
   gtk_window_set_attached_to(GTK_WINDOW(popup_), Widget());
   MakeModel();
   const ListSize size = MeasureList();
-  const ScreenRect place = PlaceList(RootRect(Widget()), WorkAreaOf(Widget()), size);
+  const ScreenRect place = PlaceList(RootRect(Widget()), WorkAreaNear(Widget()), size);
   // A scroll bar only when the rows do not all fit: a scrolled window asks at least its scroll
   // bar's height, taller than a list of two rows.
   const bool scrolls = place.height < size.rows * size.rowHeight + size.frame;

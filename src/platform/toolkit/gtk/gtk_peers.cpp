@@ -36,6 +36,17 @@ void ClipToWidget(cairo_t* cr, GtkWidget* widget) {
   cairo_clip(cr);
 }
 
+GdkRectangle WorkAreaOf(GtkWidget* widget) {
+  GdkDisplay* display = widget ? gtk_widget_get_display(widget) : gdk_display_get_default();
+  GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  GdkRectangle area{0, 0, 0, 0};
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  return area;
+}
+
 void PaintColor(cairo_t* cr, Color color) {
   if (color & 0x80000000u) return;  // a system colour: the theme's background stays
   cairo_set_source_rgb(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0);

@@ -25,6 +25,9 @@ PixelRect ToPixels(const Control& control, Scale scale);
 void ClipToWidget(cairo_t* cr, GtkWidget* widget);
 // Paints an RGB colour over the whole clip; a system colour leaves the theme's background.
 void PaintColor(cairo_t* cr, Color color);
+// The work area of the monitor `widget`'s window is on (null or unrealised: the primary monitor,
+// else the first); empty when the display has none.
+GdkRectangle WorkAreaOf(GtkWidget* widget);
 
 // A control's widget placed in its parent's layout at its designed pixel position and size.
 class WidgetPeer : public Peer {

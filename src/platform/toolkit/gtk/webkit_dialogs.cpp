@@ -5,6 +5,7 @@
 
 #include "platform/text/strings.h"
 #include "platform/toolkit/gtk/gobject_ptr.h"
+#include "platform/toolkit/gtk/gtk_peers.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -21,16 +22,6 @@ constexpr int kAroundText = 140;
 // scrolls; the scrolled text takes at most this share of the screen's height.
 constexpr int kHeadingLines = 3, kTextLines = 8, kScrolledShare = 3;
 
-// The work area of the monitor `over` is on (else the first one).
-GdkRectangle WorkAreaOf(GtkWidget* over) {
-  GdkRectangle area{0, 0, 1024, 768};
-  GdkDisplay* display = gdk_display_get_default();
-  GdkWindow* window = over ? gtk_widget_get_window(over) : nullptr;
-  GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
-  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (monitor) gdk_monitor_get_workarea(monitor, &area);
-  return area;
-}
 
 // Wraps `label` anywhere a line must break (a name without spaces too), at `width` pixels at most;
 // the width it wraps at. (GTK counts a wrapping label's width in characters of the wider of the
@@ -104,7 +95,8 @@ GtkWidget* NewMessageDialog(GtkWidget* over, GtkDialogFlags flags, GtkMessageTyp
   GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, nullptr);
   if (const gchar* title = parent ? gtk_window_get_title(parent) : nullptr)
     gtk_window_set_title(GTK_WINDOW(dialog), title);
-  const GdkRectangle area = WorkAreaOf(over);
+  GdkRectangle area = WorkAreaOf(over);
+  if (area.width <= 0 || area.height <= 0) area = {0, 0, 1024, 768};
   const int width = std::max(80, std::min(kTextWidth, area.width - kAroundText));
   GtkWidget* box = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   GList* labels = gtk_container_get_children(GTK_CONTAINER(box));

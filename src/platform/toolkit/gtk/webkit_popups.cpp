@@ -4,6 +4,7 @@
 
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
+#include "platform/toolkit/gtk/gtk_peers.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -117,17 +118,11 @@ void PopupWindow::OnReadyToShow(WebKitWebView* view, gpointer self) {
   int height = (asked.height > 0 ? asked.height : kDefaultHeight) + strip;
   GtkWindow* main = gtk_window_get_transient_for(popup->Window());
   PixelRect over;
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = nullptr;
   if (main && gtk_widget_get_window(GTK_WIDGET(main))) {
     gtk_window_get_position(main, &over.left, &over.top);
     gtk_window_get_size(main, &over.width, &over.height);
-    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(main)));
   }
-  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  GdkRectangle work{0, 0, 0, 0};
-  if (monitor) gdk_monitor_get_workarea(monitor, &work);
+  const GdkRectangle work = WorkAreaOf(main ? GTK_WIDGET(main) : nullptr);
   const PixelRect area{work.x, work.y, work.width, work.height};
   if (area.width > 0 && area.height > 0) {
     width = std::min(width, area.width);
