@@ -13,6 +13,13 @@ constexpr guint kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIN
 FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get_find_controller(view)) {
   overlay_ = Own(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(overlay_.get()), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+}
+
+// The field and its buttons, made at the first opening: at start-up they would cost the window's
+// first frame their text measuring and the icon theme's loading.
+void FindBar::Build() {
+  if (box_) return;
   box_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_name(box_, "tmall-find");
   gtk_widget_set_halign(box_, GTK_ALIGN_END);
@@ -47,7 +54,6 @@ FindBar::FindBar(WebKitWebView* view) : view_(view), finder_(webkit_web_view_get
   previousHeld_ = Own(previous_);
   nextHeld_ = Own(next_);
   closeHeld_ = Own(close_);
-  gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(entry_, "changed", G_CALLBACK(OnChanged), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(OnActivate), this);
   // After the field's own handling, so an input method keeps Enter and Esc while composing.
@@ -71,16 +77,18 @@ GtkWidget* FindBar::AddButton(const char* icon, const char* tooltip, GCallback c
 }
 
 FindBar::~FindBar() {
+  if (!box_) return;
   for (GtkWidget* button : {previous_, next_, close_}) g_signal_handlers_disconnect_by_data(button, this);
   g_signal_handlers_disconnect_by_data(entry_, this);
   g_signal_handlers_disconnect_by_data(finder_, this);
 }
 
-bool FindBar::IsOpen() const { return gtk_widget_get_visible(box_); }
+bool FindBar::IsOpen() const { return box_ && gtk_widget_get_visible(box_); }
 
-std::string FindBar::CountText() const { return gtk_label_get_text(GTK_LABEL(label_)); }
+std::string FindBar::CountText() const { return label_ ? gtk_label_get_text(GTK_LABEL(label_)) : ""; }
 
 void FindBar::Open() {
+  Build();
   gtk_widget_show(box_);
   gtk_widget_grab_focus(entry_);  // selects the text, so typing replaces it
   Search();
@@ -143,6 +151,7 @@ void FindBar::ShowPosition() {
 }
 
 std::uint32_t FindBar::FieldColour() const {
+  if (!entry_) return 0;
   const int width = gtk_widget_get_allocated_width(entry_), height = gtk_widget_get_allocated_height(entry_);
   if (width < 8 || height < 8) return 0;
   const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
@@ -157,7 +166,7 @@ std::uint32_t FindBar::FieldColour() const {
 
 std::optional<PixelRect> FindBar::ButtonBounds(Button which) const {
   GtkWidget* button = which == Button::Previous ? previous_ : which == Button::Next ? next_ : close_;
-  if (!gtk_widget_get_mapped(button)) return std::nullopt;
+  if (!button || !gtk_widget_get_mapped(button)) return std::nullopt;
   int x = 0, y = 0;
   if (!gtk_widget_translate_coordinates(button, gtk_widget_get_toplevel(button), 0, 0, &x, &y)) return std::nullopt;
   return PixelRect{x, y, gtk_widget_get_allocated_width(button), gtk_widget_get_allocated_height(button)};

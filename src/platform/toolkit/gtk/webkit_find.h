@@ -17,7 +17,7 @@ namespace tmall::toolkit::gtk {
 
 class FindBar {
  public:
-  // Puts `view` into an overlay that also holds the (hidden) field.
+  // Puts `view` into an overlay that holds the field once it is first opened.
   explicit FindBar(WebKitWebView* view);
   ~FindBar();
   FindBar(const FindBar&) = delete;
@@ -49,6 +49,7 @@ class FindBar {
   static gboolean OnKey(GtkWidget* entry, GdkEventKey* event, gpointer self);
   static void OnCounted(WebKitFindController* finder, guint count, gpointer self);
   static void OnFailed(WebKitFindController* finder, gpointer self);
+  void Build();
   void Search();
   void ShowPosition();
   GtkWidget* AddButton(const char* icon, const char* tooltip, GCallback clicked);
