@@ -179,6 +179,11 @@ std::optional<std::string> Serve(const HttpRequest& request) {
 
   if (t == "/cn") return Attachment("attachment; filename*=UTF-8''%E6%8A%A5%E4%BB%B7%E5%8D%95.txt", Body(300000));
   if (t == "/notes") return Attachment("attachment; filename=\"notes.txt\"", Body(200000));
+  // A type the engine could show, sent as an attachment.
+  if (t == "/plain-attachment")
+    return HttpResponse(200, "OK", "a list\n", "Content-Type: text/plain; charset=utf-8\r\nContent-Disposition: ATTACHMENT; filename=\"list.txt\"\r\n");
+  if (t == "/plain-inline")
+    return HttpResponse(200, "OK", "shown\n", "Content-Type: text/plain\r\nContent-Disposition: inline; filename=\"shown.txt\"\r\n");
   if (t == "/cancel") return Attachment("attachment; filename=\"cancel.txt\"", Body(200000));
   if (t == "/clicked") return Attachment("attachment; filename=\"clicked.txt\"", Body(1000));
   if (t == "/pressed") return Attachment("attachment; filename=\"pressed.txt\"", Body(1000));
@@ -415,6 +420,18 @@ TEST_F(BrowserSafetyTest, AChineseAttachmentArrivesWholeBesideTheFileOfItsName) 
     return s.rfind("正在下载 报价单 (1).txt ", 0) == 0 && s.back() == '%';
   });
   EXPECT_TRUE(progress) << ::testing::PrintToString(w->statusTexts);
+}
+
+TEST_F(BrowserSafetyTest, AnAttachmentIsSavedWhateverItsTypeAndInlineShows) {
+  fs::remove_all(w->downloads);
+  w->goTo = "/plain-attachment";
+  ClickOn(*w->go);
+  ASSERT_TRUE(StatusBecomes("下载完成 list.txt")) << ::testing::PrintToString(w->statusTexts);
+  EXPECT_EQ(ReadAll(w->downloads / "list.txt"), "a list\n");
+  EXPECT_NE(w->backend->BrowserUri(*w->browser), w->server->Url("/plain-attachment")) << "shown as a page";
+  // Inline stays a page, as its type allows (Load waits until it has loaded).
+  Load("/plain-inline");
+  EXPECT_EQ(Downloaded(), std::vector<std::string>{"list.txt"});
 }
 
 TEST_F(BrowserSafetyTest, ADownloadFolderIsMadeWhenMissing) {
