@@ -415,6 +415,43 @@ TEST(GtkWindowEdge, ANewSizeShowsTheStripsAtTheNewEdgesBeforeTheNextFrame) {
   g_signal_handler_disconnect(clock, counting);
 }
 
+// A change of the window's focus repaints the form once; the theme's transitions used to fade its
+// buttons and fields over a dozen frames (at start-up too, while the page loaded).
+TEST(GtkWindowFocus, AFocusChangeRepaintsTheFormOnce) {
+  Form f("Focus", *backend);
+  f.SetBackColor(kFormColor);
+  MoveToPixels(f, kStart);
+  for (const auto& [name, left] : {std::pair{"Command1", 20}, std::pair{"Command2", 120}}) {
+    CommandButton& button = f.Add<CommandButton>(name);
+    button.SetCaption(name);
+    PlaceInPixels(button, {left, 20, 90, 25});
+  }
+  ASSERT_TRUE(ShowOnScreen(f, kStart));
+  GdkWindow* window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), backend->NativeWindowId(f));
+  ASSERT_NE(window, nullptr);
+  GtkWidget* toplevel = nullptr;
+  gdk_window_get_user_data(window, reinterpret_cast<gpointer*>(&toplevel));
+  ASSERT_NE(toplevel, nullptr);
+  int frames = 0;
+  GdkFrameClock* clock = gdk_window_get_frame_clock(window);
+  const gulong counting = g_signal_connect_swapped(clock, "paint", G_CALLBACK(+[](int* n) { ++*n; }), &frames);
+  for (const bool backdrop : {true, false}) {
+    SCOPED_TRACE(backdrop ? "losing the focus" : "getting it back");
+    const int before = frames;
+    if (backdrop)
+      gtk_widget_set_state_flags(toplevel, GTK_STATE_FLAG_BACKDROP, FALSE);
+    else
+      gtk_widget_unset_state_flags(toplevel, GTK_STATE_FLAG_BACKDROP);
+    ASSERT_TRUE(PumpUntil([&] { return frames > before; })) << "the change was never painted";
+    // The theme fades over 200 ms; a fade would paint again and again within this time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until)
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_LE(frames - before, 2) << "the form kept repainting after the change";
+  }
+  g_signal_handler_disconnect(clock, counting);
+}
+
 TEST_F(GtkWindowTest, KeepAboveReachesTheWindowManager) {
   if (!withWindowManager) GTEST_SKIP() << "only a window manager keeps windows above others";
   form->SetKeepAbove(true);

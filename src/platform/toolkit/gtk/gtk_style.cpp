@@ -10,7 +10,13 @@ namespace {
 // (a 20 px combo box, a 25 px button, an 18 px status field); these rules take that back inside
 // the program's forms (message boxes keep the theme's look).
 // (The text fonts are put in front: `* { font-family: ...; font-size: 9pt; }`.)
+// The theme's transitions are off in the forms: each change of the window's focus (the first one
+// at start-up too) faded every button and field for 200 ms, a dozen repaints of the window while
+// its page was loading.
 constexpr const char* kApplicationCss = R"css(
+.tmall-form, .tmall-form * {
+  transition: none;
+}
 .tmall-form entry {
   min-height: 0;
   min-width: 0;
