@@ -150,6 +150,39 @@ TEST_F(BrowserStartTest, AnEmptyPageInPlaceOfTheOneAskedForAsksForItAgain) {
   EXPECT_EQ(asked, askedUntilShown);
 }
 
+// The first page that cannot be opened (no network, a server that refuses) is explained as any
+// later page is, in both of the program's start-up orders: asked for before the window shows (the
+// configuration has already failed), or after the empty page started ahead (its answer came later).
+class BrowserStartFailureTest : public BrowserStartTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrowserStartFailureTest, AFirstPageThatCannotBeOpenedIsExplained) {
+  const bool startedAhead = GetParam();
+  Form early("Early", *backend);
+  early.Move(0, 0, 640 * early.TwipsPerPixelX(), 480 * early.TwipsPerPixelY());
+  BrowserHost& view = early.Add<BrowserHost>("WebBrowser1");
+  view.Move(0, 0, 9000, 6000);
+  std::vector<std::string> texts;
+  view.StatusTextChange = [&](const std::string& text) { texts.push_back(text); };
+  const tmall::testing::RefusingPort port;
+  const std::string closed = "http://127.0.0.1:" + std::to_string(port.Port()) + "/home.html";
+  if (startedAhead) {
+    view.PreStart();
+    early.Show();
+    ASSERT_TRUE(PumpUntil([&] { return gtk::PreStartLoaded(view); }));
+    view.Navigate(closed);
+  } else {
+    view.Navigate(closed);
+    early.Show();
+  }
+  EXPECT_TRUE(PumpUntil([&] { return backend->BrowserTitle(view) == "无法打开网页"; }))
+      << backend->BrowserTitle(view) << " " << backend->BrowserUri(view) << " " << ::testing::PrintToString(texts);
+  EXPECT_EQ(backend->BrowserUri(view), closed);
+  EXPECT_TRUE(PumpUntil([&] { return !texts.empty() && texts.back() == "无法打开网页 " + closed; }))
+      << ::testing::PrintToString(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpOrders, BrowserStartFailureTest, ::testing::Bool());
+
 }  // namespace
 }  // namespace tmall::toolkit
 
