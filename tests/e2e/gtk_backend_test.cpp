@@ -545,6 +545,20 @@ TEST_F(GtkBackendTest, APageThatCannotBeOpenedIsExplainedInChinese) {
   Load("/index.html");  // the next page that opens says so again
 }
 
+// The engine never connects to a port such as a mail server's, and shows an empty page for it
+// without a word; an address the program opens there (a configured page, say) is explained.
+TEST_F(GtkBackendTest, AnAddressOnABlockedPortIsExplained) {
+  for (const std::string blocked : {"http://127.0.0.1:9/home.htm", "http://127.0.0.1:25/mail"}) {
+    SCOPED_TRACE(blocked);
+    w->browser->Navigate(blocked);
+    EXPECT_TRUE(PumpUntil([&] { return w->backend->BrowserTitle(*w->browser) == "无法打开网页"; }, 20))
+        << w->backend->BrowserTitle(*w->browser) << " " << w->backend->BrowserUri(*w->browser);
+    EXPECT_EQ(w->backend->BrowserUri(*w->browser), blocked);
+    EXPECT_TRUE(PumpUntil([&] { return w->status->Text() == "无法打开网页 " + blocked; }, 20)) << w->status->Text();
+    Load("/index.html");
+  }
+}
+
 TEST_F(GtkBackendTest, PagesWithoutCharsetReadInTheCodePage) {
   Load("/gbk.html");
   EXPECT_TRUE(PumpUntil([] { return w->backend->BrowserTitle(*w->browser) == "中文"; }, 10))

@@ -2,12 +2,18 @@
 // normalised first, as the URL standard does). No GTK here, so the rules can be tried as tables.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tmall::toolkit {
 
 // What the view itself and every new window may show: web pages (http:, https:) and about:blank.
 bool IsViewAddress(std::string_view uri);
+
+// The port of a web address when it is one of the Fetch standard's bad ports (mail, shell, printer
+// and other services' ports), which the engine never connects to: it shows an empty page instead
+// and reports no failure. nullopt for any other address.
+[[nodiscard]] std::optional<int> BlockedPort(std::string_view uri);
 
 // What a frame inside a page may load besides: data:, blob: and about:srcdoc, as WebKit allows.
 bool IsFrameAddress(std::string_view uri);

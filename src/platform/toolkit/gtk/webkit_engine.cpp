@@ -383,6 +383,15 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
     if (event == WEBKIT_LOAD_FINISHED) engine->preStarting_ = false;
     return;
   }
+  // The engine shows an empty page for a port it never connects to, and says nothing; the page says
+  // why instead (its own load starts with the address again, as the problem page's load).
+  if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) && !engine->problemLoading_) {
+    const std::string uri = engine->Uri();
+    if (const std::optional<int> port = BlockedPort(uri)) {
+      engine->ExplainBlockedPort(uri, *port);
+      return;
+    }
+  }
   if (event == WEBKIT_LOAD_STARTED) {
     engine->LoadStarted();
     if (engine->prints_) engine->prints_->PageLeft();
@@ -679,6 +688,13 @@ gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
   engine->ShowProblem(uri, ProblemPage("无法打开网页", "<p>" + FailureReason(error) + "</p>", uri, "重新打开"),
                       std::string("无法打开网页 ") + uri);
   return TRUE;
+}
+
+void WebKitEngine::ExplainBlockedPort(const std::string& uri, int port) {
+  ShowProblem(uri,
+              ProblemPage("无法打开网页", "<p>网页不能使用端口 " + std::to_string(port) + "，浏览器不会连接它。</p>", uri,
+                          "重新打开"),
+              std::string("无法打开网页 ") + uri);
 }
 
 // A certificate that does not verify: the reason, and no way on. Nothing was sent to the server:

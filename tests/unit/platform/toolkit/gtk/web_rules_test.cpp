@@ -59,6 +59,34 @@ TEST(AddressRules, OnlyWebPagesInTheViewAndWebKitsOwnInFrames) {
   }
 }
 
+TEST(AddressRules, TheFetchStandardsBadPortsAreKnownAsTheEngineBlocksThem) {
+  struct Case {
+    const char* uri;
+    std::optional<int> blocked;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:9/home.htm", 9},
+      {"https://mail.example:25/", 25},
+      {"HTTP://shop.example:0025/a", 25},  // leading zeros are read away
+      {"http://shop.example:6000", 6000},
+      {" http://[::1]:10080/x", 10080},
+      {"http://shop.example:0/", 0},
+      {"http://shop.example:1/", 1},
+      {"http://shop.example:2/", std::nullopt},
+      {"http://shop.example:24/", std::nullopt},
+      {"http://shop.example:80/", std::nullopt},
+      {"http://shop.example:8080/", std::nullopt},
+      {"http://shop.example:65535/", std::nullopt},
+      {"http://shop.example:99999/", std::nullopt},  // no port: the engine refuses the address itself
+      {"http://shop.example/", std::nullopt},
+      {"http://shop.example:/", std::nullopt},
+      {"http://user:25@shop.example/", std::nullopt},  // a password, not a port
+      {"ftp://shop.example:21/", std::nullopt},
+      {"about:blank", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BlockedPort(c.uri), c.blocked) << c.uri;
+}
+
 TEST(AddressRules, OnlyOtherProgramsSchemesGoToTheDesktop) {
   struct Case {
     const char* uri;
