@@ -20,8 +20,7 @@ std::optional<int> BlockedPort(std::string_view uri) {
       532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049,
       3659, 4045, 4190, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
   const std::string normalised = address::Normalise(uri);
-  if (address::Classify(normalised) != address::Kind::Web) return std::nullopt;
-  const auto parts = address::SplitWeb(normalised);
+  const auto parts = address::SplitWeb(normalised);  // none for any address but a web one
   if (!parts || parts->port.empty() || parts->port.size() > 5 ||
       !std::all_of(parts->port.begin(), parts->port.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;  // no port given, or one the engine refuses as no address at all
