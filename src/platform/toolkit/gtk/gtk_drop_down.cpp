@@ -130,13 +130,11 @@ void DropDown::SetItems(const std::vector<std::string>& items) {
   widest_ = -1;
   // The rows are made when the list first opens: a long list costs the start-up nothing.
   if (list_) gtk_tree_view_set_model(list_, nullptr);
-  modelMade_ = false;
 }
 
 // A whole new model, filled while nothing shows it and handed over at once.
 void DropDown::MakeModel() {
-  if (modelMade_) return;
-  modelMade_ = true;
+  if (gtk_tree_view_get_model(list_)) return;  // none since the items changed
   const GObjectPtr<GtkListStore> model(gtk_list_store_new(1, G_TYPE_STRING));
   for (const std::string& item : items_) gtk_list_store_insert_with_values(model.get(), nullptr, -1, 0, item.c_str(), -1);
   gtk_tree_view_set_model(list_, GTK_TREE_MODEL(model.get()));
@@ -213,9 +211,7 @@ void DropDown::Popup() {
       gtk_tree_path_free(first);
     }
   }
-  syncing_ = true;
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(arrow_), TRUE);
-  syncing_ = false;
   gtk_widget_show(popup_);
   gtk_widget_grab_focus(GTK_WIDGET(list_));
   // Clicks anywhere and every key come to the list while it is open, as to a combo box's.
@@ -237,9 +233,7 @@ void DropDown::Popdown() {
   grabbed_ = nullptr;
   gtk_grab_remove(popup_);
   gtk_widget_hide(popup_);
-  syncing_ = true;
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(arrow_), FALSE);
-  syncing_ = false;
   gtk_widget_grab_focus(GTK_WIDGET(entry_));
 }
 

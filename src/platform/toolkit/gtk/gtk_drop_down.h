@@ -77,7 +77,6 @@ class DropDown {
   std::vector<std::string> items_;
   int active_ = -1;
   int widest_ = -1;  // of the items, measured at the first open after they changed
-  bool modelMade_ = false;  // the list's rows, made at the first open after the items changed
   bool syncing_ = false;
   GdkSeat* grabbed_ = nullptr;
   TypeAhead typeAhead_;
