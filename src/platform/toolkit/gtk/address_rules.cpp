@@ -1,9 +1,11 @@
 #include "platform/toolkit/gtk/address_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 #include "platform/address/address.h"
+#include "platform/text/strings.h"
 
 namespace tmall::toolkit {
 
@@ -22,10 +24,10 @@ std::optional<int> BlockedPort(std::string_view uri) {
   const std::string normalised = address::Normalise(uri);
   const auto parts = address::SplitWeb(normalised);  // none for any address but a web one
   if (!parts || parts->port.empty() || parts->port.size() > 5 ||
-      !std::all_of(parts->port.begin(), parts->port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      !std::all_of(parts->port.begin(), parts->port.end(), text::IsAsciiDigit))
     return std::nullopt;  // no port given, or one the engine refuses as no address at all
   int port = 0;
-  for (const char c : parts->port) port = port * 10 + (c - '0');
+  std::from_chars(parts->port.data(), parts->port.data() + parts->port.size(), port);
   if (!std::binary_search(std::begin(kBadPorts), std::end(kBadPorts), port)) return std::nullopt;
   return port;
 }

@@ -13,6 +13,7 @@
 #include "platform/toolkit/gtk/address_rules.h"
 #include "platform/toolkit/gtk/download_record.h"
 #include "platform/toolkit/gtk/download_rules.h"
+#include "platform/toolkit/gtk/engine_folders.h"
 #include "platform/toolkit/gtk/gtk_application.h"
 #include "platform/toolkit/gtk/webkit_context_menu.h"
 #include "platform/toolkit/gtk/webkit_dialogs.h"
@@ -25,12 +26,7 @@ using downloads::kPartSuffix;
 
 // The downloads being written, for the next start should this copy die.
 downloads::DownloadRecord& Record() {
-  static downloads::DownloadRecord record = [] {
-    gchar* path = g_build_filename(g_get_user_data_dir(), "tmall-desktop", "downloads.txt", nullptr);
-    downloads::DownloadRecord made(path, std::cerr);
-    g_free(path);
-    return made;
-  }();
+  static downloads::DownloadRecord record(DataFolder("downloads.txt"), std::cerr);
   return record;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "platform/toolkit/form.h"
 #include "platform/toolkit/gtk/address_rules.h"
+#include "platform/toolkit/gtk/engine_folders.h"
 #include "platform/toolkit/gtk/page_zoom.h"
 #include "platform/toolkit/gtk/site_zoom.h"
 #include "platform/toolkit/gtk/readable_address.h"
@@ -47,18 +48,6 @@ constexpr guint kZoomShownMs = 2000;
 constexpr guint kRefusedToldAfterMs = 150;
 // Where the engine of a view is found from the view (for menu items that outlive nothing).
 constexpr const char* kEngineKey = "tmall-engine";
-
-std::string ProgramFolderIn(const gchar* base, const char* leaf) {
-  gchar* path = g_build_filename(base, "tmall-desktop", leaf, nullptr);
-  std::string result(path);
-  g_free(path);
-  return result;
-}
-
-// $XDG_DATA_HOME/tmall-desktop/LEAF: cookies and site data, kept.
-std::string DataFolder(const char* leaf) { return ProgramFolderIn(g_get_user_data_dir(), leaf); }
-// $XDG_CACHE_HOME/tmall-desktop/LEAF: what can be fetched again.
-std::string CacheFolder(const char* leaf) { return ProgramFolderIn(g_get_user_cache_dir(), leaf); }
 
 // The first folder of the engine's (`manager`'s, under `root`) that cannot be made or written, with
 // why ("... is not a folder"), or empty when all can: the sandbox binds each of them into the web
@@ -388,7 +377,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   if ((event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) && !engine->problemLoading_) {
     const std::string uri = engine->Uri();
     if (const std::optional<int> port = BlockedPort(uri)) {
-      engine->ExplainBlockedPort(uri, *port);
+      engine->ShowCannotOpen(uri, "网页不能使用端口 " + std::to_string(*port) + "，浏览器不会连接它。");
       return;
     }
   }
@@ -685,16 +674,12 @@ gboolean WebKitEngine::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
     return FALSE;                                // stopped by the user, or handed on as a download
   if (!uri || !IsViewAddress(uri)) return TRUE;  // nothing but web pages shows here
   auto* engine = static_cast<WebKitEngine*>(self);
-  engine->ShowProblem(uri, ProblemPage("无法打开网页", "<p>" + FailureReason(error) + "</p>", uri, "重新打开"),
-                      std::string("无法打开网页 ") + uri);
+  engine->ShowCannotOpen(uri, FailureReason(error));
   return TRUE;
 }
 
-void WebKitEngine::ExplainBlockedPort(const std::string& uri, int port) {
-  ShowProblem(uri,
-              ProblemPage("无法打开网页", "<p>网页不能使用端口 " + std::to_string(port) + "，浏览器不会连接它。</p>", uri,
-                          "重新打开"),
-              std::string("无法打开网页 ") + uri);
+void WebKitEngine::ShowCannotOpen(const std::string& uri, const std::string& reason) {
+  ShowProblem(uri, ProblemPage("无法打开网页", "<p>" + reason + "</p>", uri, "重新打开"), "无法打开网页 " + uri);
 }
 
 // A certificate that does not verify: the reason, and no way on. Nothing was sent to the server:

@@ -132,8 +132,8 @@ class WebKitEngine final : public BrowserEngine {
 
   // Shows an explanation in place of the page; `status` is the status text once it has loaded.
   void ShowProblem(const std::string& uri, const std::string& html, const std::string& status);
-  // An address on a port the engine never connects to (see BlockedPort).
-  void ExplainBlockedPort(const std::string& uri, int port);
+  // The page at `uri` could not be opened, for `reason`; refresh tries again.
+  void ShowCannotOpen(const std::string& uri, const std::string& reason);
   void AskToOpenElsewhere(const std::string& uri);
   void Tell(const std::string& text);
   void ShowZoom();
