@@ -14,6 +14,9 @@ namespace tmall::toolkit::downloads {
 
 // The longest file name (one path component) the file system takes, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
+// Why a download ended without its file, as the downloads list and the notification tell it.
+inline constexpr const char kCancelled[] = "已取消";
+inline constexpr const char kCannotWrite[] = "无法写入下载文件夹";
 
 // The server's name reduced to a plain file name: only the part after the last '/' or '\', no
 // control or text-direction characters, no bytes that are not UTF-8, no leading dots or spaces,

@@ -239,7 +239,7 @@ void DownloadsList::Refresh(Row& row) {
   } else if (done) {
     detail = row.problem.empty() ? "已完成 " + downloads::SizeText(item->received) : row.problem;
   } else {
-    detail = item->reason == "已取消" ? "已取消" : "下载失败：" + item->reason;
+    detail = item->reason == downloads::kCancelled ? item->reason : "下载失败：" + item->reason;
   }
   gtk_label_set_text(GTK_LABEL(row.detail), detail.c_str());
   gtk_widget_set_visible(row.bar, running);

@@ -54,8 +54,8 @@ GQuark UserStartedQuark() {
 }
 
 std::string FailureReason(const GError* error) {
-  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return "已取消";
-  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) return "无法写入下载文件夹";
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return downloads::kCancelled;
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)) return downloads::kCannotWrite;
   return "网络连接中断";
 }
 
@@ -151,7 +151,7 @@ WebDownloads::~WebDownloads() {
     if (t->item) {
       t->item->cancel = nullptr;
       t->item->state = DownloadItem::State::Failed;
-      t->item->reason = "已取消";
+      t->item->reason = downloads::kCancelled;
       list_.Changed(*t->item);
     }
   }
@@ -234,12 +234,15 @@ void WebDownloads::Place(Transfer& t) {
   t.item = list_.Add(t.name);
   t.item->total = t.promised;
   t.item->cancel = [download = t.download.get()] { webkit_download_cancel(download); };
+  const auto cannotWrite = [&] {
+    t.reason = downloads::kCannotWrite;
+    t.failed = true;
+    webkit_download_cancel(t.download.get());
+  };
   const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   const std::string folder = downloads::DownloadFolder(desktop ? desktop : "", g_get_home_dir());
   if (!g_path_is_absolute(folder.c_str()) || g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    t.reason = "无法写入下载文件夹";
-    t.failed = true;
-    webkit_download_cancel(t.download.get());
+    cannotWrite();
     return;
   }
   const auto taken = [&](const std::string& name) {
@@ -271,9 +274,7 @@ void WebDownloads::Place(Transfer& t) {
     Report(downloads::ProgressText(t.name, 0, t.promised), true);
     return;
   }
-  t.reason = "无法写入下载文件夹";
-  t.failed = true;
-  webkit_download_cancel(t.download.get());
+  cannotWrite();
 }
 
 void WebDownloads::OnReceivedData(WebKitDownload* download, guint64, gpointer data) {
@@ -323,7 +324,7 @@ void WebDownloads::End(Transfer& t) {
     t.item->reason = t.reason;
     list_.Changed(*t.item);
     // Told on the desktop when the user looks elsewhere; not for a download the user cancelled.
-    if (!AnyWindowActive() && t.reason != "已取消")
+    if (!AnyWindowActive() && t.reason != downloads::kCancelled)
       NotifyDesktop("download-" + t.name, t.failed ? "下载失败" : "下载完成",
                     t.failed ? t.name + "：" + t.reason : t.name);
   }
