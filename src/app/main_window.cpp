@@ -257,7 +257,7 @@ void MainWindow::ApplyWindowRegion() {
 
 // Once the page has loaded and nothing else is said, the status line says which site it is from.
 void MainWindow::OnStatusTextChange(const std::string& text) {
-  const std::string origin = text == "完成" ? browser->Origin() : "";
+  const std::string origin = text == toolkit::kPageLoadedText ? browser->Origin() : "";
   statusLine->SetText(origin.empty() ? text : text + " " + origin);
 }
 

@@ -9,6 +9,9 @@
 
 namespace tmall::toolkit {
 
+// The status text once a page has loaded and the engine has nothing more to say.
+inline constexpr const char kPageLoadedText[] = "完成";
+
 class BrowserHost;
 
 // What the backend's engine (WebKit, or a fake in tests) does for the host.

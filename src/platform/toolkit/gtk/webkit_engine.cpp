@@ -404,7 +404,7 @@ void WebKitEngine::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpo
   if (event == WEBKIT_LOAD_COMMITTED && engine->dialogs_) engine->dialogs_->NewPage();
   if (event == WEBKIT_LOAD_COMMITTED && engine->prints_) engine->prints_->NewPage();
   if (event == WEBKIT_LOAD_FINISHED) {
-    engine->loadState_ = engine->problemStatus_.empty() ? "完成" : engine->problemStatus_;
+    engine->loadState_ = engine->problemStatus_.empty() ? kPageLoadedText : engine->problemStatus_;
     engine->find_->PageLoaded();
   } else {
     engine->loadState_ = "正在打开网页 " + engine->Uri() + "...";
