@@ -53,7 +53,7 @@ SkinCache::Entry SkinCache::Read(const std::string& path, const std::string* ins
   }
   // Twins that cannot be used are told once too: the pictures are then drawn doubled.
   std::string unfit;
-  for (const std::string& line : UnfitTwins(*bag)) unfit += path + ": " + line + "\n";
+  for (const std::string& line : UnfitTwins(*bag)) unfit += text::Printable(path) + ": " + text::Printable(line) + "\n";
   if (unfit != twinsTold_[path]) errors_ << unfit;
   twinsTold_[path] = unfit;
   Entry entry{Stamp{}, std::move(bag), why.empty() && !path.empty()};

@@ -70,7 +70,7 @@ int Build(const std::string& manifest, const std::string& out) {
       return Refuse("'" + out + "' is the input '" + input + "'; not replaced (name another output)");
   // Built all the same: the program draws such a picture doubled instead.
   for (const std::string& unfit : skin::UnfitTwins(result.bag))
-    std::cerr << "skinpack: warning: " << manifest << ": " << unfit << "\n";
+    std::cerr << "skinpack: warning: " << text::Printable(manifest) << ": " << text::Printable(unfit) << "\n";
   std::string error;
   if (!files::WriteFileAtomic(out, skin::WrapSkinContents(result.bag.Contents()), &error))
     return Fail("cannot write '" + out + "': " + error);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 
 namespace tmall::toolkit::downloads {
 
@@ -37,7 +38,7 @@ void DownloadRecord::RemoveLeftovers() {
   files::ReadError why;
   const std::optional<std::string> bytes = files::ReadWholeFile(path_, files::kMiB, &why);
   if (!bytes) {
-    if (!why.missing) log_ << "tmall-desktop: " << path_ << "：" << why.reason << "\n";
+    if (!why.missing) log_ << "tmall-desktop: " << text::Printable(path_) << "：" << text::Printable(why.reason) << "\n";
     return;
   }
   std::istringstream lines(*bytes);
@@ -72,7 +73,7 @@ bool DownloadRecord::Write() {
   for (const std::string& f : files_) text += f + "\n";
   std::string error;
   if (files::WriteFileAtomic(path_, text, &error)) return true;
-  log_ << "tmall-desktop: 无法记录正在进行的下载（" << error << "）\n";
+  log_ << "tmall-desktop: 无法记录正在进行的下载（" << text::Printable(error) << "）\n";
   return false;
 }
 
