@@ -75,9 +75,7 @@ class PropertyBag {
   static bool ValidName(std::string_view name);
 
  private:
-  // One pass over the contents; without `decodePictures` a picture is only its header, counted
-  // in `picturePixels`, and the bag holds no value for it.
-  // Without `decoding` the pictures' headers are only counted into `picturePixels`.
+  // One pass over the contents. Without `decoding` the pictures' headers are only counted into `picturePixels`.
   [[nodiscard]] bool ReadEntries(std::string_view bytes, DecodeError* error, const DecodeLimits* decoding,
                                  std::uint64_t& picturePixels);
   void Put(std::string_view name, PropertyValue value);

@@ -298,8 +298,10 @@ void Surface::Fill(std::uint32_t fill) {
   Object& o = *Objects().Find(hdc_);
   FillPixels(o.pixels.pixels, fill);
   if (!o.dense) return;
-  if (o.twice.Empty() && !o.pixels.Empty()) o.twice = Table::Pixels(2 * o.pixels.width, 2 * o.pixels.height, fill);
-  FillPixels(o.twice.pixels, fill);
+  if (o.twice.Empty() && !o.pixels.Empty())
+    o.twice = Table::Pixels(2 * o.pixels.width, 2 * o.pixels.height, fill);  // made filled
+  else
+    FillPixels(o.twice.pixels, fill);
 }
 
 std::span<std::uint32_t> Surface::Pixels() {
