@@ -128,9 +128,8 @@ void DownloadsList::Changed(const DownloadItem& item) {
 
 void DownloadsList::Open(GtkWindow* parent) {
   if (!window_) Build(parent);
-  RefreshAll();
   gtk_widget_show_all(window_);
-  for (const auto& row : shownRows_) Refresh(*row);  // show_all showed what a state hides
+  RefreshAll();  // after show_all, which showed what a state hides
   // The keys reach the newest download's first action at once.
   if (!shownRows_.empty()) {
     const Row& newest = *shownRows_.back();
@@ -160,9 +159,9 @@ void DownloadsList::Build(GtkWindow* parent) {
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   rows_ = gtk_list_box_new();
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(rows_), GTK_SELECTION_NONE);
-  empty_ = gtk_label_new("没有下载");
-  gtk_widget_show(empty_);
-  gtk_list_box_set_placeholder(GTK_LIST_BOX(rows_), empty_);
+  GtkWidget* empty = gtk_label_new("没有下载");
+  gtk_widget_show(empty);
+  gtk_list_box_set_placeholder(GTK_LIST_BOX(rows_), empty);
   gtk_container_add(GTK_CONTAINER(scrolled), rows_);
   gtk_container_add(GTK_CONTAINER(window_), scrolled);
   for (const auto& item : items_) AddRow(item);  // each on top of the older ones
@@ -265,7 +264,9 @@ void DownloadsList::KeepRefreshing() {
           list->timer_ = 0;
           return G_SOURCE_REMOVE;
         }
-        list->RefreshAll();
+        // Only a running download's text moves; one that ended was refreshed as it ended.
+        for (const auto& row : list->shownRows_)
+          if (const auto item = row->item.lock(); item && item->state == DownloadItem::State::Running) list->Refresh(*row);
         return G_SOURCE_CONTINUE;
       },
       this);

@@ -52,7 +52,6 @@ class DownloadsList {
   std::vector<std::shared_ptr<DownloadItem>> items_;  // oldest first
   GtkWidget* window_ = nullptr;  // ours: destroyed with the list
   GtkWidget* rows_ = nullptr;    // the GtkListBox
-  GtkWidget* empty_ = nullptr;   // "没有下载"
   std::vector<std::unique_ptr<Row>> shownRows_;
   guint timer_ = 0;
 };

@@ -80,7 +80,6 @@ class UserControlPeer final : public WidgetPeer {
     gdk_window_set_cursor(window, cursor.get());
   }
 
- private:
   // The model's pixels as a cairo image, made again only when the surface has new pixel storage.
   // cairo reads them where they are and never writes to a source. RGB24 ignores the alpha byte:
   // what a surface shows is opaque, whatever a skin picture copied onto it.
