@@ -175,13 +175,9 @@ class Downloads(SharedDisplay):
     def click_link(self):
         x, y, width, height = self.program.window_geometry()
         # The page shows the link all over; wait for it to be drawn before the click.
-        wait_until(lambda: self.pixel(x + width // 2, y + height // 2) == (0x20, 0x50, 0xa0), 40, "the page")
+        wait_until(lambda: pixel(self.x.screenshot(), x + width // 2, y + height // 2) == (0x20, 0x50, 0xa0), 40,
+                   "the page")
         self.program.click(x + width // 2, y + height // 2)
-
-    def pixel(self, px, py):
-        width, _, data = self.x.screenshot()
-        i = (py * width + px) * 3
-        return tuple(data[i:i + 3])
 
     def start_big_download(self):
         self.click_link()
@@ -241,10 +237,9 @@ class Downloads(SharedDisplay):
         self.server.allow(BIG * 3 // 4)
         wait_until(lambda: self.server.sent >= BIG * 3 // 4, what="three quarters sent")
         wait_until(lambda: self.bar_length(listed) > quarter * 2, what="the bar to grow")
-        shot = os.environ.get("TM_SHOT_DIR")
+        shot = os.environ.get("TM_SCREENSHOTS")  # a folder for a look at the list
         if shot:
-            subprocess.run(["sh", "-c", "xwd -root -silent | convert xwd:- %s/downloads_list.png" % shot],
-                           env=self.x.env(), check=True)
+            self.x.save_png(os.path.join(shot, "downloads_list.png"))
         # The status line: the download's progress; after the page loads again and after the link
         # under the pointer, the progress again.
         x, y, width, height = self.program.window_geometry()

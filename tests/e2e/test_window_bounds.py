@@ -85,7 +85,7 @@ class BoundsCases:
                 before = self.memory()
                 self.ask_size(how, HUGE, HUGE)
                 # Taken in, and no larger than the screen (the one monitor here).
-                g = self.wait_geometry(lambda g: g != self.normal, "the asked size taken in")
+                self.wait_geometry(lambda g: g != self.normal, "the asked size taken in")
                 self.wait_geometry(lambda g: g[2] <= self.screen[0] and g[3] <= self.screen[1],
                                    "the window within the monitor")
                 # The bar is drawn across the window, its close button at the right end.
@@ -113,10 +113,8 @@ class BoundsCases:
         # The page from the top-left corner to the bottom right: no bar, strips or status line.
         for x, y in ((1, 1), (self.screen[0] // 2, self.px(60)), (self.screen[0] - 2, self.screen[1] - 2)):
             self.wait_pixel(x, y, FULL_SCREEN_GREEN)
-        shot = self.x.screenshot()
         self.p.xdotool("key", "Escape")
         then("back from the full screen")
-        return shot
 
     def test_full_screen_and_back_keeps_the_bar_state_and_the_normal_bounds(self):
         self.wait_maximised("the work area")
