@@ -66,15 +66,14 @@ DropDown::DropDown() : box_(Own(GTK_WIDGET(g_object_new(drop_down_box_get_type()
   gtk_box_pack_start(GTK_BOX(linked), arrow_, FALSE, FALSE, 0);
   gtk_widget_show_all(linked);
   g_signal_connect(face, "draw", G_CALLBACK(OnArrowDraw), nullptr);
-  Connect(arrow_, "button-press-event", G_CALLBACK(OnArrowPress));
-  Connect(entry_, "key-press-event", G_CALLBACK(OnFieldKey));
-  Connect(entry_, "changed", G_CALLBACK(OnFieldChanged));
+  signals_.Connect(arrow_, "button-press-event", G_CALLBACK(OnArrowPress));
+  signals_.Connect(entry_, "key-press-event", G_CALLBACK(OnFieldKey));
+  signals_.Connect(entry_, "changed", G_CALLBACK(OnFieldChanged));
 }
 
 DropDown::~DropDown() {
   Popdown();
-  for (const auto& instance : connected_) g_signal_handlers_disconnect_by_data(instance.get(), this);
-  connected_.clear();
+  signals_.DisconnectAll();
   if (popup_) gtk_widget_destroy(popup_);
 }
 
@@ -106,21 +105,16 @@ void DropDown::MakeList() {
   gtk_container_add(GTK_CONTAINER(scroller_), GTK_WIDGET(list_));
   gtk_widget_show_all(frame_);
   gtk_widget_set_can_focus(GTK_WIDGET(list_), TRUE);
-  Connect(popup_, "button-press-event", G_CALLBACK(OnPopupPress));
-  Connect(popup_, "key-press-event", G_CALLBACK(OnListKey));
-  Connect(popup_, "grab-broken-event", G_CALLBACK(OnGrabBroken));
-  Connect(list_, "button-release-event", G_CALLBACK(OnListRelease));
-  Connect(list_, "row-activated", G_CALLBACK(OnRowActivated));
+  signals_.Connect(popup_, "button-press-event", G_CALLBACK(OnPopupPress));
+  signals_.Connect(popup_, "key-press-event", G_CALLBACK(OnListKey));
+  signals_.Connect(popup_, "grab-broken-event", G_CALLBACK(OnGrabBroken));
+  signals_.Connect(list_, "button-release-event", G_CALLBACK(OnListRelease));
+  signals_.Connect(list_, "row-activated", G_CALLBACK(OnRowActivated));
 }
 
 GtkWidget* DropDown::PopupWindow() {
   MakeList();
   return popup_;
-}
-
-void DropDown::Connect(gpointer instance, const char* signal, GCallback callback) {
-  g_signal_connect(instance, signal, callback, this);
-  connected_.emplace_back(G_OBJECT(g_object_ref(instance)));
 }
 
 void DropDown::SetItems(const std::vector<std::string>& items) {

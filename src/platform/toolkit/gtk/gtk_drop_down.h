@@ -47,7 +47,6 @@ class DropDown {
   std::function<void(const std::string&)> typed;
 
  private:
-  void Connect(gpointer instance, const char* signal, GCallback callback);
   void MakeList();
   void MakeModel();
   bool TakeGrab();
@@ -80,7 +79,7 @@ class DropDown {
   bool syncing_ = false;
   GdkSeat* grabbed_ = nullptr;
   TypeAhead typeAhead_;
-  std::vector<GObjectPtr<GObject>> connected_;
+  SignalConnections signals_{this};
 };
 
 }  // namespace tmall::toolkit::gtk

@@ -447,16 +447,6 @@ WidgetPeer::WidgetPeer(Control& control, GtkWidget* widget, Scale scale)
 
 WidgetPeer::~WidgetPeer() { Disconnect(); }
 
-void WidgetPeer::Connect(gpointer instance, const char* signal, GCallback callback, GConnectFlags flags) {
-  g_signal_connect_data(instance, signal, callback, this, nullptr, flags);
-  connected_.emplace_back(G_OBJECT(g_object_ref(instance)));
-}
-
-void WidgetPeer::Disconnect() {
-  for (const auto& instance : connected_) g_signal_handlers_disconnect_by_data(instance.get(), this);
-  connected_.clear();
-}
-
 void WidgetPeer::PlaceIn(GtkLayout* parent) {
   parent_ = parent;
   const PixelRect r = ToPixels(control_, scale_);

@@ -44,13 +44,15 @@ class WidgetPeer : public Peer {
   // The widget that shows the control's caption over its children (a frame's label); null if none.
   virtual GtkWidget* CaptionWidget() const { return nullptr; }
   // Stops reporting native events to the model (before the window goes away).
-  void Disconnect();
+  void Disconnect() { signals_.DisconnectAll(); }
   GtkWidget* Widget() const { return widget_.get(); }
 
  protected:
   virtual void Sync(Aspect) {}
   virtual void Resized(int, int) {}
-  void Connect(gpointer instance, const char* signal, GCallback callback, GConnectFlags flags = GConnectFlags(0));
+  void Connect(gpointer instance, const char* signal, GCallback callback, GConnectFlags flags = GConnectFlags(0)) {
+    signals_.Connect(instance, signal, callback, flags);
+  }
   Control& control_;
   Scale scale_;
   bool syncing_ = false;  // set while the peer writes the model's state into the widget
@@ -61,7 +63,7 @@ class WidgetPeer : public Peer {
   void ApplyAccessible();
   GObjectPtr<GtkWidget> widget_;
   GtkLayout* parent_ = nullptr;
-  std::vector<GObjectPtr<GObject>> connected_;
+  SignalConnections signals_{this};
 };
 
 // Builds the widgets of `parent`'s children (and theirs) into `layout`, attaching a peer to each.
