@@ -24,12 +24,15 @@ void Form::SetIcon(Image icon) {
 float Form::TwipsPerPixelX() const { return backend_.TwipsPerPixelX(); }
 float Form::TwipsPerPixelY() const { return backend_.TwipsPerPixelY(); }
 
+TwipsRect Form::ToTwips(const PixelRect& r) const {
+  const float tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
+  return {r.left * tx, r.top * ty, r.width * tx, r.height * ty};
+}
+
 TwipsRect Form::OnScreen(const TwipsRect& bounds) const {
   const auto area = backend_.WorkArea(*this);
   if (!area) return bounds;
-  const float tx = TwipsPerPixelX(), ty = TwipsPerPixelY();
-  const TwipsRect work{area->left * tx, area->top * ty, area->width * tx, area->height * ty};
-  return FitInside(bounds, work, {0, 0, minimumSize_.width * tx, minimumSize_.height * ty});
+  return FitInside(bounds, ToTwips(*area), ToTwips({0, 0, minimumSize_.width, minimumSize_.height}));
 }
 
 void Form::LimitBounds(TwipsRect& r) const {
@@ -39,8 +42,7 @@ void Form::LimitBounds(TwipsRect& r) const {
   if (!wide && !tall) return;
   if (wide) r.width = most.width * tx;
   if (tall) r.height = most.height * ty;
-  const PixelRect screen = backend_.ScreenBounds();
-  r = FitInside(r, {screen.left * tx, screen.top * ty, screen.width * tx, screen.height * ty});
+  r = FitInside(r, ToTwips(backend_.ScreenBounds()));
 }
 
 bool Form::WindowManagerMaximizes() const { return backend_.WindowManagerMaximizes(*this); }
@@ -50,9 +52,8 @@ void Form::SetWindowState(int state) {
   EnterState(state);
   Notify(Aspect::WindowState);
   if (state == kMaximized) {
-    const PixelRect area = backend_.WorkArea(*this).value_or(backend_.ScreenBounds());
-    SetBoundsQuietly(area.left * TwipsPerPixelX(), area.top * TwipsPerPixelY(), area.width * TwipsPerPixelX(),
-                     area.height * TwipsPerPixelY());
+    const TwipsRect area = ToTwips(backend_.WorkArea(*this).value_or(backend_.ScreenBounds()));
+    SetBoundsQuietly(area.left, area.top, area.width, area.height);
   }
   // A state change is one resize, also when the numbers stay (minimise, or a maximise that fits).
   SizeChanged();

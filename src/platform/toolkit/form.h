@@ -120,6 +120,8 @@ class Form final : public Control {
   void LimitBounds(TwipsRect& bounds) const override;
 
  private:
+  // Window-system pixels in the form's twips.
+  TwipsRect ToTwips(const PixelRect& r) const;
   void EnterState(int state);
   void ChangeFullScreen(bool on, bool tellPeer);
   void CloseNow();
