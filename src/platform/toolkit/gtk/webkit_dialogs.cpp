@@ -11,9 +11,6 @@ namespace tmall::toolkit::gtk {
 
 namespace {
 
-// A dialog that follows a page's dialog closely is "in quick succession".
-constexpr gint64 kQuickSuccession = 3 * G_USEC_PER_SEC;
-
 // A dialog's texts take at most this width, and less on a narrow screen.
 constexpr int kTextWidth = 460;
 // What a message dialog adds around its texts (icon, margins, frame), about.
@@ -184,8 +181,7 @@ ScriptDialogs::~ScriptDialogs() {
 
 void ScriptDialogs::NewPage() {
   blocked_ = false;
-  inARow_ = 0;
-  lastClosed_ = -1;
+  quick_.Reset();
 }
 
 void ScriptDialogs::CloseOpen() {
@@ -235,10 +231,8 @@ gboolean ScriptDialogs::OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* 
     return TRUE;
   }
   if (owner->open_) owner->CloseOpen();  // WebKit asks one at a time; a left-over one is stale
-  const gint64 now = g_get_monotonic_time();
-  const bool quick = owner->lastClosed_ >= 0 && now - owner->lastClosed_ < kQuickSuccession;
-  owner->inARow_ = quick ? owner->inARow_ + 1 : 1;
-  ScriptDialogInfo info{KindName(type), webkit_script_dialog_get_message(dialog), owner->inARow_ >= 2};
+  const int inARow = owner->quick_.Count(g_get_monotonic_time());
+  ScriptDialogInfo info{KindName(type), webkit_script_dialog_get_message(dialog), inARow >= 2};
   if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) info.message = "您所做的更改可能不会保存。";
 
   auto open = std::make_shared<Open>();
@@ -319,7 +313,7 @@ void ScriptDialogs::Finish(Open& open, bool ok, bool blockMore, const char* text
       break;
   }
   if (blockMore) blocked_ = true;
-  lastClosed_ = g_get_monotonic_time();
+  quick_.Mark(g_get_monotonic_time());
   if (GtkWidget* window = std::exchange(open.window, nullptr)) {
     g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&open.window));
     gtk_widget_destroy(window);

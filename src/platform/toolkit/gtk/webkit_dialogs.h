@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/toolkit/gtk/browser_hooks.h"
+#include "platform/toolkit/gtk/quick_succession.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -68,8 +69,7 @@ class ScriptDialogs {
   std::function<void()> stayed_;
   bool blocked_ = false;
   bool inSignal_ = false;   // a question is being answered while WebKit's signal runs
-  int inARow_ = 0;          // dialogs opened in quick succession, this one included
-  gint64 lastClosed_ = -1;  // when the last dialog closed (monotonic microseconds)
+  QuickSuccession quick_;   // marked when a dialog closes
   std::shared_ptr<Open> open_;
 };
 

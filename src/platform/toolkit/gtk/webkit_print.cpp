@@ -7,9 +7,6 @@ namespace tmall::toolkit::gtk {
 
 namespace {
 
-// A request that follows the page's last one this closely is "in quick succession".
-constexpr gint64 kQuickSuccession = 3 * G_USEC_PER_SEC;
-
 }  // namespace
 
 void PrintWithDialog(WebKitWebView* view) {
@@ -37,21 +34,19 @@ void PrintRequests::PageLeft() { CloseQuestion(); }
 void PrintRequests::NewPage() {
   CloseQuestion();
   blocked_ = false;
-  inARow_ = 0;
-  lastAsked_ = -1;
+  quick_.Reset();
 }
 
 // TRUE: WebKit shows no dialog of its own, and the page's print() returns at once.
 gboolean PrintRequests::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
   auto* requests = static_cast<PrintRequests*>(self);
   const gint64 now = g_get_monotonic_time();
-  const bool quick = requests->lastAsked_ >= 0 && now - requests->lastAsked_ < kQuickSuccession;
-  requests->lastAsked_ = now;
-  requests->inARow_ = quick ? requests->inARow_ + 1 : 1;
+  const int inARow = requests->quick_.Count(now);
+  requests->quick_.Mark(now);
   // Stopped, or the user is printing this page already: dropped. One request is kept at most.
   if (requests->blocked_ || requests->printing_) return TRUE;
   if (!requests->question_) requests->Ask();
-  if (requests->inARow_ >= 2) requests->OfferBlock();
+  if (inARow >= 2) requests->OfferBlock();
   return TRUE;
 }
 

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "platform/toolkit/gtk/quick_succession.h"
+
 namespace tmall::toolkit::gtk {
 
 // Prints the page of `view` through the print dialog, which returns once the user has answered.
@@ -35,8 +37,7 @@ class PrintRequests {
   WebKitWebView* view_;
   bool blocked_ = false;     // the user stopped this page's requests
   bool printing_ = false;    // the print dialog is open
-  int inARow_ = 0;           // requests in quick succession, the latest included
-  gint64 lastAsked_ = -1;    // when the page last asked (monotonic microseconds)
+  QuickSuccession quick_;    // marked when the page asks
   GtkWidget* question_ = nullptr;  // the question on the screen (cleared when it goes)
   GtkWidget* block_ = nullptr;     // its check button, when offered
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the print dialog's nested loop
