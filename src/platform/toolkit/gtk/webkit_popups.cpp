@@ -5,6 +5,7 @@
 #include "platform/toolkit/gtk/readable_address.h"
 #include "platform/toolkit/gtk/webkit_engine.h"
 #include "platform/toolkit/gtk/gtk_peers.h"
+#include "platform/toolkit/gtk/gtk_style.h"
 
 namespace tmall::toolkit::gtk {
 
@@ -34,10 +35,8 @@ PopupWindow::PopupWindow(BrowserShared& shared, WebKitWebView* opener) : shared_
   engine_ = std::make_unique<WebKitEngine>(shared, opener, [this] { Close(); });
   // The strip above the page: a padlock, the connection's state and the page's origin.
   strip_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  GObjectPtr<GtkCssProvider> style(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(style.get(), kStripStyle, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(strip_), GTK_STYLE_PROVIDER(style.get()),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  GObjectPtr<GtkCssProvider> style;  // the strip's context keeps its own reference
+  SetWidgetCss(strip_, style, kStripStyle);
   padlock_ = gtk_image_new_from_icon_name("channel-insecure-symbolic", GTK_ICON_SIZE_MENU);
   security_ = gtk_label_new(nullptr);
   origin_ = gtk_label_new(nullptr);
