@@ -15,7 +15,7 @@ struct DrawnPart {
   AtkObject parent;
   UserControl* control;  // null once the control is gone
   int index;             // among the control's parts
-  int x, y, width, height;
+  PixelRect rect;        // in the control's pixels
   gboolean enabled;
 };
 struct DrawnPartClass {
@@ -34,7 +34,7 @@ DrawnPart* AsPart(gpointer object) { return G_TYPE_CHECK_INSTANCE_CAST(object, t
 void tm_drawn_part_init(DrawnPart* part) {
   part->control = nullptr;
   part->index = 0;
-  part->x = part->y = part->width = part->height = 0;
+  part->rect = {};
   part->enabled = TRUE;
 }
 
@@ -66,10 +66,10 @@ void PartExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
   AtkObject* parent = atk_object_get_parent(ATK_OBJECT(component));
   if (coords != ATK_XY_PARENT && parent && ATK_IS_COMPONENT(parent))
     atk_component_get_extents(ATK_COMPONENT(parent), &px, &py, &pw, &ph, coords);
-  *x = px + part->x;
-  *y = py + part->y;
-  *width = part->width;
-  *height = part->height;
+  *x = px + part->rect.left;
+  *y = py + part->rect.top;
+  *width = part->rect.width;
+  *height = part->rect.height;
 }
 
 void DrawnPartComponentInit(AtkComponentIface* iface) { iface->get_extents = PartExtents; }
@@ -200,12 +200,8 @@ DrawnAccessible* AccessibleOf(GtkWidget* layout) {
 void Place(DrawnPart* part, const AccessiblePart& from, UserControl* control, int index) {
   part->control = control;
   part->index = index;
-  const bool moved = part->x != from.rect.left || part->y != from.rect.top || part->width != from.rect.width ||
-                     part->height != from.rect.height;
-  part->x = from.rect.left;
-  part->y = from.rect.top;
-  part->width = from.rect.width;
-  part->height = from.rect.height;
+  const bool moved = part->rect != from.rect;
+  part->rect = from.rect;
   if (part->enabled != static_cast<gboolean>(from.enabled)) {
     part->enabled = from.enabled;
     atk_object_notify_state_change(ATK_OBJECT(part), ATK_STATE_ENABLED, from.enabled);
@@ -214,7 +210,7 @@ void Place(DrawnPart* part, const AccessiblePart& from, UserControl* control, in
   const char* name = atk_object_get_name(ATK_OBJECT(part));
   if (!name || from.name != name) atk_object_set_name(ATK_OBJECT(part), from.name.c_str());
   if (moved) {
-    AtkRectangle r{part->x, part->y, part->width, part->height};
+    AtkRectangle r{part->rect.left, part->rect.top, part->rect.width, part->rect.height};
     g_signal_emit_by_name(part, "bounds-changed", &r);
   }
 }
