@@ -14,7 +14,7 @@ import threading
 import time
 import unittest
 
-from e2e_support import Program, Recorder, SessionBus, SharedDisplay, WindowManager, Xvfb, pixel, wait_until
+from e2e_support import Program, Recorder, SessionBus, SharedDisplay, WindowManager, Xvfb, pixel, wait_for, wait_until
 
 EXE = os.environ["TM_EXE"]
 FAKE_SERVICES = os.environ["TM_FAKE_SERVICES"]
@@ -256,7 +256,7 @@ class Downloads(SharedDisplay):
         wait_until(lambda: self.strip(status) == downloading, what="the progress back in the status line")
         # The cancel button has the keys.
         self.keys(listed, "Return")
-        wait_until(lambda: not self.files(), what="the files to go: %r" % self.files())
+        wait_for(self.files, lambda files: not files, "the files to go")
         self.assertFalse(os.path.exists(os.path.join(self.program.dir, "data", "tmall-desktop", "downloads.txt")))
         self.assertFalse(any(line.startswith("Notify") for line in self.services.lines), self.services.lines)
 
@@ -333,7 +333,7 @@ class Downloads(SharedDisplay):
                 else:
                     x, y, _, _ = self.program.window_geometry()
                     self.program.click(x + STOP_FACE[0], y + STOP_FACE[1])
-                wait_until(lambda: not self.files(), what="the files to go: %r" % self.files())
+                wait_for(self.files, lambda files: not files, "the files to go")
                 self.assertIsNone(self.program.proc.poll())
 
     def test_the_end_signals_leave_no_file_and_keep_the_cookies(self):
@@ -363,7 +363,7 @@ class Downloads(SharedDisplay):
         self.assertEqual(self.files(), sorted(["big.bin", "big.bin.wkdownload"] + unrelated))
         self.program.log.close()
         self.program.start(self.x)
-        wait_until(lambda: self.files() == sorted(unrelated), what="the leftovers to go: %r" % self.files())
+        wait_for(self.files, lambda files: files == sorted(unrelated), "the leftovers to go")
         self.assertIsNone(self.program.proc.poll())
 
 
