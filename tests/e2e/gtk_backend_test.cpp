@@ -389,10 +389,11 @@ GtkTreeView* ClickOpen(const Control& c) {
   return OpenList();
 }
 
-void CloseWithEscape(GtkTreeView* list) {
+// Presses `keys` in the open `list` and waits until its pop-up has closed.
+void CloseWith(GtkTreeView* list, const std::string& keys) {
   GtkWidget* popup = gtk_widget_get_toplevel(GTK_WIDGET(list));
-  ASSERT_EQ(Xdo("key --delay 20 Escape"), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 10));
+  ASSERT_EQ(Xdo("key --delay 30 " + keys), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
 }
 
 // A list of long names drops down as wide as its longest name, never wider than the screen,
@@ -429,7 +430,7 @@ TEST_F(GtkBackendTest, ALongListDropsDownAsWideAsItsLongestNameUpToTheScreen) {
     EXPECT_GE(width, std::min(textWidth, screen - 32)) << c.widest.size();
     EXPECT_LE(width, screen);
     EXPECT_GT(width, w->backend->NativeBounds(*w->longList)->width);
-    CloseWithEscape(list);
+    ASSERT_NO_FATAL_FAILURE(CloseWith(list, "Escape"));
   }
 }
 
@@ -461,8 +462,7 @@ TEST_F(GtkBackendTest, ListsOfAnyLengthOpenWithinTheWorkAreaAndPickFromTheKeyboa
     ASSERT_GT(row.height, 0);
     EXPECT_EQ((height - 2) % row.height, 0) << "whole rows in a 2 px frame; rows of " << row.height << ", list at " << x << "," << y << " " << width << "x" << height;
 
-    ASSERT_EQ(Xdo("key --delay 30 End Return"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    ASSERT_NO_FATAL_FAILURE(CloseWith(list, "End Return"));
     EXPECT_EQ(w->longList->ListIndex(), count - 1);
     EXPECT_EQ(w->longList->Text(), items.back());
 
@@ -470,24 +470,23 @@ TEST_F(GtkBackendTest, ListsOfAnyLengthOpenWithinTheWorkAreaAndPickFromTheKeyboa
     ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
     list = OpenList();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(Xdo("key --delay 30 Home Page_Down Return"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    ASSERT_NO_FATAL_FAILURE(CloseWith(list, "Home Page_Down Return"));
     const int page = w->longList->ListIndex();
     EXPECT_GT(page, 5) << "Page Down moves a page";
     EXPECT_LT(page, 100);
     ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
-    ASSERT_NE(OpenList(), nullptr);
+    list = OpenList();
+    ASSERT_NE(list, nullptr);
     // "1" goes to the next item after the current one that starts with it (100号栏目), "12" to the
     // first that starts so.
     ASSERT_EQ(Xdo("type --delay 30 12"), 0);
-    ASSERT_EQ(Xdo("key --delay 30 Return"), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !gtk_widget_get_mapped(popup); }, 20));
+    ASSERT_NO_FATAL_FAILURE(CloseWith(list, "Return"));
     EXPECT_EQ(w->longList->Text(), "12号栏目");
     ASSERT_EQ(Xdo("key --delay 30 alt+Down"), 0);
     list = OpenList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Xdo("key --delay 30 End"), 0);
-    CloseWithEscape(list);
+    ASSERT_NO_FATAL_FAILURE(CloseWith(list, "Escape"));
     EXPECT_EQ(w->longList->Text(), "12号栏目") << "Esc picks nothing";
   }
 }
